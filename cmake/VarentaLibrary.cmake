@@ -1,0 +1,48 @@
+# One static library per folder. Its headers are reachable only as "<folder>/uName.h" and only by
+# targets that link it: every library exposes an include root that holds just a link to its own folder,
+# so a lower folder cannot include a higher one.
+set(VARENTA_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include-roots)
+
+function(varenta_include_root target folder)
+  set(root ${VARENTA_INCLUDE_ROOTS}/${folder})
+  file(MAKE_DIRECTORY ${root})
+  get_filename_component(leaf ${folder} NAME)
+  get_filename_component(parent ${folder} DIRECTORY)
+  if(parent)
+    file(MAKE_DIRECTORY ${root}/${parent})
+  endif()
+  if(NOT EXISTS ${root}/${folder})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  endif()
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
+function(varenta_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+endfunction()
+
+# varenta_library(<folder> SOURCES ... LINKS ... [PCH_WIDGETS])
+function(varenta_library folder)
+  cmake_parse_arguments(ARG "PCH_WIDGETS" "" "SOURCES;LINKS" ${ARGN})
+  string(REPLACE "/" "_" target ${folder})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  varenta_include_root(${target} ${folder})
+  target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+  varenta_warnings(${target})
+  if(ARG_PCH_WIDGETS)
+    target_precompile_headers(${target} PRIVATE <QtCore> <QtGui> <QtWidgets>)
+  else()
+    target_precompile_headers(${target} PRIVATE <QString> <QStringList> <QByteArray> <QDateTime> <QVariant> <QList> <functional> <memory> <vector>)
+  endif()
+endfunction()
+
+# varenta_test(<name> SOURCES ... LINKS ...)
+function(varenta_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} test_support GTest::gtest GTest::gmock)
+  varenta_warnings(${name})
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <QString> <QByteArray> <QDateTime>)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VARENTA_TEST=1")
+endfunction()
