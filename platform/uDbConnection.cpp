@@ -1,0 +1,853 @@
+#include "platform/uDbConnection.h"
+#include "platform/uDbDriver.h"
+#include "platform/uDbSqlParams.h"
+#include "common/uFormat.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString cSqlServer = QStringLiteral("SQL Server");
+const QString cSQLite = QStringLiteral("SQLite");
+
+bool SameText(const QString& A, const QString& B) {
+  return A.compare(B, Qt::CaseInsensitive) == 0;
+}
+
+// An ODBC connection-string value, braced when it could be read as more than one value.
+QString OdbcValue(const QString& AValue) {
+  const bool plain = !AValue.contains(QLatin1Char(';')) && !AValue.contains(QLatin1Char('{')) &&
+                     !AValue.contains(QLatin1Char('}')) && AValue.trimmed() == AValue;
+  if (plain)
+    return AValue;
+  QString escaped = AValue;
+  escaped.replace(QLatin1String("}"), QLatin1String("}}"));
+  return QLatin1Char('{') + escaped + QLatin1Char('}');
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Options
+
+QString DbOptionValue(const QStringList& AOptions, const QString& AName, bool* AFound) {
+  for (const QString& line : AOptions) {
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    const QString name = equals < 0 ? line : line.left(equals);
+    if (SameText(name.trimmed(), AName)) {
+      if (AFound)
+        *AFound = true;
+      return equals < 0 ? QString() : line.mid(equals + 1);
+    }
+  }
+  if (AFound)
+    *AFound = false;
+  return QString();
+}
+
+QString DbProviderOption(const QStringList& AOptions, const QString& APrefix, const QString& AName, bool* AFound) {
+  bool found = false;
+  QString value = DbOptionValue(AOptions, APrefix + QLatin1Char('.') + AName, &found);
+  if (!found)
+    value = DbOptionValue(AOptions, AName, &found);
+  if (AFound)
+    *AFound = found;
+  return value;
+}
+
+bool DbOptionIsTrue(const QString& AValue) {
+  return SameText(AValue.trimmed(), QStringLiteral("True"));
+}
+
+QString DbDateTimeText(const QDateTime& AValue) {
+  return AValue.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Connection
+
+class TDbConnectionImpl {
+public:
+  explicit TDbConnectionImpl(TDbConnection& AOwner) : Owner(AOwner) {}
+
+  TDbConnection& Owner;
+  QString Provider, Server, Database, UserName, Password;
+  int Port = 0;
+  QStringList Options;
+  TDbDriverKind Kind = dkAuto;
+  QString OdbcOverride;
+  std::unique_ptr<TDbDriverConnection> Driver;
+  int64_t Generation = 0;
+  int64_t Statements = 0;
+  std::vector<std::pair<int, TDbConnectionListener>> Listeners;
+  int NextListenerId = 1;
+  std::vector<TDbQueryImpl*> Queries;
+
+  TDbDriverConnection& Open() {
+    if (!Driver)
+      throw EDatabaseError(QStringLiteral("Brak połączenia z bazą danych."));
+    return *Driver;
+  }
+
+  void Notify(TDbConnectionEvent AEvent) {
+    const auto listeners = Listeners;
+    for (const auto& [id, listener] : listeners) {
+      const bool stillThere =
+          std::any_of(Listeners.begin(), Listeners.end(), [id = id](const auto& AEntry) { return AEntry.first == id; });
+      if (!stillThere)
+        continue;
+      try {
+        listener(AEvent);
+      } catch (...) {
+        // a listener's failure must not break the connection's own work
+      }
+    }
+  }
+
+  void ReleaseQueries();
+  void DetachQueries();
+};
+
+class TDbQueryImpl {
+public:
+  TDbQueryImpl(TDbConnection& AConnection) : Connection(&AConnection), Conn(AConnection.FImpl.get()) {
+    Conn->Queries.push_back(this);
+  }
+  ~TDbQueryImpl() {
+    if (Conn)
+      Conn->Queries.erase(std::remove(Conn->Queries.begin(), Conn->Queries.end(), this), Conn->Queries.end());
+  }
+
+  TDbConnection* Connection;
+  TDbConnectionImpl* Conn;
+  QString SQL;
+  TDbParsedSql Parsed;
+  std::vector<TDbParamValue> Values;
+  std::unique_ptr<TDbDriverStatement> Statement;
+  int64_t StatementGeneration = -1;
+  bool Active = false;
+  bool AtEof = true;
+  QStringList Columns;
+  std::vector<QVariant> Row;
+
+  TDbConnectionImpl& Live() const {
+    if (!Conn)
+      throw EDatabaseError(QStringLiteral("Połączenie z bazą danych zostało zamknięte i usunięte."));
+    return *Conn;
+  }
+
+  void Release() {
+    Statement.reset();
+    Active = false;
+    AtEof = true;
+    Row.clear();
+  }
+
+  int ParamIndex(const QString& AName) const {
+    for (qsizetype i = 0; i < Parsed.Names.size(); ++i)
+      if (SameText(Parsed.Names[i], AName))
+        return static_cast<int>(i);
+    return -1;
+  }
+
+  void Set(const QString& AName, const TDbParamValue& AValue) {
+    const int index = ParamIndex(AName);
+    if (index >= 0)
+      Values[index] = AValue;
+  }
+
+  void Run(bool AWantRows) {
+    TDbConnectionImpl& conn = Live();
+    TDbDriverConnection& driver = conn.Open();
+    if (!Statement || StatementGeneration != conn.Generation) {
+      Statement.reset();
+      auto statement = driver.NewStatement();
+      statement->Prepare(Parsed.Text, static_cast<int>(Parsed.Positions.size()));
+      Statement = std::move(statement);
+      StatementGeneration = conn.Generation;
+    }
+    for (size_t i = 0; i < Parsed.Positions.size(); ++i)
+      Statement->Bind(static_cast<int>(i), Values[Parsed.Positions[i]]);
+    ++conn.Statements;
+    Statement->Execute(AWantRows);
+  }
+
+  void Close() {
+    if (Active && Statement)
+      Statement->CloseCursor();
+    Active = false;
+    AtEof = true;
+    Row.clear();
+  }
+
+  int Column(const QString& AName) const {
+    for (qsizetype i = 0; i < Columns.size(); ++i)
+      if (SameText(Columns[i], AName))
+        return static_cast<int>(i);
+    return -1;
+  }
+
+  // The value of a field of the current row; a null QVariant at Eof.
+  QVariant Value(int AIndex) const {
+    if (!Active)
+      throw EDatabaseError(QStringLiteral("Zapytanie nie jest otwarte."));
+    if (AIndex < 0 || AIndex >= Columns.size())
+      throw EDatabaseError(Format(QStringLiteral("Brak pola o numerze %d."), AIndex));
+    return AtEof ? QVariant() : Row[AIndex];
+  }
+
+  QVariant Value(const QString& AName) const {
+    if (!Active)
+      throw EDatabaseError(QStringLiteral("Zapytanie nie jest otwarte."));
+    const int index = Column(AName);
+    if (index < 0)
+      throw EDatabaseError(Format(QStringLiteral("Brak pola \"%s\"."), AName));
+    return Value(index);
+  }
+};
+
+void TDbConnectionImpl::ReleaseQueries() {
+  for (TDbQueryImpl* query : Queries)
+    query->Release();
+}
+
+void TDbConnectionImpl::DetachQueries() {
+  for (TDbQueryImpl* query : Queries) {
+    query->Release();
+    query->Conn = nullptr;
+  }
+  Queries.clear();
+}
+
+TDbConnection::TDbConnection() : FImpl(std::make_unique<TDbConnectionImpl>(*this)) {}
+
+TDbConnection::~TDbConnection() {
+  try {
+    Disconnect();
+  } catch (...) {
+  }
+  FImpl->Notify(ceDestroy);
+  FImpl->DetachQueries();
+}
+
+QString TDbConnection::ProviderName() const { return FImpl->Provider; }
+void TDbConnection::SetProviderName(const QString& AName) { FImpl->Provider = AName; }
+QString TDbConnection::Server() const { return FImpl->Server; }
+void TDbConnection::SetServer(const QString& AServer) { FImpl->Server = AServer; }
+int TDbConnection::Port() const { return FImpl->Port; }
+void TDbConnection::SetPort(int APort) { FImpl->Port = APort; }
+QString TDbConnection::Database() const { return FImpl->Database; }
+void TDbConnection::SetDatabase(const QString& ADatabase) { FImpl->Database = ADatabase; }
+QString TDbConnection::UserName() const { return FImpl->UserName; }
+void TDbConnection::SetUserName(const QString& AUserName) { FImpl->UserName = AUserName; }
+QString TDbConnection::Password() const { return FImpl->Password; }
+void TDbConnection::SetPassword(const QString& APassword) { FImpl->Password = APassword; }
+
+QStringList TDbConnection::SpecificOptions() const { return FImpl->Options; }
+void TDbConnection::SetSpecificOptions(const QStringList& AOptions) { FImpl->Options = AOptions; }
+
+void TDbConnection::SetSpecificOptionsText(const QString& AText) {
+  QStringList lines;
+  for (QString line : AText.split(QLatin1Char('\n'))) {
+    if (line.endsWith(QLatin1Char('\r')))
+      line.chop(1);
+    if (!line.trimmed().isEmpty())
+      lines.append(line);
+  }
+  FImpl->Options = lines;
+}
+
+QString TDbConnection::SpecificOption(const QString& AName) const { return DbOptionValue(FImpl->Options, AName); }
+
+bool TDbConnection::HasSpecificOption(const QString& AName) const {
+  bool found = false;
+  DbOptionValue(FImpl->Options, AName, &found);
+  return found;
+}
+
+TDbDriverKind TDbConnection::DriverKind() const { return FImpl->Kind; }
+void TDbConnection::SetDriverKind(TDbDriverKind AKind) { FImpl->Kind = AKind; }
+QString TDbConnection::OdbcConnectionStringOverride() const { return FImpl->OdbcOverride; }
+void TDbConnection::SetOdbcConnectionStringOverride(const QString& AConnectionString) { FImpl->OdbcOverride = AConnectionString; }
+
+QString TDbConnection::OdbcConnectionString() const {
+  const bool windows = SameText(
+      DbProviderOption(FImpl->Options, cSqlServer, QStringLiteral("Authentication")).trimmed(), QStringLiteral("auWindows"));
+  QStringList parts;
+#ifdef _WIN32
+  parts << QStringLiteral("DRIVER={ODBC Driver 17 for SQL Server}");
+  QString server = FImpl->Server;
+  if (FImpl->Port > 0)
+    server = server.section(QLatin1Char('\\'), 0, 0) + QLatin1Char(',') + QString::number(FImpl->Port);
+  parts << QStringLiteral("SERVER=") + OdbcValue(server);
+  if (!FImpl->Database.isEmpty())
+    parts << QStringLiteral("DATABASE=") + OdbcValue(FImpl->Database);
+  if (windows) {
+    parts << QStringLiteral("Trusted_Connection=Yes");
+  } else {
+    parts << QStringLiteral("UID=") + OdbcValue(FImpl->UserName);
+    parts << QStringLiteral("PWD=") + OdbcValue(FImpl->Password);
+  }
+#else
+  if (windows)
+    throw EDatabaseError(QStringLiteral(
+        "Uwierzytelnianie systemu Windows nie jest dostępne na tym komputerze: sterownik SQL Server (FreeTDS) "
+        "łączy się tylko z nazwą użytkownika i hasłem SQL Server. Wyłącz uwierzytelnianie systemu Windows i podaj "
+        "użytkownika oraz hasło."));
+  parts << QStringLiteral("DRIVER={FreeTDS}");
+  parts << QStringLiteral("SERVER=") + OdbcValue(FImpl->Server);
+  if (FImpl->Port > 0)
+    parts << QStringLiteral("PORT=") + QString::number(FImpl->Port);
+  if (!FImpl->Database.isEmpty())
+    parts << QStringLiteral("DATABASE=") + OdbcValue(FImpl->Database);
+  parts << QStringLiteral("UID=") + OdbcValue(FImpl->UserName);
+  parts << QStringLiteral("PWD=") + OdbcValue(FImpl->Password);
+  parts << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
+#endif
+  return parts.join(QLatin1Char(';'));
+}
+
+QStringList TDbConnection::ProviderNames() {
+  return {cSqlServer, cSQLite};
+}
+
+bool TDbConnection::IsSqlServerProvider() const { return SameText(FImpl->Provider, cSqlServer); }
+bool TDbConnection::IsSQLiteProvider() const { return SameText(FImpl->Provider, cSQLite); }
+
+void TDbConnection::Connect() {
+  if (FImpl->Driver)
+    return;
+  TDbDriverKind kind = FImpl->Kind;
+  if (kind == dkAuto) {
+    if (IsSQLiteProvider())
+      kind = dkSQLite;
+    else if (IsSqlServerProvider() || !FImpl->OdbcOverride.isEmpty())
+      kind = dkOdbc;
+    else
+      throw EDatabaseError(Format(QStringLiteral("Provider \"%s\" nie jest obsługiwany."), FImpl->Provider));
+  }
+  TDbConnectSettings settings;
+  settings.Provider = FImpl->Provider;
+  settings.Server = FImpl->Server;
+  settings.Port = FImpl->Port;
+  settings.Database = FImpl->Database;
+  settings.UserName = FImpl->UserName;
+  settings.Password = FImpl->Password;
+  settings.Options = FImpl->Options;
+  settings.SQLiteDialect = IsSQLiteProvider();
+  if (kind == dkOdbc)
+    settings.OdbcConnectionString = FImpl->OdbcOverride.isEmpty() ? OdbcConnectionString() : FImpl->OdbcOverride;
+  auto driver = kind == dkSQLite ? NewSQLiteDriver() : NewOdbcDriver();
+  driver->Open(settings);
+  FImpl->Driver = std::move(driver);
+  ++FImpl->Generation;
+  FImpl->Notify(ceConnect);
+}
+
+void TDbConnection::Disconnect() {
+  if (!FImpl->Driver)
+    return;
+  FImpl->ReleaseQueries();
+  try {
+    if (FImpl->Driver->InTransaction())
+      FImpl->Driver->Rollback();
+  } catch (...) {
+    // closing ends the transaction anyway
+  }
+  FImpl->Driver->Close();
+  FImpl->Driver.reset();
+  FImpl->Notify(ceDisconnect);
+}
+
+bool TDbConnection::Connected() const { return FImpl->Driver != nullptr; }
+
+bool TDbConnection::InTransaction() const { return FImpl->Driver && FImpl->Driver->InTransaction(); }
+
+void TDbConnection::StartTransaction() {
+  TDbDriverConnection& driver = FImpl->Open();
+  ++FImpl->Statements;
+  driver.StartTransaction();
+}
+
+void TDbConnection::Commit() {
+  if (!InTransaction())
+    return;
+  ++FImpl->Statements;
+  FImpl->Driver->Commit();
+}
+
+void TDbConnection::Rollback() {
+  if (!InTransaction())
+    return;
+  ++FImpl->Statements;
+  FImpl->Driver->Rollback();
+}
+
+int64_t TDbConnection::ExecSQL(const QString& ASQL) {
+  TDbQuery query(*this, ASQL);
+  return query.ExecSQL();
+}
+
+QStringList TDbConnection::GetTableNames() {
+  TDbDriverConnection& driver = FImpl->Open();
+  ++FImpl->Statements;
+  return driver.TableNames();
+}
+
+QString TDbConnection::SqlServerDatabaseListSql() {
+  return QStringLiteral("SELECT name FROM sys.databases ORDER BY name");
+}
+
+QStringList TDbConnection::GetDatabaseNames() {
+  FImpl->Open();
+  QString sql;
+  if (IsSqlServerProvider())
+    sql = SqlServerDatabaseListSql();
+  else if (IsSQLiteProvider())
+    sql = QStringLiteral("PRAGMA database_list");
+  else
+    throw EDatabaseError(Format(QStringLiteral("Dla typu bazy \"%s\" nie można pobrać listy baz danych."), FImpl->Provider));
+  QStringList names;
+  TDbQuery query(*this, sql);
+  for (query.Open(); !query.Eof(); query.Next())
+    names.append(query.FieldText(QStringLiteral("name")));
+  return names;
+}
+
+int TDbConnection::AddListener(TDbConnectionListener AListener) {
+  const int id = FImpl->NextListenerId++;
+  FImpl->Listeners.emplace_back(id, std::move(AListener));
+  return id;
+}
+
+void TDbConnection::RemoveListener(int AId) {
+  auto& listeners = FImpl->Listeners;
+  listeners.erase(std::remove_if(listeners.begin(), listeners.end(), [AId](const auto& AEntry) { return AEntry.first == AId; }),
+                  listeners.end());
+}
+
+void TDbConnection::RegisterCollation(const QString& AName, TDbCollation ACompare) {
+  FImpl->Open().RegisterCollation(AName, std::move(ACompare));
+}
+
+void TDbConnection::RegisterFunction(const QString& AName, TDbScalarFunction AFunction) {
+  FImpl->Open().RegisterFunction(AName, std::move(AFunction));
+}
+
+int64_t TDbConnection::StatementCount() const { return FImpl->Statements; }
+
+// ---------------------------------------------------------------------------------------------------------
+// Query
+
+TDbQuery::TDbQuery(TDbConnection& AConnection, const QString& ASQL) : FImpl(std::make_unique<TDbQueryImpl>(AConnection)) {
+  SetSQL(ASQL);
+}
+
+TDbQuery::~TDbQuery() = default;
+
+TDbConnection& TDbQuery::Connection() const {
+  FImpl->Live();
+  return *FImpl->Connection;
+}
+
+QString TDbQuery::SQL() const { return FImpl->SQL; }
+
+void TDbQuery::SetSQL(const QString& ASQL) {
+  FImpl->Close();
+  if (ASQL == FImpl->SQL && FImpl->Values.size() == size_t(FImpl->Parsed.Names.size()))
+    return;
+  TDbParsedSql parsed = ParseDbSql(ASQL);
+  std::vector<TDbParamValue> values(parsed.Names.size());
+  for (qsizetype i = 0; i < parsed.Names.size(); ++i) {
+    const int old = FImpl->ParamIndex(parsed.Names[i]);
+    if (old >= 0)
+      values[i] = FImpl->Values[old];
+  }
+  FImpl->SQL = ASQL;
+  FImpl->Parsed = std::move(parsed);
+  FImpl->Values = std::move(values);
+  FImpl->Statement.reset();
+  FImpl->Columns.clear();
+}
+
+QStringList TDbQuery::ParamNames() const { return FImpl->Parsed.Names; }
+bool TDbQuery::ParamExists(const QString& AName) const { return FImpl->ParamIndex(AName) >= 0; }
+
+namespace {
+
+TDbParamValue NullOf(TDbValueKind AKind) {
+  TDbParamValue value;
+  value.TypeHint = AKind;
+  return value;
+}
+
+TDbParamValue IntegerValue(int64_t AValue) {
+  TDbParamValue value;
+  value.Kind = vkInteger;
+  value.Integer = AValue;
+  return value;
+}
+
+TDbParamValue TextValue(const QString& AText) {
+  TDbParamValue value;
+  value.Kind = vkText;
+  value.Text = AText;
+  return value;
+}
+
+TDbParamValue DateTimeValue(const QDateTime& AValue, TDbValueKind AKind) {
+  if (!AValue.isValid())
+    return NullOf(AKind);
+  TDbParamValue value;
+  value.Kind = AKind;
+  value.DateTime = AValue;
+  return value;
+}
+
+TDbParamValue CurrencyValue(Currency AValue) {
+  TDbParamValue value;
+  value.Kind = vkCurrency;
+  value.Money = AValue;
+  return value;
+}
+
+TDbParamValue FloatValue(double AValue) {
+  TDbParamValue value;
+  value.Kind = vkFloat;
+  value.Float = AValue;
+  return value;
+}
+
+TDbParamValue BlobValue(const QByteArray& AValue) {
+  TDbParamValue value;
+  value.Kind = vkBlob;
+  value.Blob = AValue;
+  return value;
+}
+
+} // namespace
+
+void TDbQuery::SetParam(const QString& AName, int64_t AValue) { FImpl->Set(AName, IntegerValue(AValue)); }
+
+void TDbQuery::SetIntegerParam(const QString& AName, int64_t AValue) {
+  FImpl->Set(AName, AValue == 0 ? NullOf(vkInteger) : IntegerValue(AValue));
+}
+
+void TDbQuery::SetTextParam(const QString& AName, const QString& AText) {
+  FImpl->Set(AName, AText.isEmpty() ? NullOf(vkText) : TextValue(AText));
+}
+
+void TDbQuery::SetDateTimeParam(const QString& AName, const QDateTime& AValue) {
+  FImpl->Set(AName, DateTimeValue(AValue, vkDateTime));
+}
+
+void TDbQuery::SetDateParam(const QString& AName, const QDate& AValue) {
+  FImpl->Set(AName, DateTimeValue(AValue.isValid() ? AValue.startOfDay() : QDateTime(), vkDate));
+}
+
+void TDbQuery::SetCurrencyParam(const QString& AName, Currency AValue) { FImpl->Set(AName, CurrencyValue(AValue)); }
+void TDbQuery::SetFloatParam(const QString& AName, double AValue) { FImpl->Set(AName, FloatValue(AValue)); }
+
+void TDbQuery::SetBlobParam(const QString& AName, const QByteArray& AValue) {
+  FImpl->Set(AName, AValue.isEmpty() ? NullOf(vkBlob) : BlobValue(AValue));
+}
+
+void TDbQuery::SetNullParam(const QString& AName) { FImpl->Set(AName, NullOf(vkText)); }
+
+void TDbQuery::SetValueParam(const QString& AName, const QVariant& AValue) {
+  if (!ParamExists(AName))
+    return;
+  if (AValue.isNull() && AValue.typeId() != QMetaType::QString && AValue.typeId() != QMetaType::QByteArray) {
+    FImpl->Set(AName, NullOf(vkText));
+    return;
+  }
+  if (AValue.metaType() == QMetaType::fromType<Currency>()) {
+    FImpl->Set(AName, CurrencyValue(AValue.value<Currency>()));
+    return;
+  }
+  switch (AValue.typeId()) {
+  case QMetaType::Bool:
+    FImpl->Set(AName, IntegerValue(AValue.toBool() ? 1 : 0));
+    break;
+  case QMetaType::Char:
+  case QMetaType::SChar:
+  case QMetaType::UChar:
+  case QMetaType::Short:
+  case QMetaType::UShort:
+  case QMetaType::Int:
+  case QMetaType::UInt:
+  case QMetaType::Long:
+  case QMetaType::LongLong:
+    FImpl->Set(AName, IntegerValue(AValue.toLongLong()));
+    break;
+  case QMetaType::ULong:
+  case QMetaType::ULongLong: {
+    const qulonglong value = AValue.toULongLong();
+    if (value > qulonglong(INT64_MAX))
+      throw EDatabaseError(Format(QStringLiteral("Wartość parametru %s przekracza zakres liczby całkowitej."), AName));
+    FImpl->Set(AName, IntegerValue(static_cast<int64_t>(value)));
+    break;
+  }
+  case QMetaType::Float:
+  case QMetaType::Double:
+    FImpl->Set(AName, FloatValue(AValue.toDouble()));
+    break;
+  case QMetaType::QString:
+    FImpl->Set(AName, TextValue(AValue.toString()));
+    break;
+  case QMetaType::QByteArray:
+    FImpl->Set(AName, BlobValue(AValue.toByteArray()));
+    break;
+  case QMetaType::QDateTime:
+    FImpl->Set(AName, DateTimeValue(AValue.toDateTime(), vkDateTime));
+    break;
+  case QMetaType::QDate: {
+    const QDate date = AValue.toDate();
+    FImpl->Set(AName, DateTimeValue(date.isValid() ? date.startOfDay() : QDateTime(), vkDate));
+    break;
+  }
+  default:
+    throw EDatabaseError(Format(QStringLiteral("Nieobsługiwany typ wartości parametru %s."), AName));
+  }
+}
+
+void TDbQuery::Open() {
+  FImpl->Close();
+  FImpl->Run(true);
+  TDbDriverStatement& statement = *FImpl->Statement;
+  FImpl->Columns.clear();
+  const int count = statement.ColumnCount();
+  for (int i = 0; i < count; ++i)
+    FImpl->Columns.append(statement.ColumnName(i));
+  FImpl->Active = true;
+  try {
+    FImpl->AtEof = !statement.Fetch(FImpl->Row);
+  } catch (...) {
+    FImpl->Close();
+    throw;
+  }
+}
+
+bool TDbQuery::Active() const { return FImpl->Active; }
+bool TDbQuery::Eof() const { return FImpl->AtEof; }
+
+void TDbQuery::Next() {
+  if (!FImpl->Active || FImpl->AtEof)
+    return;
+  try {
+    FImpl->AtEof = !FImpl->Statement->Fetch(FImpl->Row);
+  } catch (...) {
+    FImpl->Close();
+    throw;
+  }
+}
+
+void TDbQuery::Close() { FImpl->Close(); }
+
+int64_t TDbQuery::ExecSQL() {
+  FImpl->Close();
+  FImpl->Run(false);
+  return FImpl->Statement->RowsAffected();
+}
+
+int64_t TDbQuery::NewId() {
+  TDbConnectionImpl& conn = FImpl->Live();
+  if (SameText(conn.Provider, cSqlServer)) {
+    Open();
+  } else {
+    ExecSQL();
+    SetSQL(QStringLiteral("SELECT last_insert_rowid()"));
+    Open();
+  }
+  if (Eof() || FieldIsNull(0)) {
+    Close();
+    throw EDatabaseError(QStringLiteral("Baza danych nie zwróciła identyfikatora nowego wiersza."));
+  }
+  const int64_t id = FieldInteger(0);
+  Close();
+  return id;
+}
+
+int TDbQuery::FieldCount() const { return static_cast<int>(FImpl->Columns.size()); }
+
+QString TDbQuery::FieldName(int AIndex) const {
+  if (AIndex < 0 || AIndex >= FImpl->Columns.size())
+    throw EDatabaseError(Format(QStringLiteral("Brak pola o numerze %d."), AIndex));
+  return FImpl->Columns[AIndex];
+}
+
+int TDbQuery::FieldIndex(const QString& AName) const { return FImpl->Column(AName); }
+bool TDbQuery::FieldExists(const QString& AName) const { return FImpl->Column(AName) >= 0; }
+QVariant TDbQuery::FieldValue(int AIndex) const { return FImpl->Value(AIndex); }
+QVariant TDbQuery::FieldValue(const QString& AName) const { return FImpl->Value(AName); }
+bool TDbQuery::FieldIsNull(int AIndex) const { return FImpl->Value(AIndex).isNull(); }
+bool TDbQuery::FieldIsNull(const QString& AName) const { return FImpl->Value(AName).isNull(); }
+
+namespace {
+
+bool IsTextValue(const QVariant& AValue) {
+  return AValue.typeId() == QMetaType::QString;
+}
+
+Currency CurrencyOf(const QVariant& AValue) {
+  if (AValue.isNull())
+    return Currency();
+  switch (AValue.typeId()) {
+  case QMetaType::LongLong:
+    return Currency::FromInt(AValue.toLongLong());
+  case QMetaType::Double:
+    return Currency::FromDouble(AValue.toDouble());
+  case QMetaType::QString: {
+    Currency value;
+    const QString text = AValue.toString().trimmed();
+    if (text.isEmpty())
+      return Currency();
+    if (text.contains(QLatin1Char(',')) || !Currency::TryParse(text, value)) {
+      // scientific notation from a floating sum, else not a number at all
+      bool ok = false;
+      const double number = QLocale::c().toDouble(text, &ok);
+      if (!ok)
+        throw EConvertError(Format(QStringLiteral("\"%s\" nie jest poprawną liczbą."), text));
+      return Currency::FromDouble(number);
+    }
+    return value;
+  }
+  default:
+    throw EConvertError(QStringLiteral("Wartość pola nie jest liczbą."));
+  }
+}
+
+int64_t IntegerOf(const QVariant& AValue) {
+  if (AValue.isNull())
+    return 0;
+  switch (AValue.typeId()) {
+  case QMetaType::LongLong:
+    return AValue.toLongLong();
+  case QMetaType::Double:
+    return static_cast<int64_t>(std::llround(AValue.toDouble()));
+  case QMetaType::QString: {
+    bool ok = false;
+    const qint64 value = AValue.toString().trimmed().toLongLong(&ok);
+    if (ok)
+      return value;
+    return CurrencyOf(AValue).ToInt(rndHalfAwayFromZero);
+  }
+  default:
+    throw EConvertError(QStringLiteral("Wartość pola nie jest liczbą całkowitą."));
+  }
+}
+
+QDateTime DateTimeOf(const QVariant& AValue) {
+  if (AValue.isNull())
+    return QDateTime();
+  switch (AValue.typeId()) {
+  case QMetaType::QDateTime:
+    return AValue.toDateTime();
+  case QMetaType::QDate:
+    return AValue.toDate().startOfDay();
+  case QMetaType::QString: {
+    QString text = AValue.toString().trimmed();
+    if (text.size() > 10 && text[10] == QLatin1Char(' '))
+      text[10] = QLatin1Char('T');
+    QDateTime value = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (value.isValid() && value.timeSpec() != Qt::LocalTime)
+      value = QDateTime(value.date(), value.time()); // the text's wall-clock time, as written
+    if (!value.isValid()) {
+      const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+      if (date.isValid() && text.size() == 10)
+        value = date.startOfDay();
+    }
+    return value;
+  }
+  default:
+    return QDateTime();
+  }
+}
+
+} // namespace
+
+namespace {
+
+QString TextOf(const QVariant& AValue) {
+  if (AValue.isNull())
+    return QString();
+  switch (AValue.typeId()) {
+  case QMetaType::Double:
+    return QString::number(AValue.toDouble(), 'g', 15);
+  case QMetaType::QDateTime:
+    return DbDateTimeText(AValue.toDateTime());
+  case QMetaType::QByteArray:
+    return QString::fromUtf8(AValue.toByteArray());
+  default:
+    return AValue.toString();
+  }
+}
+
+double FloatOf(const QVariant& AValue) {
+  if (AValue.isNull())
+    return 0;
+  if (IsTextValue(AValue)) {
+    bool ok = false;
+    const double number = QLocale::c().toDouble(AValue.toString().trimmed(), &ok);
+    if (!ok)
+      throw EConvertError(Format(QStringLiteral("\"%s\" nie jest poprawną liczbą."), AValue.toString()));
+    return number;
+  }
+  return AValue.toDouble();
+}
+
+QByteArray BlobOf(const QVariant& AValue) {
+  if (AValue.isNull())
+    return QByteArray();
+  return IsTextValue(AValue) ? AValue.toString().toUtf8() : AValue.toByteArray();
+}
+
+} // namespace
+
+int64_t TDbQuery::FieldInteger(int AIndex) const { return IntegerOf(FieldValue(AIndex)); }
+int64_t TDbQuery::FieldInteger(const QString& AName) const { return IntegerOf(FieldValue(AName)); }
+QString TDbQuery::FieldText(int AIndex) const { return TextOf(FieldValue(AIndex)); }
+QString TDbQuery::FieldText(const QString& AName) const { return TextOf(FieldValue(AName)); }
+double TDbQuery::FieldFloat(int AIndex) const { return FloatOf(FieldValue(AIndex)); }
+double TDbQuery::FieldFloat(const QString& AName) const { return FloatOf(FieldValue(AName)); }
+bool TDbQuery::FieldBool(int AIndex) const { return FieldInteger(AIndex) != 0; }
+bool TDbQuery::FieldBool(const QString& AName) const { return FieldInteger(AName) != 0; }
+Currency TDbQuery::FieldCurrency(int AIndex) const { return CurrencyOf(FieldValue(AIndex)); }
+Currency TDbQuery::FieldCurrency(const QString& AName) const { return CurrencyOf(FieldValue(AName)); }
+QDateTime TDbQuery::FieldDateTime(int AIndex) const { return DateTimeOf(FieldValue(AIndex)); }
+QDateTime TDbQuery::FieldDateTime(const QString& AName) const { return DateTimeOf(FieldValue(AName)); }
+QDate TDbQuery::FieldDate(int AIndex) const { return FieldDateTime(AIndex).date(); }
+QDate TDbQuery::FieldDate(const QString& AName) const { return FieldDateTime(AName).date(); }
+QByteArray TDbQuery::FieldBlob(int AIndex) const { return BlobOf(FieldValue(AIndex)); }
+QByteArray TDbQuery::FieldBlob(const QString& AName) const { return BlobOf(FieldValue(AName)); }
+
+// ---------------------------------------------------------------------------------------------------------
+
+QString DbInsertSql(const TDbConnection& AConnection, const QString& AInsertClause, const QString& AValuesClause) {
+  QString sql = AInsertClause;
+  if (AConnection.IsSqlServerProvider())
+    sql += QStringLiteral(" OUTPUT INSERTED.id");
+  return sql + QLatin1Char(' ') + AValuesClause;
+}
+
+void DbInTransaction(TDbConnection& AConnection, const std::function<void()>& AProc) {
+  if (AConnection.InTransaction()) {
+    AProc();
+    return;
+  }
+  AConnection.StartTransaction();
+  try {
+    AProc();
+    AConnection.Commit();
+  } catch (...) {
+    try {
+      AConnection.Rollback();
+    } catch (...) {
+      // the original error is the one to report
+    }
+    throw;
+  }
+}

@@ -1,0 +1,366 @@
+// SQLite back end over the sqlite3 C API.
+#include "platform/uDbDriver.h"
+#include "common/uFormat.h"
+
+#include <QFileInfo>
+#include <cctype>
+#include <sqlite3.h>
+
+namespace {
+
+[[noreturn]] void RaiseSqlite(sqlite3* ADb, int ACode) {
+  const char* text = ADb ? sqlite3_errmsg(ADb) : sqlite3_errstr(ACode);
+  throw EDatabaseError(QString::fromUtf8(text ? text : sqlite3_errstr(ACode)));
+}
+
+bool IsDecimalType(const char* ADeclType) {
+  if (!ADeclType)
+    return false;
+  const QByteArray type = QByteArray(ADeclType).toUpper();
+  return type.contains("DECIMAL") || type.contains("NUMERIC") || type.contains("MONEY");
+}
+
+double RoundTo4(double AValue) {
+  try {
+    return Currency::FromDouble(AValue).ToDouble();
+  } catch (const Exception&) {
+    return AValue; // beyond the range of four decimals: left as it is
+  }
+}
+
+QVariant ValueOf(sqlite3_value* AValue) {
+  switch (sqlite3_value_type(AValue)) {
+  case SQLITE_INTEGER:
+    return QVariant(static_cast<qint64>(sqlite3_value_int64(AValue)));
+  case SQLITE_FLOAT:
+    return QVariant(sqlite3_value_double(AValue));
+  case SQLITE_TEXT:
+    return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(AValue)),
+                                      sqlite3_value_bytes(AValue)));
+  case SQLITE_BLOB:
+    return QVariant(QByteArray(static_cast<const char*>(sqlite3_value_blob(AValue)), sqlite3_value_bytes(AValue)));
+  default:
+    return QVariant();
+  }
+}
+
+class TSQLiteStatement : public TDbDriverStatement {
+public:
+  explicit TSQLiteStatement(sqlite3* ADb) : FDb(ADb) {}
+  ~TSQLiteStatement() override { sqlite3_finalize(FStmt); }
+
+  void Prepare(const QString& ASQL, int AParamCount) override {
+    sqlite3_finalize(FStmt);
+    FStmt = nullptr;
+    const QByteArray text = ASQL.toUtf8();
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(FDb, text.constData(), static_cast<int>(text.size()), &FStmt, &tail);
+    if (rc != SQLITE_OK)
+      RaiseSqlite(FDb, rc);
+    // a second statement would be dropped without a word: refuse it
+    const char* end = text.constData() + text.size();
+    while (tail && tail < end && (*tail == ';' || std::isspace(static_cast<unsigned char>(*tail))))
+      ++tail;
+    if (tail && tail < end)
+      throw EDatabaseError(QStringLiteral("Tekst SQL zawiera więcej niż jedną instrukcję."));
+    if (!FStmt)
+      throw EDatabaseError(QStringLiteral("Pusta instrukcja SQL."));
+    if (sqlite3_bind_parameter_count(FStmt) != AParamCount)
+      throw EDatabaseError(QStringLiteral("Instrukcja SQL zawiera parametry, których nie można nazwać."));
+    const int columns = sqlite3_column_count(FStmt);
+    FDecimal.assign(columns, false);
+    for (int i = 0; i < columns; ++i)
+      FDecimal[i] = IsDecimalType(sqlite3_column_decltype(FStmt, i));
+  }
+
+  void Bind(int AIndex, const TDbParamValue& AValue) override {
+    const int index = AIndex + 1;
+    int rc = SQLITE_OK;
+    switch (AValue.Kind) {
+    case vkNull:
+      rc = sqlite3_bind_null(FStmt, index);
+      break;
+    case vkInteger:
+      rc = sqlite3_bind_int64(FStmt, index, AValue.Integer);
+      break;
+    case vkFloat:
+      rc = sqlite3_bind_double(FStmt, index, AValue.Float);
+      break;
+    case vkCurrency:
+      // whole amounts stay exact integers; others as the nearest double (NUMERIC affinity stores REAL)
+      if (AValue.Money.Raw() % Currency::Scale == 0)
+        rc = sqlite3_bind_int64(FStmt, index, AValue.Money.Raw() / Currency::Scale);
+      else
+        rc = sqlite3_bind_double(FStmt, index, AValue.Money.ToDouble());
+      break;
+    case vkText: {
+      const QByteArray utf8 = AValue.Text.toUtf8();
+      rc = sqlite3_bind_text(FStmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    case vkBlob:
+      rc = sqlite3_bind_blob(FStmt, index, AValue.Blob.constData(), static_cast<int>(AValue.Blob.size()),
+                             SQLITE_TRANSIENT);
+      break;
+    case vkDateTime:
+    case vkDate: {
+      const QByteArray utf8 = DbDateTimeText(AValue.DateTime).toUtf8();
+      rc = sqlite3_bind_text(FStmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    }
+    if (rc != SQLITE_OK)
+      RaiseSqlite(FDb, rc);
+  }
+
+  void Execute(bool AWantRows) override {
+    sqlite3_reset(FStmt);
+    FPending = false;
+    FDone = false;
+    int rc = sqlite3_step(FStmt);
+    if (AWantRows) {
+      if (rc == SQLITE_ROW)
+        FPending = true;
+      else if (rc == SQLITE_DONE)
+        FDone = true;
+      else
+        Fail(rc);
+      return;
+    }
+    while (rc == SQLITE_ROW)
+      rc = sqlite3_step(FStmt);
+    if (rc != SQLITE_DONE)
+      Fail(rc);
+    FChanges = sqlite3_changes64(FDb);
+    sqlite3_reset(FStmt);
+    FDone = true;
+  }
+
+  int ColumnCount() override { return sqlite3_column_count(FStmt); }
+  QString ColumnName(int AIndex) override { return QString::fromUtf8(sqlite3_column_name(FStmt, AIndex)); }
+
+  bool Fetch(std::vector<QVariant>& ARow) override {
+    if (FDone)
+      return false;
+    if (!FPending) {
+      const int rc = sqlite3_step(FStmt);
+      if (rc == SQLITE_DONE) {
+        FDone = true;
+        return false;
+      }
+      if (rc != SQLITE_ROW)
+        Fail(rc);
+    }
+    FPending = false;
+    const int columns = sqlite3_column_count(FStmt);
+    ARow.resize(columns);
+    for (int i = 0; i < columns; ++i) {
+      switch (sqlite3_column_type(FStmt, i)) {
+      case SQLITE_INTEGER:
+        ARow[i] = QVariant(static_cast<qint64>(sqlite3_column_int64(FStmt, i)));
+        break;
+      case SQLITE_FLOAT: {
+        const double value = sqlite3_column_double(FStmt, i);
+        ARow[i] = QVariant(FDecimal[i] ? RoundTo4(value) : value);
+        break;
+      }
+      case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, i));
+        ARow[i] = QVariant(QString::fromUtf8(text, sqlite3_column_bytes(FStmt, i)));
+        break;
+      }
+      case SQLITE_BLOB: {
+        const void* data = sqlite3_column_blob(FStmt, i);
+        ARow[i] = QVariant(QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(FStmt, i)));
+        break;
+      }
+      default:
+        ARow[i] = QVariant();
+      }
+    }
+    return true;
+  }
+
+  int64_t RowsAffected() override { return FChanges; }
+
+  void CloseCursor() override {
+    if (FStmt)
+      sqlite3_reset(FStmt);
+    FPending = false;
+    FDone = true;
+  }
+
+private:
+  [[noreturn]] void Fail(int ACode) {
+    const QString message = QString::fromUtf8(sqlite3_errmsg(FDb));
+    sqlite3_reset(FStmt);
+    FDone = true;
+    (void)ACode;
+    throw EDatabaseError(message);
+  }
+
+  sqlite3* FDb;
+  sqlite3_stmt* FStmt = nullptr;
+  std::vector<bool> FDecimal;
+  bool FPending = false;
+  bool FDone = true;
+  int64_t FChanges = 0;
+};
+
+class TSQLiteConnection : public TDbDriverConnection {
+public:
+  ~TSQLiteConnection() override { Close(); }
+
+  void Open(const TDbConnectSettings& ASettings) override {
+    const QString path = ASettings.Database;
+    if (path.trimmed().isEmpty())
+      throw EDatabaseError(QStringLiteral("Nie podano pliku bazy danych SQLite."));
+    const bool memory = path == QLatin1String(":memory:");
+    const bool create = DbOptionIsTrue(DbProviderOption(ASettings.Options, QStringLiteral("SQLite"),
+                                                        QStringLiteral("ForceCreateDatabase")));
+    if (!memory && !create && !QFileInfo::exists(path))
+      throw EDatabaseError(Format(QStringLiteral("Nie znaleziono pliku bazy danych %s."), path));
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (create || memory)
+      flags |= SQLITE_OPEN_CREATE;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+      const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+      sqlite3_close_v2(db);
+      throw EDatabaseError(message);
+    }
+    FDb = db;
+    try {
+      Run("PRAGMA encoding"); // fails early on a file that is not a database
+      if (DbOptionIsTrue(DbProviderOption(ASettings.Options, QStringLiteral("SQLite"), QStringLiteral("ForeignKeys"))))
+        Run("PRAGMA foreign_keys=ON");
+      const QString locking = DbProviderOption(ASettings.Options, QStringLiteral("SQLite"), QStringLiteral("LockingMode")).trimmed();
+      if (locking.compare(QLatin1String("lmExclusive"), Qt::CaseInsensitive) == 0)
+        Run("PRAGMA locking_mode=EXCLUSIVE");
+      else
+        Run("PRAGMA locking_mode=NORMAL");
+    } catch (...) {
+      Close();
+      throw;
+    }
+  }
+
+  void Close() override {
+    if (FDb) {
+      sqlite3_close_v2(FDb);
+      FDb = nullptr;
+    }
+  }
+
+  bool InTransaction() override { return FDb && !sqlite3_get_autocommit(FDb); }
+  void StartTransaction() override {
+    if (InTransaction())
+      throw EDatabaseError(QStringLiteral("Transakcja jest już otwarta."));
+    Run("BEGIN");
+  }
+  void Commit() override { Run("COMMIT"); }
+  void Rollback() override { Run("ROLLBACK"); }
+
+  QStringList TableNames() override {
+    QStringList names;
+    sqlite3_stmt* stmt = nullptr;
+    const char* sql =
+        "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name";
+    int rc = sqlite3_prepare_v2(FDb, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+      RaiseSqlite(FDb, rc);
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+      names.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+      RaiseSqlite(FDb, rc);
+    return names;
+  }
+
+  std::unique_ptr<TDbDriverStatement> NewStatement() override { return std::make_unique<TSQLiteStatement>(FDb); }
+
+  void RegisterCollation(const QString& AName, TDbCollation ACompare) override {
+    auto* context = new TDbCollation(std::move(ACompare));
+    const int rc = sqlite3_create_collation_v2(FDb, AName.toUtf8().constData(), SQLITE_UTF16_ALIGNED, context,
+                                               &CompareCallback, &DeleteCollation);
+    if (rc != SQLITE_OK) {
+      delete context;
+      RaiseSqlite(FDb, rc);
+    }
+  }
+
+  void RegisterFunction(const QString& AName, TDbScalarFunction AFunction) override {
+    auto* context = new TDbScalarFunction(std::move(AFunction));
+    const int rc = sqlite3_create_function_v2(FDb, AName.toUtf8().constData(), 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                              context, &FunctionCallback, nullptr, nullptr, &DeleteFunction);
+    if (rc != SQLITE_OK)
+      RaiseSqlite(FDb, rc); // sqlite3 has already called the destructor
+  }
+
+private:
+  void Run(const char* ASQL) {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(FDb, ASQL, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+      const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(FDb));
+      sqlite3_free(error);
+      throw EDatabaseError(message);
+    }
+  }
+
+  static int CompareCallback(void* AContext, int ALength1, const void* AText1, int ALength2, const void* AText2) {
+    try {
+      const QStringView a(static_cast<const QChar*>(AText1), ALength1 / 2);
+      const QStringView b(static_cast<const QChar*>(AText2), ALength2 / 2);
+      return (*static_cast<TDbCollation*>(AContext))(a, b);
+    } catch (...) {
+      return 0; // nothing may leave through the C library
+    }
+  }
+  static void DeleteCollation(void* AContext) { delete static_cast<TDbCollation*>(AContext); }
+
+  static void FunctionCallback(sqlite3_context* AContext, int, sqlite3_value** AArguments) {
+    try {
+      const auto& function = *static_cast<TDbScalarFunction*>(sqlite3_user_data(AContext));
+      const QVariant result = function(ValueOf(AArguments[0]));
+      if (result.isNull()) {
+        sqlite3_result_null(AContext);
+        return;
+      }
+      switch (result.typeId()) {
+      case QMetaType::Int:
+      case QMetaType::LongLong:
+      case QMetaType::UInt:
+      case QMetaType::Bool:
+        sqlite3_result_int64(AContext, result.toLongLong());
+        break;
+      case QMetaType::Double:
+        sqlite3_result_double(AContext, result.toDouble());
+        break;
+      case QMetaType::QByteArray: {
+        const QByteArray data = result.toByteArray();
+        sqlite3_result_blob(AContext, data.constData(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
+        break;
+      }
+      default: {
+        const QByteArray text = result.toString().toUtf8();
+        sqlite3_result_text(AContext, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      }
+      }
+    } catch (const std::exception& e) {
+      sqlite3_result_error(AContext, e.what(), -1);
+    } catch (...) {
+      sqlite3_result_error(AContext, "error", -1);
+    }
+  }
+  static void DeleteFunction(void* AContext) { delete static_cast<TDbScalarFunction*>(AContext); }
+
+  sqlite3* FDb = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<TDbDriverConnection> NewSQLiteDriver() {
+  return std::make_unique<TSQLiteConnection>();
+}
