@@ -1,0 +1,51 @@
+#pragma once
+// Thin wrappers over OpenSSL 3: random bytes, PBKDF2-HMAC-SHA256 and whole-buffer AES-256-GCM.
+// Every failure raises EPlatformCrypto naming the OpenSSL call and its error code; a failed GCM tag
+// check raises EPlatformCryptoAuth instead, so callers can tell a damaged or foreign buffer apart.
+#include "common/uException.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+class EPlatformCrypto : public Exception {
+public:
+  EPlatformCrypto(const QString& AStep, uint32_t ACode);
+  // Name of the OpenSSL call that failed.
+  const QString& Step() const noexcept { return FStep; }
+  // The OpenSSL error code (ERR_get_error), 0 when the library queued none.
+  uint32_t Code() const noexcept { return FCode; }
+  QString ClassName() const override { return QStringLiteral("EPlatformCrypto"); }
+
+private:
+  QString FStep;
+  uint32_t FCode;
+};
+
+// The authentication tag did not match: wrong key, or data changed.
+class EPlatformCryptoAuth : public EPlatformCrypto {
+public:
+  using EPlatformCrypto::EPlatformCrypto;
+  QString ClassName() const override { return QStringLiteral("EPlatformCryptoAuth"); }
+};
+
+constexpr int kPlatformAesKeySize = 32;
+constexpr int kPlatformGcmNonceSize = 12;
+constexpr int kPlatformGcmTagSize = 16;
+
+// ACount bytes from the system's cryptographic generator; empty for ACount <= 0.
+QByteArray PlatformRandomBytes(int ACount);
+
+// PBKDF2 with HMAC SHA-256 (RFC 8018). The caller checks the arguments; AIterations must fit an int.
+QByteArray PlatformPbkdf2Sha256(const QByteArray& ASecret, const QByteArray& ASalt, uint32_t AIterations, int AKeySize);
+
+// AES-256-GCM over a whole buffer; the ciphertext is as long as the plaintext, the tag 16 bytes.
+QByteArray PlatformAesGcmEncrypt(const QByteArray& AKey, const QByteArray& ANonce, const QByteArray& AAad,
+                                 const QByteArray& APlain, QByteArray& ATag);
+// Returns the plaintext only when the tag matches; nothing of it is left in memory otherwise.
+QByteArray PlatformAesGcmDecrypt(const QByteArray& AKey, const QByteArray& ANonce, const QByteArray& AAad,
+                                 const QByteArray& ACipher, const QByteArray& ATag);
+
+// Overwrites the buffer's bytes with zeros in a way the compiler cannot drop, in place: copies that
+// share the bytes are wiped as well. Not for buffers over read-only memory.
+void PlatformWipe(QByteArray& AData);
