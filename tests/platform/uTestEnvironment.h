@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <pwd.h>
 #include <stdexcept>
@@ -35,13 +36,11 @@ private:
   QByteArray FOld;
 };
 
-// Makes AFolder read-only (0555) and, when the tests run as root (whom modes do not stop), switches
-// the process's effective user to "nobody" until destroyed. Parents of AFolder must be searchable.
-class TWithoutWriteRights {
+// When the tests run as root (whom file modes do not stop), switches the process's effective user to
+// "nobody" until destroyed; otherwise does nothing.
+class TAsNobody {
 public:
-  explicit TWithoutWriteRights(const QString& AFolder) : FFolder(AFolder), FOldMode(QFile::permissions(AFolder)) {
-    QFile::setPermissions(AFolder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
-                                       QFile::ReadOther | QFile::ExeOther);
+  TAsNobody() {
     if (geteuid() != 0) return;
     const passwd* nobody = getpwnam("nobody");
     FOldGid = getegid();
@@ -50,8 +49,28 @@ public:
     }
     FSwitched = true;
   }
-  ~TWithoutWriteRights() {
+  ~TAsNobody() {
     if (FSwitched && (seteuid(0) != 0 || setegid(FOldGid) != 0)) std::abort();
+  }
+  TAsNobody(const TAsNobody&) = delete;
+  TAsNobody& operator=(const TAsNobody&) = delete;
+
+private:
+  gid_t FOldGid = 0;
+  bool FSwitched = false;
+};
+
+// Makes AFolder read-only (0555) and runs as "nobody" (TAsNobody) until destroyed, so the code under
+// test cannot write into it. Parents of AFolder must be searchable by everyone.
+class TWithoutWriteRights {
+public:
+  explicit TWithoutWriteRights(const QString& AFolder) : FFolder(AFolder), FOldMode(QFile::permissions(AFolder)) {
+    QFile::setPermissions(AFolder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                       QFile::ReadOther | QFile::ExeOther);
+    FNobody = std::make_unique<TAsNobody>();
+  }
+  ~TWithoutWriteRights() {
+    FNobody.reset();
     QFile::setPermissions(FFolder, FOldMode);
   }
   TWithoutWriteRights(const TWithoutWriteRights&) = delete;
@@ -60,6 +79,5 @@ public:
 private:
   QString FFolder;
   QFile::Permissions FOldMode;
-  gid_t FOldGid = 0;
-  bool FSwitched = false;
+  std::unique_ptr<TAsNobody> FNobody;
 };
