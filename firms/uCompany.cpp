@@ -1,6 +1,7 @@
 #include "firms/uCompany.h"
 
 #include "common/uFormat.h"
+#include "firms/uTextRules.h"
 
 #include <QRegularExpression>
 
@@ -18,25 +19,6 @@ const int MaxDivision = 36;
 const int MaxZusShortName = 31;
 const int MinYear = 1900;
 const int StartDateDaysAhead = 366;
-
-// Leading and trailing characters up to U+0020 removed.
-QString TrimControl(const QString& AText) {
-  qsizetype First = 0;
-  qsizetype Last = AText.size();
-  while (First < Last && AText.at(First).unicode() <= 0x20)
-    ++First;
-  while (Last > First && AText.at(Last - 1).unicode() <= 0x20)
-    --Last;
-  return AText.mid(First, Last - First);
-}
-
-QString LowerAsciiLetters(const QString& AText) {
-  QString Result = AText;
-  for (QChar& C : Result)
-    if (C >= QLatin1Char('A') && C <= QLatin1Char('Z'))
-      C = QChar(C.unicode() + ('a' - 'A'));
-  return Result;
-}
 
 // Whole-text match: anchoredPattern also refuses a trailing line break that "$" would let through.
 bool Matches(const QString& AText, const QString& APattern) {

@@ -3,6 +3,7 @@
 #include "common/uException.h"
 #include "common/uFormat.h"
 #include "db/uFileEncryption.h"
+#include "firms/uTextRules.h"
 
 #include <QCryptographicHash>
 #include <QStringList>
@@ -14,17 +15,6 @@ namespace {
 const QString AlgorithmName = QStringLiteral("pbkdf2-sha256");
 
 std::atomic<uint32_t> DefaultIterations{PasswordHashDefaultIterations};
-
-// Leading and trailing characters up to U+0020 removed.
-QString Trim(const QString& AText) {
-  qsizetype First = 0;
-  qsizetype Last = AText.size();
-  while (First < Last && AText.at(First).unicode() <= 0x20)
-    ++First;
-  while (Last > First && AText.at(Last - 1).unicode() <= 0x20)
-    --Last;
-  return AText.mid(First, Last - First);
-}
 
 bool IsDecimal(const QString& AText) {
   if (AText.isEmpty())
@@ -74,7 +64,7 @@ QString HashPasswordWith(const QString& APassword, const QByteArray& ASalt, uint
 
 bool VerifyPassword(const QString& APassword, const QString& AHash) {
   if (IsLegacyPasswordHash(AHash))
-    return SameBytes(LegacyPasswordDigest(APassword).toLatin1(), Trim(AHash).toLower().toLatin1());
+    return SameBytes(LegacyPasswordDigest(APassword).toLatin1(), TrimControl(AHash).toLower().toLatin1());
   TPasswordHashParts Parts;
   if (!ParsePasswordHash(AHash, Parts))
     return false;
@@ -92,7 +82,7 @@ bool IsKnownPasswordHash(const QString& AHash) {
 }
 
 bool IsLegacyPasswordHash(const QString& AHash) {
-  const QString Text = Trim(AHash);
+  const QString Text = TrimControl(AHash);
   if (Text.size() != 32)
     return false;
   for (QChar C : Text)
@@ -104,7 +94,7 @@ bool IsLegacyPasswordHash(const QString& AHash) {
 
 bool ParsePasswordHash(const QString& AHash, TPasswordHashParts& AParts) {
   AParts = TPasswordHashParts();
-  const QStringList Pieces = Trim(AHash).split(QLatin1Char('$'), Qt::KeepEmptyParts);
+  const QStringList Pieces = TrimControl(AHash).split(QLatin1Char('$'), Qt::KeepEmptyParts);
   if (Pieces.size() != 4 || Pieces.at(0) != AlgorithmName)
     return false;
   // Decimal digits only; anything longer than 8 digits is out of range anyway.

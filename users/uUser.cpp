@@ -1,6 +1,7 @@
 #include "users/uUser.h"
 
 #include "common/uFormat.h"
+#include "firms/uTextRules.h"
 #include "users/uPasswordHash.h"
 
 #include <algorithm>
@@ -24,17 +25,6 @@ TAppFunctions& Registry() {
 }
 
 bool IsBlank(QChar AChar) { return AChar.isSpace() || AChar.category() == QChar::Other_Control; }
-
-// Leading and trailing characters up to U+0020 removed.
-QString Trim(const QString& AText) {
-  qsizetype First = 0;
-  qsizetype Last = AText.size();
-  while (First < Last && AText.at(First).unicode() <= 0x20)
-    ++First;
-  while (Last > First && AText.at(Last - 1).unicode() <= 0x20)
-    --Last;
-  return AText.mid(First, Last - First);
-}
 
 bool SameCode(const QString& A, const QString& B) {
   return NormalizeFunctionCode(A).compare(NormalizeFunctionCode(B), Qt::CaseInsensitive) == 0;
@@ -84,10 +74,10 @@ void RegisterAppFunction(const QString& ACode, const QString& ACaption, const QS
     throw EArgumentException(Format(QStringLiteral("Kod funkcji programu \"%s\" nie może zawierać spacji."), Code));
   TAppFunction Function;
   Function.Code = Code;
-  Function.Caption = Trim(ACaption);
+  Function.Caption = TrimControl(ACaption);
   if (Function.Caption.isEmpty())
     Function.Caption = Code;
-  Function.Group = Trim(AGroup);
+  Function.Group = TrimControl(AGroup);
   Function.Available = WithImpliedView(AAvailable);
   const int Index = IndexOfAppFunction(Registry(), Code);
   if (Index >= 0)
@@ -180,7 +170,7 @@ QString CollapseSpaces(const QString& AText) {
 
 bool ContainsWhiteSpace(const QString& AText) { return std::any_of(AText.begin(), AText.end(), IsBlank); }
 
-QString NormalizeFunctionCode(const QString& ACode) { return Trim(ACode).toUpper(); }
+QString NormalizeFunctionCode(const QString& ACode) { return TrimControl(ACode).toUpper(); }
 
 bool IsValidWindowScale(int32_t AScale) { return AScale == 100 || AScale == 125 || AScale == 150; }
 
@@ -331,17 +321,17 @@ QString RoleListText(const TUserRoles& ARoles, const TUserRoleIds& AIds) {
 TUserRole TUserRole::Normalized() const {
   TUserRole Result = *this;
   Result.Name = CollapseSpaces(Name);
-  Result.Description = Trim(Description);
+  Result.Description = TrimControl(Description);
   Result.Permissions = NormalizePermissionList(Permissions);
   return Result;
 }
 
 TUser TUser::Normalized() const {
   TUser Result = *this;
-  Result.Login = Trim(Login);
-  Result.Email = Trim(Email);
-  Result.PasswordHash = Trim(PasswordHash);
-  Result.Notes = Trim(Notes);
+  Result.Login = TrimControl(Login);
+  Result.Email = TrimControl(Email);
+  Result.PasswordHash = TrimControl(PasswordHash);
+  Result.Notes = TrimControl(Notes);
   Result.FullName = CollapseSpaces(FullName);
   if (!IsValidWindowScale(WindowScale))
     Result.WindowScale = 0;
@@ -398,7 +388,7 @@ void TUser::ApplyRoles(int32_t ACompanyId, const TUserRoles& ARoles) {
 
 QString TUser::DisplayName() const {
   const QString Name = CollapseSpaces(FullName);
-  const QString TrimmedLogin = Trim(Login);
+  const QString TrimmedLogin = TrimControl(Login);
   if (!Name.isEmpty() && !TrimmedLogin.isEmpty())
     return Format(QStringLiteral("%s (%s)"), Name, TrimmedLogin);
   return Name.isEmpty() ? TrimmedLogin : Name;
@@ -412,7 +402,7 @@ bool CheckPasswordRules(const QString& /*APassword*/, QString& AMessage) {
 }
 
 TUserValidationResult ValidateLogin(const QString& ALogin) {
-  const QString Login = Trim(ALogin);
+  const QString Login = TrimControl(ALogin);
   if (Login.isEmpty())
     return TUserValidationResult::Create(ufLogin, QStringLiteral("Podaj login użytkownika."));
   if (Login.size() > MaxLogin)
