@@ -220,3 +220,7 @@ void DbInTransaction(TDbConnection& AConnection, const std::function<void()>& AP
 
 // The sortable text form of dates on SQLite.
 QString DbDateTimeText(const QDateTime& AValue);
+
+// Value of the first "name=value" line whose name equals AName case-insensitively; AFound tells whether
+// there was one.
+QString DbOptionValue(const QStringList& AOptions, const QString& AName, bool* AFound = nullptr);

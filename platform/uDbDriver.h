@@ -65,8 +65,6 @@ public:
 std::unique_ptr<TDbDriverConnection> NewSQLiteDriver();
 std::unique_ptr<TDbDriverConnection> NewOdbcDriver();
 
-// Value of the first "name=value" line named AName (case-insensitive); AFound tells whether there was one.
-QString DbOptionValue(const QStringList& AOptions, const QString& AName, bool* AFound = nullptr);
 // An option given with or without its provider prefix ("SQLite.ForeignKeys" or "ForeignKeys").
 QString DbProviderOption(const QStringList& AOptions, const QString& APrefix, const QString& AName, bool* AFound = nullptr);
 bool DbOptionIsTrue(const QString& AValue);
