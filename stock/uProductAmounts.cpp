@@ -1,0 +1,170 @@
+#include "stock/uProductAmounts.h"
+
+#include "stock/uProductError.h"
+
+namespace {
+
+constexpr int64_t RawLimit = MaxProductAmount * Currency::Scale;
+
+[[noreturn]] void RaiseOutOfRange() {
+  throw EProductError(QString::fromUtf8(
+      "Wynik obliczenia kwoty lub ilości wykracza poza dopuszczalny zakres (od -100 000 000 000 do 100 000 000 000)."));
+}
+
+Currency Bounded(TInt128 ARaw) {
+  if (ARaw > RawLimit || ARaw < -RawLimit) RaiseOutOfRange();
+  return Currency::FromRaw(static_cast<int64_t>(ARaw));
+}
+
+TInt128 Abs128(TInt128 A) { return A < 0 ? -A : A; }
+
+// ANumerator / ADivisor (ADivisor > 0) rounded half to even, in 128 bits.
+TInt128 QuotientHalfEven(TInt128 ANumerator, TInt128 ADivisor) {
+  const bool negative = ANumerator < 0;
+  const TInt128 magnitude = Abs128(ANumerator);
+  TInt128 q = magnitude / ADivisor;
+  const TInt128 r = magnitude % ADivisor;
+  if (2 * r > ADivisor || (2 * r == ADivisor && (q & 1) != 0)) ++q;
+  return negative ? -q : q;
+}
+
+TInt128 RoundMoneyRaw(TInt128 ARaw) {
+  const TInt128 magnitude = (Abs128(ARaw) + 50) / 100 * 100;
+  return ARaw < 0 ? -magnitude : magnitude;
+}
+
+constexpr TInt128 ToleranceDenominator = 1000000000; // 10^9
+
+// Digits of the whole part grouped by three with blanks.
+QString GroupedWhole(uint64_t AWhole) {
+  const QString digits = QString::number(AWhole);
+  QString result;
+  result.reserve(digits.size() + digits.size() / 3);
+  for (qsizetype i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) result += u' ';
+    result += digits[i];
+  }
+  return result;
+}
+
+// Sign, grouped whole part and ADecimals decimals of a value already rounded to ADecimals places.
+QString NumberText(int64_t ARounded, int ADecimals, bool ADropTrailingZeros) {
+  int64_t unit = 1;
+  for (int i = 0; i < ADecimals; ++i) unit *= 10;
+  const bool negative = ARounded < 0;
+  const TUInt128 magnitude = negative ? static_cast<TUInt128>(-static_cast<TInt128>(ARounded))
+                                      : static_cast<TUInt128>(ARounded);
+  const uint64_t whole = static_cast<uint64_t>(magnitude / static_cast<TUInt128>(unit));
+  const uint64_t fraction = static_cast<uint64_t>(magnitude % static_cast<TUInt128>(unit));
+  QString text = negative ? QStringLiteral("-") : QString();
+  text += GroupedWhole(whole);
+  if (ADecimals > 0) {
+    QString digits = QString::number(fraction).rightJustified(ADecimals, u'0');
+    if (ADropTrailingZeros)
+      while (!digits.isEmpty() && digits.endsWith(u'0')) digits.chop(1);
+    if (!digits.isEmpty()) text += u',' + digits;
+  }
+  return text;
+}
+
+bool IsBlankOrControl(QChar AChar) {
+  return AChar.isSpace() || AChar.category() == QChar::Other_Control;
+}
+
+} // namespace
+
+Currency CheckProductAmount(Currency AValue) { return Bounded(AValue.Raw()); }
+
+Currency RoundMoney(Currency AValue) { return Bounded(RoundMoneyRaw(AValue.Raw())); }
+
+Currency MultiplyAmounts(Currency A, Currency B, int ADecimals) {
+  TInt128 raw = QuotientHalfEven(static_cast<TInt128>(A.Raw()) * B.Raw(), Currency::Scale);
+  if (ADecimals == 2) raw = RoundMoneyRaw(raw);
+  return Bounded(raw);
+}
+
+Currency DivideAmounts(Currency A, Currency B) {
+  if (B.IsZero()) return Currency();
+  // |x| = N / D ten-thousandths; the result is floor(|x| + 0.5 + 10^-9), so one more than the whole
+  // quotient when the remainder r satisfies r / D >= 1/2 - 10^-9.
+  const TInt128 numerator = static_cast<TInt128>(A.Raw()) * Currency::Scale;
+  const TInt128 n = Abs128(numerator);
+  const TInt128 d = Abs128(B.Raw());
+  TInt128 q = n / d;
+  const TInt128 r = n % d;
+  if (r * 2 * ToleranceDenominator >= d * (ToleranceDenominator - 2)) ++q;
+  const bool negative = (numerator < 0) != (B.Raw() < 0);
+  return Bounded(negative ? -q : q);
+}
+
+Currency NetToGrossPercent(Currency ANet, int APercent) {
+  return Bounded(RoundMoneyRaw(QuotientHalfEven(static_cast<TInt128>(ANet.Raw()) * (APercent + 100), 100)));
+}
+
+Currency GrossToNetPercent(Currency AGross, int APercent) {
+  const TInt128 divisor = static_cast<TInt128>(APercent) + 100;
+  if (divisor <= 0)
+    throw EProductError(QString::fromUtf8("Stawka VAT %1% nie pozwala wyliczyć ceny netto z ceny brutto.").arg(APercent));
+  return Bounded(RoundMoneyRaw(QuotientHalfEven(static_cast<TInt128>(AGross.Raw()) * 100, divisor)));
+}
+
+int64_t WholeUnitsOf(Currency AStock, Currency AQuantity) {
+  if (AStock.Sign() <= 0 || AQuantity.Sign() <= 0) return 0;
+  // floor(S / Q + 10^-9): one more than the whole quotient when r / Q >= 1 - 10^-9.
+  const TInt128 s = AStock.Raw(), q = AQuantity.Raw();
+  TInt128 n = s / q;
+  if ((s % q) * ToleranceDenominator >= q * (ToleranceDenominator - 1)) ++n;
+  return static_cast<int64_t>(n);
+}
+
+Currency WholeUnitsAmount(int64_t AUnits) { return Bounded(static_cast<TInt128>(AUnits) * Currency::Scale); }
+
+Currency AddAmounts(Currency A, Currency B) { return Bounded(static_cast<TInt128>(A.Raw()) + B.Raw()); }
+
+QString MoneyText(Currency AValue) {
+  const int64_t cents = Currency::RoundedQuotient(AValue.Raw(), 100, rndHalfAwayFromZero);
+  return NumberText(cents, 2, false) + QString::fromUtf8(" zł");
+}
+
+QString QuantityText(Currency AValue) { return NumberText(AValue.Raw(), Currency::Decimals, true); }
+
+QString NormalizeSpaces(const QString& AText) {
+  QString result;
+  result.reserve(AText.size());
+  bool pendingBlank = false;
+  for (const QChar c : AText) {
+    if (IsBlankOrControl(c)) {
+      pendingBlank = !result.isEmpty();
+      continue;
+    }
+    if (pendingBlank) {
+      result += u' ';
+      pendingBlank = false;
+    }
+    result += c;
+  }
+  return result;
+}
+
+QString FoldText(const QString& AText) {
+  static const QString Polish = QString::fromUtf8("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
+  static const QString Base = QStringLiteral("acelnoszzACELNOSZZ");
+  QString result = AText;
+  for (QChar& c : result) {
+    const qsizetype at = Polish.indexOf(c);
+    if (at >= 0) c = Base[at];
+    if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
+  }
+  return result;
+}
+
+bool SameTextAscii(const QString& A, const QString& B) {
+  if (A.size() != B.size()) return false;
+  for (qsizetype i = 0; i < A.size(); ++i) {
+    char16_t a = A[i].unicode(), b = B[i].unicode();
+    if (a >= u'a' && a <= u'z') a = static_cast<char16_t>(a - (u'a' - u'A'));
+    if (b >= u'a' && b <= u'z') b = static_cast<char16_t>(b - (u'a' - u'A'));
+    if (a != b) return false;
+  }
+  return true;
+}
