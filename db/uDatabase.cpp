@@ -361,20 +361,14 @@ bool TdmDatabase::Connect(const TDbConnectionParams& AParams) {
       }
     }
   }
-  try {
-    ConfigureConnection(FConnection, AParams);
-    FConnection.Connect();
-  } catch (const std::exception& e) {
-    FLastError = QString::fromUtf8(e.what());
-    Disconnect();
-    return false;
-  }
-  return Finish();
+  ConfigureConnection(FConnection, AParams);
+  return ConnectConfigured();
 }
 
-bool TdmDatabase::Finish() {
+bool TdmDatabase::ConnectConfigured() {
   try {
-    if (FConnection.Connected() && FConnection.IsSQLiteProvider()) {
+    FConnection.Connect();
+    if (FConnection.IsSQLiteProvider()) {
       RegisterSQLitePolishCollations(FConnection);
       RegisterSQLitePolishFunctions(FConnection);
     }
@@ -424,21 +418,14 @@ bool TdmDatabase::ConnectByString(const QString& AConnectString) {
     FLastError = NotAvailableMessage(params.Provider);
     return false;
   }
-  try {
-    FConnection.SetProviderName(UniProviderName(params.Provider));
-    FConnection.SetServer(params.Server);
-    FConnection.SetPort(params.Port);
-    FConnection.SetDatabase(params.Database);
-    FConnection.SetUserName(params.UserName);
-    FConnection.SetPassword(params.Password);
-    FConnection.SetSpecificOptions(options);
-    FConnection.Connect();
-  } catch (const std::exception& e) {
-    FLastError = QString::fromUtf8(e.what());
-    Disconnect();
-    return false;
-  }
-  return Finish();
+  FConnection.SetProviderName(UniProviderName(params.Provider));
+  FConnection.SetServer(params.Server);
+  FConnection.SetPort(params.Port);
+  FConnection.SetDatabase(params.Database);
+  FConnection.SetUserName(params.UserName);
+  FConnection.SetPassword(params.Password);
+  FConnection.SetSpecificOptions(options);
+  return ConnectConfigured();
 }
 
 void TdmDatabase::Disconnect() {

@@ -95,7 +95,8 @@ public:
 
 private:
   void BindParams(TDbQuery& AQuery, const QStringList& ANames, const QVariantList& AValues);
-  bool Finish(); // registers the SQLite additions after a connect; false with LastError set
+  // Connects the configured connection and gives SQLite the Polish additions; false with LastError set.
+  bool ConnectConfigured();
 
   TDbConnection FConnection;
   QString FLastError;

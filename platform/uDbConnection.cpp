@@ -479,53 +479,31 @@ bool TDbQuery::ParamExists(const QString& AName) const { return FImpl->ParamInde
 namespace {
 
 TDbParamValue NullOf(TDbValueKind AKind) {
-  TDbParamValue value;
-  value.TypeHint = AKind;
-  return value;
+  return {.Kind = vkNull, .TypeHint = AKind};
 }
 
 TDbParamValue IntegerValue(int64_t AValue) {
-  TDbParamValue value;
-  value.Kind = vkInteger;
-  value.Integer = AValue;
-  return value;
+  return {.Kind = vkInteger, .Integer = AValue};
 }
 
 TDbParamValue TextValue(const QString& AText) {
-  TDbParamValue value;
-  value.Kind = vkText;
-  value.Text = AText;
-  return value;
+  return {.Kind = vkText, .Text = AText};
 }
 
 TDbParamValue DateTimeValue(const QDateTime& AValue, TDbValueKind AKind) {
-  if (!AValue.isValid())
-    return NullOf(AKind);
-  TDbParamValue value;
-  value.Kind = AKind;
-  value.DateTime = AValue;
-  return value;
+  return AValue.isValid() ? TDbParamValue{.Kind = AKind, .DateTime = AValue} : NullOf(AKind);
 }
 
 TDbParamValue CurrencyValue(Currency AValue) {
-  TDbParamValue value;
-  value.Kind = vkCurrency;
-  value.Money = AValue;
-  return value;
+  return {.Kind = vkCurrency, .Money = AValue};
 }
 
 TDbParamValue FloatValue(double AValue) {
-  TDbParamValue value;
-  value.Kind = vkFloat;
-  value.Float = AValue;
-  return value;
+  return {.Kind = vkFloat, .Float = AValue};
 }
 
 TDbParamValue BlobValue(const QByteArray& AValue) {
-  TDbParamValue value;
-  value.Kind = vkBlob;
-  value.Blob = AValue;
-  return value;
+  return {.Kind = vkBlob, .Blob = AValue};
 }
 
 } // namespace

@@ -180,8 +180,10 @@ TEST_F(DatabaseSQLiteTest, PolishCollations) {
         << c.A << " " << c.B;
   }
   FDatabase.ExecSQL(QStringLiteral("CREATE TABLE w (s TEXT)"), {}, {});
+  FDatabase.StartTransaction();
   for (const char* word : {"żaba", "zebra", "łąka", "lato", "ćma", "cel", "źrebię", "ąkla", "Ala"})
     FDatabase.ExecSQL(QStringLiteral("INSERT INTO w VALUES (:s)"), {QStringLiteral("s")}, {QString::fromUtf8(word)});
+  FDatabase.Commit();
   auto query = FDatabase.OpenQuery(QStringLiteral("SELECT s FROM w ORDER BY s COLLATE POLISH"), {}, {});
   QStringList order;
   for (; !query->Eof(); query->Next())
