@@ -4,7 +4,7 @@
 
 namespace {
 
-// AES-256 test case 16 of the GCM specification (McGrew and Viega): 96-bit IV, 20 bytes of AAD.
+// AES-256 test case 16 of McGrew and Viega's GCM paper: 96-bit IV, 20 bytes of AAD.
 const QByteArray kKey = QByteArray::fromHex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
 const QByteArray kNonce = QByteArray::fromHex("cafebabefacedbaddecaf888");
 const QByteArray kAad = QByteArray::fromHex("feedfacedeadbeeffeedfacedeadbeefabaddad2");
