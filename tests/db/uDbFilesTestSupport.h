@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the tests of the data folder, the encryption and the profiles file.
-#include "../platform/uTestEnvironment.h"
+#include "tests/support/uTestEnvironment.h"
 #include "db/uFileEncryption.h"
 
 #include <QByteArray>

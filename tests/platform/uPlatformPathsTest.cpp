@@ -1,7 +1,7 @@
 #include "platform/uPlatformPaths.h"
 
 #include "tests/support/uTestFolders.h"
-#include "uTestEnvironment.h"
+#include "tests/support/uTestEnvironment.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
