@@ -438,8 +438,8 @@ void TDbMigrator::ApplyStep(TDbConnection& AConnection, const TDbMigration& ASte
     throw EDbMigration(Format(QStringLiteral("Brak instrukcji dla typu bazy \"%s\"."), Dialect));
   {
     TStepUnderWay UnderWay(AConnection);
-    AConnection.StartTransaction();
-    try {
+    // No transaction is open here (the run refuses to start in one), so this is the step's own.
+    DbInTransaction(AConnection, [&] {
       if (AStep.Proc) {
         AStep.Proc(AConnection);
       } else {
@@ -447,15 +447,7 @@ void TDbMigrator::ApplyStep(TDbConnection& AConnection, const TDbMigration& ASte
           AConnection.ExecSQL(Statement);
       }
       InsertVersionRow(AConnection, AStep);
-      AConnection.Commit();
-    } catch (...) {
-      try {
-        AConnection.Rollback();
-      } catch (...) {
-        // the step's own error is the one to report
-      }
-      throw;
-    }
+    });
   }
   LogInfo(QStringLiteral("Zaktualizowano strukturę bazy danych: ") + AStep.StepCaption());
 }

@@ -212,6 +212,14 @@ TLogState& State() {
   return GState;
 }
 
+// Runs AAction on the log's state under its lock.
+template <typename F>
+auto Locked(F AAction) {
+  TLogState& S = State();
+  std::lock_guard<std::recursive_mutex> Guard(S.Lock);
+  return AAction(S);
+}
+
 thread_local int GDepth = 0;
 
 struct TDepthGuard {
@@ -248,11 +256,11 @@ bool InsertRowGuarded(TLogState& AState, const TLogRow& ARow) {
 
 // Runs on the connection's thread for a row logged on another thread.
 void InsertQueuedRow(const TLogRow& ARow, uint64_t ASink) {
-  TLogState& S = State();
-  std::lock_guard<std::recursive_mutex> Guard(S.Lock);
-  if (S.Sink != ASink || !S.Connection || !S.ToDatabase || GDepth > 0) return;
-  TDepthGuard Depth;
-  InsertRowGuarded(S, ARow);
+  Locked([&](TLogState& S) {
+    if (S.Sink != ASink || !S.Connection || !S.ToDatabase || GDepth > 0) return;
+    TDepthGuard Depth;
+    InsertRowGuarded(S, ARow);
+  });
 }
 
 // Detaches the sink; the caller holds the lock.
@@ -333,67 +341,55 @@ QString LogFormatText(const QString& AFormat, std::initializer_list<TFormatArg> 
 }
 
 void SetLogConnection(TDbConnection* AConnection) {
-  TLogState& S = State();
-  std::lock_guard<std::recursive_mutex> Guard(S.Lock);
-  if (S.Connection == AConnection) return;
-  DropConnection(S, true);
-  if (!AConnection) return;
-  S.Connection = AConnection;
-  S.ConnectionThread = QThread::currentThread();
-  S.Queue = new QObject();
-  S.ListenerId = AConnection->AddListener([AConnection](TDbConnectionEvent AEvent) {
-    if (AEvent != ceDestroy) return;
-    TLogState& State_ = State();
-    std::lock_guard<std::recursive_mutex> Guard_(State_.Lock);
-    if (State_.Connection == AConnection) DropConnection(State_, false);
+  Locked([AConnection](TLogState& S) {
+    if (S.Connection == AConnection) return;
+    DropConnection(S, true);
+    if (!AConnection) return;
+    S.Connection = AConnection;
+    S.ConnectionThread = QThread::currentThread();
+    S.Queue = new QObject();
+    S.ListenerId = AConnection->AddListener([AConnection](TDbConnectionEvent AEvent) {
+      if (AEvent != ceDestroy) return;
+      Locked([AConnection](TLogState& AState) {
+        if (AState.Connection == AConnection) DropConnection(AState, false);
+      });
+    });
   });
 }
 
 TDbConnection* LogConnection() {
-  TLogState& S = State();
-  std::lock_guard<std::recursive_mutex> Guard(S.Lock);
-  return S.Connection;
+  return Locked([](TLogState& S) { return S.Connection; });
 }
 
 void ReleaseLogConnection(TDbConnection* AConnection) {
-  TLogState& S = State();
-  std::lock_guard<std::recursive_mutex> Guard(S.Lock);
-  if (AConnection && S.Connection == AConnection) DropConnection(S, true);
+  Locked([AConnection](TLogState& S) {
+    if (AConnection && S.Connection == AConnection) DropConnection(S, true);
+  });
 }
 
 void SetLogToDatabase(bool AOn) {
-  TLogState& S = State();
-  std::lock_guard<std::recursive_mutex> Guard(S.Lock);
-  S.ToDatabase = AOn;
+  Locked([AOn](TLogState& S) { S.ToDatabase = AOn; });
 }
 
 bool LogToDatabase() {
-  TLogState& S = State();
-  std::lock_guard<std::recursive_mutex> Guard(S.Lock);
-  return S.ToDatabase;
+  return Locked([](TLogState& S) { return S.ToDatabase; });
 }
 
 QString LogLastError() {
-  TLogState& S = State();
-  std::lock_guard<std::recursive_mutex> Guard(S.Lock);
-  return S.LastError;
+  return Locked([](TLogState& S) { return S.LastError; });
 }
 
 QString LogFilePath() {
-  TLogState& S = State();
-  std::lock_guard<std::recursive_mutex> Guard(S.Lock);
-  if (!S.Options.FilePath.isEmpty()) return S.Options.FilePath;
-  return QDir(AppDataDirectory()).filePath(S.ProgramName + QStringLiteral(".log"));
+  return Locked([](TLogState& S) {
+    if (!S.Options.FilePath.isEmpty()) return S.Options.FilePath;
+    return QDir(AppDataDirectory()).filePath(S.ProgramName + QStringLiteral(".log"));
+  });
 }
 
 void SetLogOptions(const TLogOptions& AOptions) {
-  TLogState& S = State();
-  std::lock_guard<std::recursive_mutex> Guard(S.Lock);
-  S.Options = AOptions;
+  Locked([&AOptions](TLogState& S) { S.Options = AOptions; });
 }
 
 TLogOptions LogOptions() {
-  TLogState& S = State();
-  std::lock_guard<std::recursive_mutex> Guard(S.Lock);
-  return S.Options;
+  return Locked([](TLogState& S) { return S.Options; });
 }

@@ -2,6 +2,7 @@
 #include "db/uMigrationModules.h"
 #include "db/uProgramParameters.h"
 #include "platform/uPlatformOs.h"
+#include "uDbFilesTestSupport.h"
 #include "uSchemaTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -152,15 +153,11 @@ TEST(MigrationsRegistrationTest, RefusalsLeaveTheRegistryUnchanged) {
       {" towary", 3, {"SELECT 1"}, "Moduł towary: krok w wersji 3 jest już zarejestrowany."},
       {"Towary", 4, {" ", ""}, "Moduł Towary v4: krok nie zawiera instrukcji."},
   };
-  for (const TCase& Case : Cases) {
-    QString Message;
-    try {
-      Migrator.AddCommon(QString::fromUtf8(Case.Module), Case.Version, QStringLiteral("x"), Case.Statements);
-    } catch (const EDbMigration& AError) {
-      Message = AError.Message();
-    }
-    EXPECT_EQ(Message, QString::fromUtf8(Case.Message));
-  }
+  for (const TCase& Case : Cases)
+    EXPECT_EQ(MessageOf<EDbMigration>([&] {
+                Migrator.AddCommon(QString::fromUtf8(Case.Module), Case.Version, QStringLiteral("x"), Case.Statements);
+              }),
+              QString::fromUtf8(Case.Message));
   EXPECT_THROW(Migrator.AddProc(QStringLiteral("Towary"), 5, QStringLiteral("x"), TDbMigrationProc()), EDbMigration);
   EXPECT_EQ(Migrator.Count(), 1);
   EXPECT_TRUE(Migrator.HasModule(QStringLiteral("TOWARY ")));

@@ -2,6 +2,7 @@
 #include "db/uDbMigrations.h"
 #include "db/uLogger.h"
 #include "platform/uPlatformOs.h"
+#include "uDbFilesTestSupport.h"
 #include "uSchemaTestSupport.h"
 
 #include <QCoreApplication>
@@ -40,13 +41,7 @@ TEST_F(LoggerTest, WritesOneLinePerEntryAfterASingleByteOrderMark) {
 }
 
 TEST_F(LoggerTest, FormattedFormsAppendTheFormatErrorInsteadOfRaising) {
-  QString FormatError;
-  try {
-    Format(QStringLiteral("%d z %d"), 1);
-  } catch (const EConvertError& AError) {
-    FormatError = AError.Message();
-  }
-  ASSERT_FALSE(FormatError.isEmpty());
+  const QString FormatError = MessageOf<EConvertError>([] { Format(QStringLiteral("%d z %d"), 1); });
   EXPECT_TRUE(LogInfoFmt(QStringLiteral("Dokument %s nr %d"), "PZ", 7));
   EXPECT_TRUE(LogWarningFmt(QStringLiteral("%d z %d"), 1));
   EXPECT_TRUE(LogErrorFmt(QStringLiteral("Liczba %d"), "tekst"));
@@ -225,7 +220,7 @@ TEST_F(LoggerDatabaseTest, ADatabaseFailureIsSwallowedAndTheLineKept) {
   Db.Connection.ExecSQL(QStringLiteral("DROP TABLE dziennik"));
   SetLogConnection(&Db.Connection);
   EXPECT_FALSE(LogInfo(QStringLiteral("bez tabeli")));
-  EXPECT_FALSE(LogLastError().isEmpty());
+  EXPECT_TRUE(LogLastError().startsWith(QStringLiteral("Nie można zapisać wpisu dziennika w bazie danych: ")));
   EXPECT_TRUE(Log.Bytes().endsWith(Line("2024-03-05 07:08:09.012 [INFORMACJA] bez tabeli")));
 }
 

@@ -1,4 +1,5 @@
 #include "db/uProgramParameters.h"
+#include "uDbFilesTestSupport.h"
 #include "uSchemaTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,6 @@ protected:
     Query.SetTextParam(QStringLiteral("nazwa"), AName);
     Query.SetValueParam(QStringLiteral("wartosc"), AValue);
     Query.ExecSQL();
-  }
-
-  template <typename F>
-  QString Refusal(F AAction) {
-    try {
-      AAction();
-    } catch (const EProgramParameterError& AError) {
-      return AError.Message();
-    }
-    return QStringLiteral("(brak błędu)");
   }
 
   TTestLog Log;
@@ -97,15 +88,15 @@ TEST_F(ProgramParametersTest, LengthLimitsAreCheckedBeforeTheDatabase) {
   const QString NameTooLong = QStringLiteral("Parametry programu: nazwa parametru dłuższa niż 100 znaków.");
   const QString Blank = QStringLiteral("Parametry programu: podaj nazwę parametru.");
   const QString Name101(101, u'n');
-  EXPECT_EQ(Refusal([&] { Parameters.GetString(Name101); }), NameTooLong);
-  EXPECT_EQ(Refusal([&] { Parameters.SetBoolean(QStringLiteral(" ") + Name100, true); }), NameTooLong);
-  EXPECT_EQ(Refusal([&] { Parameters.Exists(QStringLiteral("   ")); }), Blank);
-  EXPECT_EQ(Refusal([&] { Parameters.Delete(QString()); }), Blank);
-  EXPECT_EQ(Refusal([&] { Parameters.GetInteger(QStringLiteral("\t"), 0); }), Blank);
-  EXPECT_EQ(Refusal([&] { Parameters.SetString(QStringLiteral("poczta.haslo"), QString(4001, u'w')); }),
+  EXPECT_EQ(MessageOf<EProgramParameterError>([&] { Parameters.GetString(Name101); }), NameTooLong);
+  EXPECT_EQ(MessageOf<EProgramParameterError>([&] { Parameters.SetBoolean(QStringLiteral(" ") + Name100, true); }), NameTooLong);
+  EXPECT_EQ(MessageOf<EProgramParameterError>([&] { Parameters.Exists(QStringLiteral("   ")); }), Blank);
+  EXPECT_EQ(MessageOf<EProgramParameterError>([&] { Parameters.Delete(QString()); }), Blank);
+  EXPECT_EQ(MessageOf<EProgramParameterError>([&] { Parameters.GetInteger(QStringLiteral("\t"), 0); }), Blank);
+  EXPECT_EQ(MessageOf<EProgramParameterError>([&] { Parameters.SetString(QStringLiteral("poczta.haslo"), QString(4001, u'w')); }),
             QStringLiteral("Parametr poczta.haslo: wartość dłuższa niż 4000 znaków."));
   EXPECT_EQ(Db.Connection.StatementCount(), Statements);
-  EXPECT_EQ(Refusal([] { TProgramParameters Missing(nullptr); }), QStringLiteral("Parametry programu: brak połączenia z bazą danych."));
+  EXPECT_EQ(MessageOf<EProgramParameterError>([] { TProgramParameters Missing(nullptr); }), QStringLiteral("Parametry programu: brak połączenia z bazą danych."));
 }
 
 TEST_F(ProgramParametersTest, NamesKeepOnlyTheExactPrefix) {
