@@ -51,6 +51,13 @@ QString AsciiUpper(const QString& AText) {
   return result;
 }
 
+template <typename TList, typename TPredicate>
+int IndexWhere(const TList& AList, TPredicate APredicate) {
+  for (qsizetype i = 0; i < AList.size(); ++i)
+    if (APredicate(AList[i])) return static_cast<int>(i);
+  return -1;
+}
+
 QString WithoutBlanks(const QString& AText) {
   QString result = AText;
   result.remove(u' ');
@@ -254,49 +261,37 @@ int CountProducts(const TProducts& AProducts) { return static_cast<int>(AProduct
 void AddProduct(TProducts& AProducts, const TProduct& AProduct) { AProducts.append(AProduct); }
 
 int IndexOfProduct(const TProducts& AProducts, int32_t AId) {
-  for (qsizetype i = 0; i < AProducts.size(); ++i)
-    if (AProducts[i].Id == AId) return static_cast<int>(i);
-  return -1;
+  return IndexWhere(AProducts, [&](const TProduct& AItem) { return AItem.Id == AId; });
 }
 
 int IndexOfProductCode(const TProducts& AProducts, const QString& ACode) {
   const QString code = NormalizeSpaces(ACode);
   QCollator collator{QLocale()};
   collator.setCaseSensitivity(Qt::CaseInsensitive);
-  for (qsizetype i = 0; i < AProducts.size(); ++i)
-    if (collator.compare(AProducts[i].Code, code) == 0) return static_cast<int>(i);
-  return -1;
+  return IndexWhere(AProducts, [&](const TProduct& AItem) { return collator.compare(AItem.Code, code) == 0; });
 }
 
 int CountProductComponents(const TProductComponents& AComponents) { return static_cast<int>(AComponents.size()); }
 void AddProductComponent(TProductComponents& AComponents, const TProductComponent& AComponent) { AComponents.append(AComponent); }
 
 int IndexOfProductComponent(const TProductComponents& AComponents, int32_t AId) {
-  for (qsizetype i = 0; i < AComponents.size(); ++i)
-    if (AComponents[i].Id == AId) return static_cast<int>(i);
-  return -1;
+  return IndexWhere(AComponents, [&](const TProductComponent& AItem) { return AItem.Id == AId; });
 }
 
 int IndexOfComponentProduct(const TProductComponents& AComponents, int32_t AComponentId) {
-  for (qsizetype i = 0; i < AComponents.size(); ++i)
-    if (AComponents[i].ComponentId == AComponentId) return static_cast<int>(i);
-  return -1;
+  return IndexWhere(AComponents, [&](const TProductComponent& AItem) { return AItem.ComponentId == AComponentId; });
 }
 
 int CountProductUnits(const TProductUnits& AUnits) { return static_cast<int>(AUnits.size()); }
 void AddProductUnit(TProductUnits& AUnits, const TProductUnit& AUnit) { AUnits.append(AUnit); }
 
 int IndexOfProductUnit(const TProductUnits& AUnits, int32_t AId) {
-  for (qsizetype i = 0; i < AUnits.size(); ++i)
-    if (AUnits[i].Id == AId) return static_cast<int>(i);
-  return -1;
+  return IndexWhere(AUnits, [&](const TProductUnit& AItem) { return AItem.Id == AId; });
 }
 
 int IndexOfUnitName(const TProductUnits& AUnits, const QString& AName) {
   const QString name = AName.trimmed();
-  for (qsizetype i = 0; i < AUnits.size(); ++i)
-    if (SameTextAscii(AUnits[i].Name.trimmed(), name)) return static_cast<int>(i);
-  return -1;
+  return IndexWhere(AUnits, [&](const TProductUnit& AItem) { return SameTextAscii(AItem.Name.trimmed(), name); });
 }
 
 TProductFilter MakeProductFilter(TProductKinds AKinds, bool AIncludeInactive) { return {AKinds, AIncludeInactive}; }

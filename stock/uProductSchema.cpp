@@ -323,11 +323,12 @@ QStringList Step9(const TDdl& D) {
                      "FROM towar WHERE rodzaj = 1"),
       // One opening layer per item and warehouse with stock above zero. The sum is rounded to four
       // decimals: SQLite adds DECIMAL values as floating numbers, and a residue such as 0.1 + 0.2 - 0.3
-      // must not become a layer.
+      // must not become a layer. Grouping by the warehouse expression first makes SQLite read the lines
+      // in one pass and sort, instead of walking the item index with a row lookup per line.
       QStringLiteral("INSERT INTO magazyn_partia (id_towar, id_magazyn, cena, ilosc) "
                      "SELECT s.id_towar, s.id_magazyn, COALESCE(t.cena_zakupu, 0), s.ilosc "
                      "FROM (SELECT id_towar, COALESCE(id_magazyn, 0) AS id_magazyn, ROUND(SUM(ilosc), 4) AS ilosc "
-                     "FROM magazyn_pozycja GROUP BY id_towar, COALESCE(id_magazyn, 0)) s "
+                     "FROM magazyn_pozycja GROUP BY COALESCE(id_magazyn, 0), id_towar) s "
                      "JOIN towar t ON t.id = s.id_towar WHERE s.ilosc > 0 ORDER BY s.id_towar, s.id_magazyn"),
   };
 }
