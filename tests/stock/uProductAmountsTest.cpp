@@ -131,6 +131,9 @@ TEST(ProductAmounts, AgreeWithAnExactDecimalReference) {
           << QStringLiteral("N %1 %2").arg(a).arg(p) << QStringLiteral("A %1 %2").arg(a).arg(b)
           << QStringLiteral("T %1").arg(a) << QStringLiteral("Q %1").arg(a);
   }
+  // Quotients just below a half: 1.4999999992 ten-thousandths counts up, 2.4999999987 does not.
+  Cases << QStringLiteral("D 300000 2000000001") << QStringLiteral("D -300000 2000000001")
+        << QStringLiteral("D 500000 2000000001");
   // Near the tolerance of whole units: 200000.0003 per unit, remainders q - 2 (counts) and q - 3.
   Cases << QStringLiteral("A %1 2000000003").arg(5LL * 2000000003 + 2000000001)
         << QStringLiteral("A %1 2000000003").arg(5LL * 2000000003 + 2000000000);
