@@ -1,0 +1,324 @@
+#include "firms/uCompanyRepository.h"
+
+#include "common/uFormat.h"
+#include "db/uDbMigrations.h"
+#include "db/uPolishText.h"
+#include "platform/uDbConnection.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString ModuleName = QStringLiteral("Firmy");
+
+// Column order of every read; every column but id is also a parameter of the same name.
+const QStringList Columns = {
+    QStringLiteral("id"),
+    QStringLiteral("rodzaj"),
+    QStringLiteral("nazwa_skrocona"),
+    QStringLiteral("nazwa"),
+    QStringLiteral("nip"),
+    QStringLiteral("email"),
+    QStringLiteral("imie"),
+    QStringLiteral("nazwisko"),
+    QStringLiteral("data_urodzenia"),
+    QStringLiteral("telefon"),
+    QStringLiteral("adres_linia1"),
+    QStringLiteral("adres_linia2"),
+    QStringLiteral("data_utworzenia"),
+    QStringLiteral("data_modyfikacji"),
+    QStringLiteral("regon"),
+    QStringLiteral("data_rozpoczecia"),
+    QStringLiteral("bdo"),
+    QStringLiteral("koresp_adres_linia1"),
+    QStringLiteral("koresp_adres_linia2"),
+    QStringLiteral("wojewodztwo"),
+    QStringLiteral("powiat"),
+    QStringLiteral("gmina"),
+    QStringLiteral("nazwa_skrocona_zus"),
+};
+
+QString SelectSql() { return QStringLiteral("SELECT ") + Columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM firma"); }
+
+QString MissingFirmMessage(int AId) {
+  return Format(QStringLiteral("Firma o identyfikatorze %d nie istnieje - mogła zostać usunięta."), AId);
+}
+
+QString UnsupportedProviderMessage(const QString& AProvider) {
+  return Format(QStringLiteral("Firmy są obsługiwane w bazach SQL Server i SQLite (wybrano: %s)."), AProvider);
+}
+
+TCompany ReadRow(const TDbQuery& AQuery) {
+  TCompany C;
+  C.Id = static_cast<int>(AQuery.FieldInteger(0));
+  C.Kind = CompanyKindFromValue(static_cast<int>(AQuery.FieldInteger(1)));
+  C.ShortName = AQuery.FieldText(2);
+  C.Name = AQuery.FieldText(3);
+  C.Nip = AQuery.FieldText(4);
+  C.Email = AQuery.FieldText(5);
+  C.FirstName = AQuery.FieldText(6);
+  C.LastName = AQuery.FieldText(7);
+  C.BirthDate = AQuery.FieldDate(8);
+  C.Phone = AQuery.FieldText(9);
+  C.AddressLine1 = AQuery.FieldText(10);
+  C.AddressLine2 = AQuery.FieldText(11);
+  C.CreatedAt = AQuery.FieldDateTime(12);
+  C.ModifiedAt = AQuery.FieldDateTime(13);
+  C.Regon = AQuery.FieldText(14);
+  C.StartDate = AQuery.FieldDate(15);
+  C.Bdo = AQuery.FieldText(16);
+  C.CorrAddressLine1 = AQuery.FieldText(17);
+  C.CorrAddressLine2 = AQuery.FieldText(18);
+  C.Voivodeship = AQuery.FieldText(19);
+  C.County = AQuery.FieldText(20);
+  C.Commune = AQuery.FieldText(21);
+  C.ZusShortName = AQuery.FieldText(22);
+  return C;
+}
+
+// Empty texts and invalid dates are bound as NULL.
+void BindCompany(TDbQuery& AQuery, const TCompany& C) {
+  AQuery.SetParam(QStringLiteral("rodzaj"), CompanyKindValue(C.Kind));
+  AQuery.SetTextParam(QStringLiteral("nazwa_skrocona"), C.ShortName);
+  AQuery.SetTextParam(QStringLiteral("nazwa"), C.Name);
+  AQuery.SetTextParam(QStringLiteral("nip"), C.Nip);
+  AQuery.SetTextParam(QStringLiteral("email"), C.Email);
+  AQuery.SetTextParam(QStringLiteral("imie"), C.FirstName);
+  AQuery.SetTextParam(QStringLiteral("nazwisko"), C.LastName);
+  AQuery.SetDateParam(QStringLiteral("data_urodzenia"), C.BirthDate);
+  AQuery.SetTextParam(QStringLiteral("telefon"), C.Phone);
+  AQuery.SetTextParam(QStringLiteral("adres_linia1"), C.AddressLine1);
+  AQuery.SetTextParam(QStringLiteral("adres_linia2"), C.AddressLine2);
+  AQuery.SetDateTimeParam(QStringLiteral("data_utworzenia"), C.CreatedAt);
+  AQuery.SetDateTimeParam(QStringLiteral("data_modyfikacji"), C.ModifiedAt);
+  AQuery.SetTextParam(QStringLiteral("regon"), C.Regon);
+  AQuery.SetDateParam(QStringLiteral("data_rozpoczecia"), C.StartDate);
+  AQuery.SetTextParam(QStringLiteral("bdo"), C.Bdo);
+  AQuery.SetTextParam(QStringLiteral("koresp_adres_linia1"), C.CorrAddressLine1);
+  AQuery.SetTextParam(QStringLiteral("koresp_adres_linia2"), C.CorrAddressLine2);
+  AQuery.SetTextParam(QStringLiteral("wojewodztwo"), C.Voivodeship);
+  AQuery.SetTextParam(QStringLiteral("powiat"), C.County);
+  AQuery.SetTextParam(QStringLiteral("gmina"), C.Commune);
+  AQuery.SetTextParam(QStringLiteral("nazwa_skrocona_zus"), C.ZusShortName);
+}
+
+QString InsertSql(const TDbConnection& AConnection) {
+  const QStringList Written = Columns.mid(1);
+  return DbInsertSql(AConnection, QStringLiteral("INSERT INTO firma (") + Written.join(QStringLiteral(", ")) + ')',
+                     QStringLiteral("VALUES (:") + Written.join(QStringLiteral(", :")) + ')');
+}
+
+QString UpdateSql() {
+  QStringList Assignments;
+  for (const QString& Column : Columns.mid(1))
+    if (Column != QLatin1String("data_utworzenia"))
+      Assignments.append(Column + QStringLiteral(" = :") + Column);
+  return QStringLiteral("UPDATE firma SET ") + Assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = :id");
+}
+
+bool ReadOne(TDbConnection& AConnection, const QString& ACondition, const std::function<void(TDbQuery&)>& ABind,
+             TCompany& ACompany) {
+  TDbQuery Query(AConnection, SelectSql() + QStringLiteral(" WHERE ") + ACondition);
+  ABind(Query);
+  Query.Open();
+  if (Query.Eof()) {
+    ACompany = TCompany();
+    return false;
+  }
+  ACompany = ReadRow(Query);
+  return true;
+}
+
+// ---- Module "Firmy" ----
+
+QString AddColumnSql(TDbConnection& AConnection, const QString& AColumn, const QString& AType) {
+  return QStringLiteral("ALTER TABLE firma ADD ") + (IsSqlServerConnection(AConnection) ? QString() : QStringLiteral("COLUMN ")) +
+         AColumn + QLatin1Char(' ') + AType;
+}
+
+void AddTextColumns(TDbConnection& AConnection, std::initializer_list<std::pair<const char*, int>> AColumns) {
+  for (const auto& [Column, Length] : AColumns)
+    AConnection.ExecSQL(AddColumnSql(AConnection, QLatin1String(Column), SqlStringType(AConnection, Length)));
+}
+
+void CreateCompanyTableV1(TDbConnection& AConnection) {
+  if (!TCompanyRepository::IsSupportedProvider(AConnection.ProviderName()))
+    throw ECompanyError(UnsupportedProviderMessage(AConnection.ProviderName()));
+  auto Text = [&](int ALength) { return SqlStringType(AConnection, ALength); };
+  const QString DateTime = SqlDateTimeType(AConnection);
+  const QStringList Definitions = {
+      QStringLiteral("id ") + SqlIdentityKey(AConnection, false),
+      QStringLiteral("rodzaj ") + SqlSmallIntType(AConnection) + QStringLiteral(" DEFAULT 1 NOT NULL"),
+      QStringLiteral("nazwa_skrocona ") + Text(100) + QStringLiteral(" NOT NULL"),
+      QStringLiteral("nazwa ") + Text(512) + QStringLiteral(" NOT NULL"),
+      QStringLiteral("nip ") + Text(10),
+      QStringLiteral("email ") + Text(255),
+      QStringLiteral("imie ") + Text(100),
+      QStringLiteral("nazwisko ") + Text(100),
+      QStringLiteral("data_urodzenia ") + DateTime,
+      QStringLiteral("telefon ") + Text(16),
+      QStringLiteral("adres_linia1 ") + Text(512),
+      QStringLiteral("adres_linia2 ") + Text(512),
+      QStringLiteral("data_utworzenia ") + DateTime,
+      QStringLiteral("data_modyfikacji ") + DateTime,
+      QStringLiteral("CONSTRAINT ck_firma_rodzaj CHECK (rodzaj BETWEEN 1 AND 2)"),
+      QStringLiteral("CONSTRAINT ck_firma_identyfikator CHECK ((rodzaj = 1 AND nip IS NOT NULL) OR "
+                     "(rodzaj = 2 AND email IS NOT NULL))"),
+  };
+  AConnection.ExecSQL(QStringLiteral("CREATE TABLE firma (") + Definitions.join(QStringLiteral(", ")) + ')');
+  AConnection.ExecSQL(QStringLiteral("CREATE UNIQUE INDEX uq_firma_nip ON firma (nip) WHERE nip IS NOT NULL"));
+  AConnection.ExecSQL(QStringLiteral("CREATE UNIQUE INDEX uq_firma_email ON firma (email) WHERE rodzaj = 2"));
+}
+
+} // namespace
+
+// ---- TCompanyRepository ----
+
+TCompanyRepository::TCompanyRepository(TDbConnection* AConnection) : FConnection(AConnection), FDialect(cpdSQLite) {
+  if (!AConnection)
+    throw EArgumentNilException(QStringLiteral("Repozytorium firm wymaga połączenia z bazą danych."));
+  if (!IsSupportedProvider(AConnection->ProviderName()))
+    throw ECompanyError(UnsupportedProviderMessage(AConnection->ProviderName()));
+  FDialect = AConnection->IsSqlServerProvider() ? cpdSqlServer : cpdSQLite;
+}
+
+bool TCompanyRepository::IsSupportedProvider(const QString& AProviderName) {
+  return AProviderName.compare(QLatin1String("SQL Server"), Qt::CaseInsensitive) == 0 ||
+         AProviderName.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0;
+}
+
+bool TCompanyRepository::SchemaExists() const { return TableExists(*FConnection, QStringLiteral("firma")); }
+
+void TCompanyRepository::CreateSchema() {
+  QString Error;
+  if (!TDbMigrator::Global().MigrateModule(*FConnection, ModuleName, Error))
+    throw ECompanyError(Error);
+}
+
+TCompanies TCompanyRepository::GetCompanies() const {
+  TCompanies Result;
+  TDbQuery Query(*FConnection, SelectSql());
+  for (Query.Open(); !Query.Eof(); Query.Next())
+    Result.append(ReadRow(Query));
+  // The same Polish order, ignoring case, as the POLISH_CI collation of SQLite connections.
+  const TPolishCollator Order(true, false);
+  std::stable_sort(Result.begin(), Result.end(), [&](const TCompany& A, const TCompany& B) {
+    const int ByName = Order.Compare(A.ShortName, B.ShortName);
+    return ByName != 0 ? ByName < 0 : A.Id < B.Id;
+  });
+  return Result;
+}
+
+bool TCompanyRepository::FindById(int AId, TCompany& ACompany) const {
+  return ReadOne(*FConnection, QStringLiteral("id = :id"),
+                 [&](TDbQuery& Q) { Q.SetParam(QStringLiteral("id"), AId); }, ACompany);
+}
+
+bool TCompanyRepository::FindByNip(const QString& ANip, TCompany& ACompany) const {
+  const QString Nip = DigitsOnly(ANip);
+  if (Nip.isEmpty()) {
+    ACompany = TCompany();
+    return false;
+  }
+  return ReadOne(*FConnection, QStringLiteral("nip = :nip"),
+                 [&](TDbQuery& Q) { Q.SetTextParam(QStringLiteral("nip"), Nip); }, ACompany);
+}
+
+int TCompanyRepository::CompanyCount() const {
+  TDbQuery Query(*FConnection, QStringLiteral("SELECT COUNT(*) FROM firma"));
+  Query.Open();
+  return static_cast<int>(Query.FieldInteger(0));
+}
+
+QStringList TCompanyRepository::GetNips() const {
+  QStringList Result;
+  TDbQuery Query(*FConnection, QStringLiteral("SELECT nip FROM firma WHERE rodzaj = 1 AND nip IS NOT NULL ORDER BY nip"));
+  for (Query.Open(); !Query.Eof(); Query.Next())
+    Result.append(Query.FieldText(0));
+  return Result;
+}
+
+void TCompanyRepository::Save(TCompany& ACompany) {
+  TCompany N = NormalizeCompany(ACompany);
+  const TCompanyValidationResult Validation = ValidateCompany(N);
+  if (Validation.HasError())
+    throw ECompanyError(Validation.Message);
+
+  TCompany Stored;
+  const bool Existing = N.Id != 0;
+  if (Existing) {
+    if (!FindById(N.Id, Stored))
+      throw ECompanyError(MissingFirmMessage(N.Id));
+    if (Stored.Kind != N.Kind)
+      throw ECompanyError(Format(QStringLiteral("Nie można zmienić rodzaju firmy %s (%s)."), Stored.ShortName,
+                                 CompanyKindCaption(Stored.Kind)));
+  }
+
+  for (const TCompany& F : GetCompanies()) {
+    if (F.Id == N.Id)
+      continue;
+    if (!N.Nip.isEmpty() && F.Nip == N.Nip)
+      throw ECompanyError(Format(QStringLiteral("Firma z NIP %s już istnieje (%s)."), CompanyNipText(N), F.ShortName));
+    if (N.Kind == ckRevenueRecords && F.Kind == ckRevenueRecords && NormalizeCompany(F).Email == N.Email)
+      throw ECompanyError(Format(QStringLiteral("Ewidencja przychodów dla adresu %s już istnieje (%s)."), N.Email,
+                                 F.ShortName));
+  }
+
+  const QDateTime Now = QDateTime::currentDateTime();
+  N.CreatedAt = Existing ? Stored.CreatedAt : Now;
+  N.ModifiedAt = Now;
+
+  TDbQuery Query(*FConnection);
+  if (!Existing) {
+    Query.SetSQL(InsertSql(*FConnection));
+    BindCompany(Query, N);
+    N.Id = static_cast<int>(Query.NewId());
+  } else {
+    Query.SetSQL(UpdateSql());
+    BindCompany(Query, N);
+    Query.SetParam(QStringLiteral("id"), N.Id);
+    if (Query.ExecSQL() == 0)
+      throw ECompanyError(MissingFirmMessage(N.Id));
+  }
+
+  if (!FindById(N.Id, ACompany))
+    ACompany = N;
+}
+
+void TCompanyRepository::Delete(int AId) {
+  TCompany Stored;
+  if (!FindById(AId, Stored))
+    throw ECompanyError(Format(QStringLiteral("Firma o identyfikatorze %d nie istnieje."), AId));
+  TDbQuery Query(*FConnection, QStringLiteral("DELETE FROM firma WHERE id = :id"));
+  Query.SetParam(QStringLiteral("id"), AId);
+  try {
+    Query.ExecSQL();
+  } catch (const EDatabaseError& E) {
+    throw ECompanyError(QStringLiteral("Nie można usunąć firmy, która ma dane w programie (np. ustawienia podatkowe). ") +
+                        E.Message());
+  }
+}
+
+// ---- Registration ----
+
+void RegisterCompanyMigrations() {
+  TDbMigrator& Migrator = TDbMigrator::Global();
+  if (Migrator.HasModule(ModuleName))
+    return;
+  Migrator.AddProc(ModuleName, 1, QStringLiteral("Tabela firm"), CreateCompanyTableV1);
+  Migrator.AddProc(ModuleName, 2, QStringLiteral("REGON firmy"),
+                   [](TDbConnection& C) { AddTextColumns(C, {{"regon", 14}}); });
+  Migrator.AddProc(ModuleName, 3, QStringLiteral("Data rozpoczęcia działalności firmy"), [](TDbConnection& C) {
+    C.ExecSQL(AddColumnSql(C, QStringLiteral("data_rozpoczecia"), SqlDateTimeType(C)));
+  });
+  Migrator.AddProc(ModuleName, 4, QStringLiteral("Numer rejestrowy BDO firmy"),
+                   [](TDbConnection& C) { AddTextColumns(C, {{"bdo", 9}}); });
+  Migrator.AddProc(ModuleName, 5, QStringLiteral("Adres do korespondencji firmy"), [](TDbConnection& C) {
+    AddTextColumns(C, {{"koresp_adres_linia1", 512}, {"koresp_adres_linia2", 512}});
+  });
+  Migrator.AddProc(ModuleName, 6, QStringLiteral("Województwo, powiat i gmina firmy"), [](TDbConnection& C) {
+    AddTextColumns(C, {{"wojewodztwo", 36}, {"powiat", 36}, {"gmina", 36}});
+  });
+  Migrator.AddProc(ModuleName, 7, QStringLiteral("Nazwa skrócona płatnika w ZUS"),
+                   [](TDbConnection& C) { AddTextColumns(C, {{"nazwa_skrocona_zus", 31}}); });
+}
