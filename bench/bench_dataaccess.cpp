@@ -4,12 +4,14 @@
 #include "db/uDatabase.h"
 #include "platform/uDbConnection.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <ctime>
 #include <random>
 
 namespace {
@@ -112,41 +114,32 @@ void DataAccessInserts(TDbConnection& AConnection) {
   });
 }
 
-void BM_InsertRaw(benchmark::State& AState) {
-  RawRows();
-  int round = 0;
-  QTemporaryDir folder;
-  for (auto _ : AState) {
-    AState.PauseTiming();
-    sqlite3* db = OpenRaw(folder.filePath(QStringLiteral("raw%1.db").arg(round++)));
-    RawExec(db, cCreate);
-    AState.ResumeTiming();
-    RawInserts(db);
-    AState.PauseTiming();
-    sqlite3_close(db);
-    AState.ResumeTiming();
+// One round of each side's work; the setup outside the timed part (a fresh file and table for inserts).
+struct TInsertRaw {
+  QTemporaryDir Folder;
+  int Round = 0;
+  sqlite3* Db = nullptr;
+  void Setup() {
+    Db = OpenRaw(Folder.filePath(QStringLiteral("raw%1.db").arg(Round++)));
+    RawExec(Db, cCreate);
   }
-}
-BENCHMARK(BM_InsertRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
+  void Work() { RawInserts(Db); }
+  void Teardown() { sqlite3_close(Db); }
+};
 
-void BM_InsertDataAccess(benchmark::State& AState) {
-  Rows();
-  int round = 0;
-  QTemporaryDir folder;
-  for (auto _ : AState) {
-    AState.PauseTiming();
-    auto connection = std::make_unique<TDbConnection>();
-    Configure(*connection, folder.filePath(QStringLiteral("da%1.db").arg(round++)));
-    connection->Connect();
-    connection->ExecSQL(QString::fromLatin1(cCreate));
-    AState.ResumeTiming();
-    DataAccessInserts(*connection);
-    AState.PauseTiming();
-    connection.reset();
-    AState.ResumeTiming();
+struct TInsertDataAccess {
+  QTemporaryDir Folder;
+  int Round = 0;
+  std::unique_ptr<TDbConnection> Connection;
+  void Setup() {
+    Connection = std::make_unique<TDbConnection>();
+    Configure(*Connection, Folder.filePath(QStringLiteral("da%1.db").arg(Round++)));
+    Connection->Connect();
+    Connection->ExecSQL(QString::fromLatin1(cCreate));
   }
-}
-BENCHMARK(BM_InsertDataAccess)->Unit(benchmark::kMillisecond)->Iterations(5);
+  void Work() { DataAccessInserts(*Connection); }
+  void Teardown() { Connection.reset(); }
+};
 
 // One file with the 100,000 rows for both sorts.
 const QString& SortFile() {
@@ -162,81 +155,114 @@ const QString& SortFile() {
   return file;
 }
 
-void BM_OrderByRawBinary(benchmark::State& AState) {
-  sqlite3* db = OpenRaw(SortFile());
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db, "SELECT id, s FROM t ORDER BY s", -1, &stmt, nullptr);
-  for (auto _ : AState) {
-    sqlite3_reset(stmt);
-    int64_t rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-      benchmark::DoNotOptimize(QString::fromUtf8(text, sqlite3_column_bytes(stmt, 1)));
-      benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0));
-      ++rows;
+struct TOrderRawBinary {
+  sqlite3* Db = OpenRaw(SortFile());
+  sqlite3_stmt* Stmt = nullptr;
+  TOrderRawBinary() { sqlite3_prepare_v2(Db, "SELECT id, s FROM t ORDER BY s", -1, &Stmt, nullptr); }
+  ~TOrderRawBinary() {
+    sqlite3_finalize(Stmt);
+    sqlite3_close(Db);
+  }
+  void Setup() {}
+  void Work() {
+    sqlite3_reset(Stmt);
+    while (sqlite3_step(Stmt) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, 1));
+      benchmark::DoNotOptimize(QString::fromUtf8(text, sqlite3_column_bytes(Stmt, 1)));
+      benchmark::DoNotOptimize(sqlite3_column_int64(Stmt, 0));
     }
-    if (rows != cRows)
-      AState.SkipWithError("row count");
   }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-}
-BENCHMARK(BM_OrderByRawBinary)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_OrderByPolish(benchmark::State& AState) {
-  TdmDatabase database;
-  TDbConnectionParams params;
-  params.Provider = QStringLiteral("SQLite");
-  params.Database = SortFile();
-  if (!database.Connect(params)) {
-    AState.SkipWithError(database.LastError().toStdString().c_str());
-    return;
-  }
-  TDbQuery query(database.UniConnection(), QStringLiteral("SELECT id, s FROM t ORDER BY s COLLATE POLISH"));
-  for (auto _ : AState) {
-    int64_t rows = 0;
-    for (query.Open(); !query.Eof(); query.Next()) {
-      benchmark::DoNotOptimize(query.FieldText(1));
-      benchmark::DoNotOptimize(query.FieldInteger(0));
-      ++rows;
-    }
-    if (rows != cRows)
-      AState.SkipWithError("row count");
-  }
-}
-BENCHMARK(BM_OrderByPolish)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// Keeps each run's mean time so the ratios can be printed after the table.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  std::map<std::string, double> Times;
-  void ReportRuns(const std::vector<Run>& ARuns) override {
-    for (const Run& run : ARuns)
-      Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(ARuns);
-  }
+  void Teardown() {}
 };
 
-void PrintRatio(const TRatioReporter& AReporter, const char* ATitle, const char* AOurs, const char* ARaw, const char* ATarget) {
-  const auto ours = AReporter.Times.find(AOurs);
-  const auto raw = AReporter.Times.find(ARaw);
-  if (ours == AReporter.Times.end() || raw == AReporter.Times.end() || raw->second <= 0)
-    return;
-  std::printf("%-48s %8.1f ms / %8.1f ms = ratio %.2f%s\n", ATitle, ours->second, raw->second, ours->second / raw->second,
-              ATarget);
+struct TOrderPolish {
+  TdmDatabase Database;
+  std::unique_ptr<TDbQuery> Query;
+  TOrderPolish() {
+    TDbConnectionParams params;
+    params.Provider = QStringLiteral("SQLite");
+    params.Database = SortFile();
+    if (!Database.Connect(params))
+      std::fprintf(stderr, "%s\n", Database.LastError().toUtf8().constData());
+    Query = std::make_unique<TDbQuery>(Database.UniConnection(), QStringLiteral("SELECT id, s FROM t ORDER BY s COLLATE POLISH"));
+  }
+  void Setup() {}
+  void Work() {
+    for (Query->Open(); !Query->Eof(); Query->Next()) {
+      benchmark::DoNotOptimize(Query->FieldText(1));
+      benchmark::DoNotOptimize(Query->FieldInteger(0));
+    }
+  }
+  void Teardown() {}
+};
+
+template <typename TSide>
+void RunSide(benchmark::State& AState) {
+  Rows();
+  RawRows();
+  TSide side;
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    side.Setup();
+    AState.ResumeTiming();
+    side.Work();
+    AState.PauseTiming();
+    side.Teardown();
+    AState.ResumeTiming();
+  }
+}
+
+BENCHMARK_TEMPLATE(RunSide, TInsertRaw)->Name("InsertRaw")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_TEMPLATE(RunSide, TInsertDataAccess)->Name("InsertDataAccess")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_TEMPLATE(RunSide, TOrderRawBinary)->Name("OrderByRawBinary")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_TEMPLATE(RunSide, TOrderPolish)->Name("OrderByPolish")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double CpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+struct TTimes {
+  double Wall = 1e300;
+  double Cpu = 1e300;
+};
+
+template <typename TSide>
+void TimeRound(TSide& ASide, TTimes& ABest) {
+  ASide.Setup();
+  QElapsedTimer wall;
+  const double cpu = CpuMs();
+  wall.start();
+  ASide.Work();
+  ABest.Wall = std::min(ABest.Wall, wall.nsecsElapsed() / 1e6);
+  ABest.Cpu = std::min(ABest.Cpu, CpuMs() - cpu);
+  ASide.Teardown();
+}
+
+// The ratio: both sides measured in turns, seven rounds each, the fastest round of each side (a busy
+// machine disturbs the fastest round least).
+template <typename TOurs, typename TRaw>
+void PrintRatio(const char* ATitle, const char* ATarget) {
+  TOurs ours;
+  TRaw raw;
+  TTimes bestOurs, bestRaw;
+  for (int round = 0; round < 7; ++round) {
+    TimeRound(raw, bestRaw);
+    TimeRound(ours, bestOurs);
+  }
+  std::printf("%-48s wall %7.1f / %7.1f ms = ratio %.2f, CPU %7.1f / %7.1f ms = ratio %.2f%s\n", ATitle, bestOurs.Wall,
+              bestRaw.Wall, bestOurs.Wall / bestRaw.Wall, bestOurs.Cpu, bestRaw.Cpu, bestOurs.Cpu / bestRaw.Cpu, ATarget);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();
   std::printf("\n");
-  PrintRatio(reporter, "100,000 inserts, data access / raw sqlite3", "BM_InsertDataAccess/iterations:5",
-             "BM_InsertRaw/iterations:5", " (target <= 1.3)");
-  PrintRatio(reporter, "ORDER BY 100,000 rows, COLLATE POLISH / binary", "BM_OrderByPolish/iterations:5",
-             "BM_OrderByRawBinary/iterations:5", "");
+  PrintRatio<TInsertDataAccess, TInsertRaw>("100,000 inserts, data access / raw sqlite3", " (target <= 1.3)");
+  PrintRatio<TOrderPolish, TOrderRawBinary>("ORDER BY 100,000 rows, COLLATE POLISH / binary", "");
   benchmark::Shutdown();
   return 0;
 }

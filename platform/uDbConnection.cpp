@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -63,7 +64,15 @@ bool DbOptionIsTrue(const QString& AValue) {
 }
 
 QString DbDateTimeText(const QDateTime& AValue) {
-  return AValue.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+  if (!AValue.isValid())
+    return QString();
+  // by hand: QDateTime::toString asks the time zone on every call, which dominates bulk inserts
+  const QDate date = AValue.date();
+  const QTime time = AValue.time();
+  char text[40];
+  const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", date.year(), date.month(),
+                                   date.day(), time.hour(), time.minute(), time.second(), time.msec());
+  return QString::fromLatin1(text, length);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -147,16 +156,19 @@ public:
   }
 
   int ParamIndex(const QString& AName) const {
+    for (qsizetype i = 0; i < Parsed.Names.size(); ++i) // the name as written is the usual case, and cheap
+      if (Parsed.Names[i] == AName)
+        return static_cast<int>(i);
     for (qsizetype i = 0; i < Parsed.Names.size(); ++i)
       if (SameText(Parsed.Names[i], AName))
         return static_cast<int>(i);
     return -1;
   }
 
-  void Set(const QString& AName, const TDbParamValue& AValue) {
+  // The value of a parameter, or nullptr when the statement lacks it.
+  TDbParamValue* Slot(const QString& AName) {
     const int index = ParamIndex(AName);
-    if (index >= 0)
-      Values[index] = AValue;
+    return index >= 0 ? &Values[index] : nullptr;
   }
 
   void Run(bool AWantRows) {
@@ -478,77 +490,113 @@ bool TDbQuery::ParamExists(const QString& AName) const { return FImpl->ParamInde
 
 namespace {
 
-TDbParamValue NullOf(TDbValueKind AKind) {
-  return {.Kind = vkNull, .TypeHint = AKind};
+// Each setter writes the kind and its one field; what other fields still hold is never read.
+void PutNull(TDbParamValue& AValue, TDbValueKind AHint) {
+  AValue.Kind = vkNull;
+  AValue.TypeHint = AHint;
 }
 
-TDbParamValue IntegerValue(int64_t AValue) {
-  return {.Kind = vkInteger, .Integer = AValue};
+void PutInteger(TDbParamValue& AValue, int64_t AInteger) {
+  AValue.Kind = vkInteger;
+  AValue.Integer = AInteger;
 }
 
-TDbParamValue TextValue(const QString& AText) {
-  return {.Kind = vkText, .Text = AText};
+void PutText(TDbParamValue& AValue, const QString& AText) {
+  AValue.Kind = vkText;
+  AValue.Text = AText;
 }
 
-TDbParamValue DateTimeValue(const QDateTime& AValue, TDbValueKind AKind) {
-  return AValue.isValid() ? TDbParamValue{.Kind = AKind, .DateTime = AValue} : NullOf(AKind);
+void PutDateTime(TDbParamValue& AValue, const QDateTime& ADateTime, TDbValueKind AKind) {
+  if (!ADateTime.isValid()) {
+    PutNull(AValue, AKind);
+    return;
+  }
+  AValue.Kind = AKind;
+  AValue.DateTime = ADateTime;
 }
 
-TDbParamValue CurrencyValue(Currency AValue) {
-  return {.Kind = vkCurrency, .Money = AValue};
+void PutCurrency(TDbParamValue& AValue, Currency AMoney) {
+  AValue.Kind = vkCurrency;
+  AValue.Money = AMoney;
 }
 
-TDbParamValue FloatValue(double AValue) {
-  return {.Kind = vkFloat, .Float = AValue};
+void PutFloat(TDbParamValue& AValue, double AFloat) {
+  AValue.Kind = vkFloat;
+  AValue.Float = AFloat;
 }
 
-TDbParamValue BlobValue(const QByteArray& AValue) {
-  return {.Kind = vkBlob, .Blob = AValue};
+void PutBlob(TDbParamValue& AValue, const QByteArray& ABlob) {
+  AValue.Kind = vkBlob;
+  AValue.Blob = ABlob;
+}
+
+QDateTime StartOf(const QDate& ADate) {
+  return ADate.isValid() ? ADate.startOfDay() : QDateTime();
 }
 
 } // namespace
 
-void TDbQuery::SetParam(const QString& AName, int64_t AValue) { FImpl->Set(AName, IntegerValue(AValue)); }
+void TDbQuery::SetParam(const QString& AName, int64_t AValue) {
+  if (TDbParamValue* value = FImpl->Slot(AName))
+    PutInteger(*value, AValue);
+}
 
 void TDbQuery::SetIntegerParam(const QString& AName, int64_t AValue) {
-  FImpl->Set(AName, AValue == 0 ? NullOf(vkInteger) : IntegerValue(AValue));
+  if (TDbParamValue* value = FImpl->Slot(AName))
+    AValue == 0 ? PutNull(*value, vkInteger) : PutInteger(*value, AValue);
 }
 
 void TDbQuery::SetTextParam(const QString& AName, const QString& AText) {
-  FImpl->Set(AName, AText.isEmpty() ? NullOf(vkText) : TextValue(AText));
+  if (TDbParamValue* value = FImpl->Slot(AName))
+    AText.isEmpty() ? PutNull(*value, vkText) : PutText(*value, AText);
 }
 
 void TDbQuery::SetDateTimeParam(const QString& AName, const QDateTime& AValue) {
-  FImpl->Set(AName, DateTimeValue(AValue, vkDateTime));
+  if (TDbParamValue* value = FImpl->Slot(AName))
+    PutDateTime(*value, AValue, vkDateTime);
 }
 
 void TDbQuery::SetDateParam(const QString& AName, const QDate& AValue) {
-  FImpl->Set(AName, DateTimeValue(AValue.isValid() ? AValue.startOfDay() : QDateTime(), vkDate));
+  if (TDbParamValue* value = FImpl->Slot(AName))
+    PutDateTime(*value, StartOf(AValue), vkDate);
 }
 
-void TDbQuery::SetCurrencyParam(const QString& AName, Currency AValue) { FImpl->Set(AName, CurrencyValue(AValue)); }
-void TDbQuery::SetFloatParam(const QString& AName, double AValue) { FImpl->Set(AName, FloatValue(AValue)); }
+void TDbQuery::SetCurrencyParam(const QString& AName, Currency AValue) {
+  if (TDbParamValue* value = FImpl->Slot(AName))
+    PutCurrency(*value, AValue);
+}
+
+void TDbQuery::SetFloatParam(const QString& AName, double AValue) {
+  if (TDbParamValue* value = FImpl->Slot(AName))
+    PutFloat(*value, AValue);
+}
 
 void TDbQuery::SetBlobParam(const QString& AName, const QByteArray& AValue) {
-  FImpl->Set(AName, AValue.isEmpty() ? NullOf(vkBlob) : BlobValue(AValue));
+  if (TDbParamValue* value = FImpl->Slot(AName))
+    AValue.isEmpty() ? PutNull(*value, vkBlob) : PutBlob(*value, AValue);
 }
 
-void TDbQuery::SetNullParam(const QString& AName) { FImpl->Set(AName, NullOf(vkText)); }
+void TDbQuery::SetNullParam(const QString& AName) {
+  if (TDbParamValue* value = FImpl->Slot(AName))
+    PutNull(*value, vkText);
+}
 
 void TDbQuery::SetValueParam(const QString& AName, const QVariant& AValue) {
-  if (!ParamExists(AName))
+  TDbParamValue* slot = FImpl->Slot(AName);
+  if (!slot)
     return;
+  TDbParamValue& value = *slot;
   if (AValue.isNull() && AValue.typeId() != QMetaType::QString && AValue.typeId() != QMetaType::QByteArray) {
-    FImpl->Set(AName, NullOf(vkText));
+    PutNull(value, vkText);
     return;
   }
   if (AValue.metaType() == QMetaType::fromType<Currency>()) {
-    FImpl->Set(AName, CurrencyValue(AValue.value<Currency>()));
+    PutCurrency(value, AValue.value<Currency>());
     return;
   }
   switch (AValue.typeId()) {
   case QMetaType::Bool:
-    FImpl->Set(AName, IntegerValue(AValue.toBool() ? 1 : 0));
+    PutInteger(value, AValue.toBool() ? 1 : 0);
     break;
   case QMetaType::Char:
   case QMetaType::SChar:
@@ -559,34 +607,32 @@ void TDbQuery::SetValueParam(const QString& AName, const QVariant& AValue) {
   case QMetaType::UInt:
   case QMetaType::Long:
   case QMetaType::LongLong:
-    FImpl->Set(AName, IntegerValue(AValue.toLongLong()));
+    PutInteger(value, AValue.toLongLong());
     break;
   case QMetaType::ULong:
   case QMetaType::ULongLong: {
-    const qulonglong value = AValue.toULongLong();
-    if (value > qulonglong(INT64_MAX))
+    const qulonglong number = AValue.toULongLong();
+    if (number > qulonglong(INT64_MAX))
       throw EDatabaseError(Format(QStringLiteral("Wartość parametru %s przekracza zakres liczby całkowitej."), AName));
-    FImpl->Set(AName, IntegerValue(static_cast<int64_t>(value)));
+    PutInteger(value, static_cast<int64_t>(number));
     break;
   }
   case QMetaType::Float:
   case QMetaType::Double:
-    FImpl->Set(AName, FloatValue(AValue.toDouble()));
+    PutFloat(value, AValue.toDouble());
     break;
   case QMetaType::QString:
-    FImpl->Set(AName, TextValue(AValue.toString()));
+    PutText(value, AValue.toString());
     break;
   case QMetaType::QByteArray:
-    FImpl->Set(AName, BlobValue(AValue.toByteArray()));
+    PutBlob(value, AValue.toByteArray());
     break;
   case QMetaType::QDateTime:
-    FImpl->Set(AName, DateTimeValue(AValue.toDateTime(), vkDateTime));
+    PutDateTime(value, AValue.toDateTime(), vkDateTime);
     break;
-  case QMetaType::QDate: {
-    const QDate date = AValue.toDate();
-    FImpl->Set(AName, DateTimeValue(date.isValid() ? date.startOfDay() : QDateTime(), vkDate));
+  case QMetaType::QDate:
+    PutDateTime(value, StartOf(AValue.toDate()), vkDate);
     break;
-  }
   default:
     throw EDatabaseError(Format(QStringLiteral("Nieobsługiwany typ wartości parametru %s."), AName));
   }

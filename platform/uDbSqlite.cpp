@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <cctype>
+#include <string>
 #include <sqlite3.h>
 
 namespace {
@@ -26,6 +27,68 @@ double RoundTo4(double AValue) {
   } catch (const Exception&) {
     return AValue; // beyond the range of four decimals: left as it is
   }
+}
+
+// UTF-16 to UTF-8 into a buffer that is reused from row to row; a lone surrogate becomes U+FFFD.
+void ToUtf8(const QString& AText, std::string& ABuffer) {
+  ABuffer.clear();
+  ABuffer.reserve(static_cast<size_t>(AText.size()) * 3);
+  const char16_t* p = reinterpret_cast<const char16_t*>(AText.utf16());
+  const char16_t* end = p + AText.size();
+  while (p < end) {
+    char32_t c = *p++;
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      if (c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
+        c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+      else
+        c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      ABuffer += static_cast<char>(c);
+    } else if (c < 0x800) {
+      ABuffer += static_cast<char>(0xC0 | (c >> 6));
+      ABuffer += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      ABuffer += static_cast<char>(0xE0 | (c >> 12));
+      ABuffer += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      ABuffer += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      ABuffer += static_cast<char>(0xF0 | (c >> 18));
+      ABuffer += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      ABuffer += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      ABuffer += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+}
+
+// The sortable date text, written without the formatting machinery (bulk inserts call it per row).
+void ToDateText(const QDateTime& AValue, std::string& ABuffer) {
+  const QDate date = AValue.date();
+  const QTime time = AValue.time();
+  char text[24];
+  const auto put = [&text](int AAt, int AValue, int ADigits) {
+    for (int i = ADigits - 1; i >= 0; --i, AValue /= 10)
+      text[AAt + i] = static_cast<char>('0' + AValue % 10);
+  };
+  const int year = date.year();
+  if (year < 1 || year > 9999) {
+    ABuffer = DbDateTimeText(AValue).toStdString();
+    return;
+  }
+  put(0, year, 4);
+  text[4] = '-';
+  put(5, date.month(), 2);
+  text[7] = '-';
+  put(8, date.day(), 2);
+  text[10] = ' ';
+  put(11, time.hour(), 2);
+  text[13] = ':';
+  put(14, time.minute(), 2);
+  text[16] = ':';
+  put(17, time.second(), 2);
+  text[19] = '.';
+  put(20, time.msec(), 3);
+  ABuffer.assign(text, 23);
 }
 
 QVariant ValueOf(sqlite3_value* AValue) {
@@ -69,6 +132,7 @@ public:
       throw EDatabaseError(QStringLiteral("Instrukcja SQL zawiera parametry, których nie można nazwać."));
     const int columns = sqlite3_column_count(FStmt);
     FDecimal.assign(columns, false);
+    FBuffers.assign(AParamCount, std::string());
     for (int i = 0; i < columns; ++i)
       FDecimal[i] = IsDecimalType(sqlite3_column_decltype(FStmt, i));
   }
@@ -94,8 +158,10 @@ public:
         rc = sqlite3_bind_double(FStmt, index, AValue.Money.ToDouble());
       break;
     case vkText: {
-      const QByteArray utf8 = AValue.Text.toUtf8();
-      rc = sqlite3_bind_text(FStmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+      // the buffer stays untouched until this parameter is bound again, after the next reset
+      std::string& buffer = FBuffers[AIndex];
+      ToUtf8(AValue.Text, buffer);
+      rc = sqlite3_bind_text(FStmt, index, buffer.data(), static_cast<int>(buffer.size()), SQLITE_STATIC);
       break;
     }
     case vkBlob:
@@ -104,8 +170,9 @@ public:
       break;
     case vkDateTime:
     case vkDate: {
-      const QByteArray utf8 = DbDateTimeText(AValue.DateTime).toUtf8();
-      rc = sqlite3_bind_text(FStmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+      std::string& buffer = FBuffers[AIndex];
+      ToDateText(AValue.DateTime, buffer);
+      rc = sqlite3_bind_text(FStmt, index, buffer.data(), static_cast<int>(buffer.size()), SQLITE_STATIC);
       break;
     }
     }
@@ -202,6 +269,7 @@ private:
   sqlite3* FDb;
   sqlite3_stmt* FStmt = nullptr;
   std::vector<bool> FDecimal;
+  std::vector<std::string> FBuffers; // text of bound parameters, bound without a copy
   bool FPending = false;
   bool FDone = true;
   int64_t FChanges = 0;
@@ -282,8 +350,8 @@ public:
 
   void RegisterCollation(const QString& AName, TDbCollation ACompare) override {
     auto* context = new TDbCollation(std::move(ACompare));
-    const int rc = sqlite3_create_collation_v2(FDb, AName.toUtf8().constData(), SQLITE_UTF16_ALIGNED, context,
-                                               &CompareCallback, &DeleteCollation);
+    const int rc = sqlite3_create_collation_v2(FDb, AName.toUtf8().constData(), SQLITE_UTF8, context, &CompareCallback,
+                                               &DeleteCollation);
     if (rc != SQLITE_OK) {
       delete context;
       RaiseSqlite(FDb, rc);
@@ -309,14 +377,59 @@ private:
     }
   }
 
+  // The texts arrive as UTF-8 and are widened into buffers of this thread that grow as needed: cheaper than
+  // letting SQLite convert (and allocate) for every comparison of a sort.
   static int CompareCallback(void* AContext, int ALength1, const void* AText1, int ALength2, const void* AText2) {
     try {
-      const QStringView a(static_cast<const QChar*>(AText1), ALength1 / 2);
-      const QStringView b(static_cast<const QChar*>(AText2), ALength2 / 2);
+      thread_local std::u16string first, second;
+      const QStringView a = FromUtf8(static_cast<const char*>(AText1), ALength1, first);
+      const QStringView b = FromUtf8(static_cast<const char*>(AText2), ALength2, second);
       return (*static_cast<TDbCollation*>(AContext))(a, b);
     } catch (...) {
       return 0; // nothing may leave through the C library
     }
+  }
+
+  static QStringView FromUtf8(const char* AText, int ALength, std::u16string& ABuffer) {
+    ABuffer.resize(static_cast<size_t>(ALength));
+    const auto* p = reinterpret_cast<const unsigned char*>(AText);
+    const auto* end = p + ALength;
+    size_t n = 0;
+    while (p < end) {
+      const unsigned char c = *p;
+      if (c < 0x80) { // ASCII runs need no decoding
+        ABuffer[n++] = c;
+        ++p;
+        continue;
+      }
+      char32_t code = 0xFFFD;
+      int extra = 0;
+      if ((c & 0xE0) == 0xC0) {
+        code = c & 0x1F;
+        extra = 1;
+      } else if ((c & 0xF0) == 0xE0) {
+        code = c & 0x0F;
+        extra = 2;
+      } else if ((c & 0xF8) == 0xF0) {
+        code = c & 0x07;
+        extra = 3;
+      }
+      ++p;
+      if (extra == 0 || end - p < extra) {
+        ABuffer[n++] = 0xFFFD;
+        continue;
+      }
+      for (int i = 0; i < extra; ++i, ++p)
+        code = (code << 6) | (*p & 0x3F);
+      if (code >= 0x10000) {
+        code -= 0x10000;
+        ABuffer[n++] = static_cast<char16_t>(0xD800 + (code >> 10));
+        ABuffer[n++] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+      } else {
+        ABuffer[n++] = static_cast<char16_t>(code);
+      }
+    }
+    return QStringView(ABuffer.data(), static_cast<qsizetype>(n));
   }
   static void DeleteCollation(void* AContext) { delete static_cast<TDbCollation*>(AContext); }
 

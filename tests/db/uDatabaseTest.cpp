@@ -166,6 +166,7 @@ TEST_F(DatabaseSQLiteTest, PolishCollations) {
       {"a", "A", "POLISH", -1},        {"Łódź", "łódź", "POLISH", 1},  {"Łódź", "łÓDŹ", "POLISH_CI", 0},
       {"ą", "a", "POLISH_CI", 1},      {"ł", "L", "POLISH_CI_AI", 0},  {"Ł", "l", "POLISH_CI_AI", 0},
       {"Łódź", "lodz", "POLISH_CI_AI", 0}, {"é", "E", "POLISH_CI_AI", 0}, {"ab", "ac", "POLISH_CI_AI", -1},
+      {"€😀ą", "€😀b", "POLISH", -1}, {"x😀", "X😀", "POLISH_CI", 0},
   };
   for (const auto& c : cases) {
     const QString sql = QStringLiteral("SELECT CASE WHEN :a < :b COLLATE %1 THEN -1 WHEN :a = :b COLLATE %1 THEN 0 ELSE 1 END")
