@@ -31,34 +31,35 @@ double RoundTo4(double AValue) {
 
 // UTF-16 to UTF-8 into a buffer that is reused from row to row; a lone surrogate becomes U+FFFD.
 void ToUtf8(const QString& AText, std::string& ABuffer) {
-  ABuffer.clear();
-  ABuffer.reserve(static_cast<size_t>(AText.size()) * 3);
+  ABuffer.resize(static_cast<size_t>(AText.size()) * 3);
+  char* out = ABuffer.data();
   const char16_t* p = reinterpret_cast<const char16_t*>(AText.utf16());
   const char16_t* end = p + AText.size();
   while (p < end) {
     char32_t c = *p++;
+    if (c < 0x80) {
+      *out++ = static_cast<char>(c);
+      continue;
+    }
     if (c >= 0xD800 && c <= 0xDFFF) {
       if (c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
         c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
       else
         c = 0xFFFD;
     }
-    if (c < 0x80) {
-      ABuffer += static_cast<char>(c);
-    } else if (c < 0x800) {
-      ABuffer += static_cast<char>(0xC0 | (c >> 6));
-      ABuffer += static_cast<char>(0x80 | (c & 0x3F));
+    if (c < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (c >> 6));
     } else if (c < 0x10000) {
-      ABuffer += static_cast<char>(0xE0 | (c >> 12));
-      ABuffer += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      ABuffer += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      ABuffer += static_cast<char>(0xF0 | (c >> 18));
-      ABuffer += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      ABuffer += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      ABuffer += static_cast<char>(0x80 | (c & 0x3F));
+      *out++ = static_cast<char>(0xE0 | (c >> 12));
+      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else { // four bytes from two code units: still within three bytes per unit
+      *out++ = static_cast<char>(0xF0 | (c >> 18));
+      *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     }
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   }
+  ABuffer.resize(static_cast<size_t>(out - ABuffer.data()));
 }
 
 // The sortable date text, written without the formatting machinery (bulk inserts call it per row).
@@ -391,7 +392,8 @@ private:
   }
 
   static QStringView FromUtf8(const char* AText, int ALength, std::u16string& ABuffer) {
-    ABuffer.resize(static_cast<size_t>(ALength));
+    if (ABuffer.size() < static_cast<size_t>(ALength)) // grows only: no refill per comparison
+      ABuffer.resize(static_cast<size_t>(ALength));
     const auto* p = reinterpret_cast<const unsigned char*>(AText);
     const auto* end = p + ALength;
     size_t n = 0;

@@ -149,7 +149,7 @@ TEST_P(DbMechanicsTest, SettersFollowTheirNullRules) {
       {"SetIntegerParam 0", "n", [](TDbQuery& q) { q.SetIntegerParam(QStringLiteral("v"), 0); }, true, ""},
       {"SetIntegerParam 7", "n", [](TDbQuery& q) { q.SetIntegerParam(QStringLiteral("v"), 7); }, false, "7"},
       {"SetTextParam empty", "s", [](TDbQuery& q) { q.SetTextParam(QStringLiteral("v"), QString()); }, true, ""},
-      {"SetTextParam", "s", [](TDbQuery& q) { q.SetTextParam(QStringLiteral("V"), QStringLiteral("zażółć")); }, false, "zażółć"},
+      {"SetTextParam", "s", [](TDbQuery& q) { q.SetTextParam(QStringLiteral("V"), QStringLiteral("zażółć €😀")); }, false, "zażółć €😀"},
       {"SetDateTimeParam zero", "d", [](TDbQuery& q) { q.SetDateTimeParam(QStringLiteral("v"), QDateTime()); }, true, ""},
       {"SetDateParam zero", "d", [](TDbQuery& q) { q.SetDateParam(QStringLiteral("v"), QDate()); }, true, ""},
       {"SetDateParam", "d", [](TDbQuery& q) { q.SetDateParam(QStringLiteral("v"), QDate(2024, 2, 29)); }, false,
