@@ -87,11 +87,13 @@ void ScaleLayout(QLayout* ALayout, int M, int D) {
 }
 
 void ScaleWidget(QWidget* AWidget, int M, int D, bool ARoot) {
-  const QSize minimum = ScaledLimit(AWidget->minimumSize(), M, D, 0);
-  const QSize maximum = ScaledLimit(AWidget->maximumSize(), M, D, QWIDGETSIZE_MAX);
-  AWidget->setMinimumSize(0, 0);
-  AWidget->setMaximumSize(maximum);
-  AWidget->setMinimumSize(minimum);
+  if (AWidget->minimumSize() != QSize(0, 0) || AWidget->maximumSize() != QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)) {
+    const QSize minimum = ScaledLimit(AWidget->minimumSize(), M, D, 0);
+    const QSize maximum = ScaledLimit(AWidget->maximumSize(), M, D, QWIDGETSIZE_MAX);
+    AWidget->setMinimumSize(0, 0);  // so that neither limit crosses the other on the way
+    AWidget->setMaximumSize(maximum);
+    AWidget->setMinimumSize(minimum);
+  }
   if (QLayout* layout = AWidget->layout()) ScaleLayout(layout, M, D);
   if (auto* button = qobject_cast<QAbstractButton*>(AWidget)) {
     button->setIconSize(ScaledLimit(button->iconSize(), M, D, -1));
