@@ -1,0 +1,38 @@
+#pragma once
+// Conventions every goods and stock repository shares: look-ups and statements with integer parameters,
+// the 1/0 form of flags, and the optimistic-version conflict texts per kind of record.
+//
+// Parameters are set by name with the setters of TDbQuery, which skip a name the statement lacks and
+// carry the NULL rules: empty text, integer 0 (SetIntegerParam) and an invalid date-time as NULL;
+// Currency and SetParam values never NULL. Reading reverses them.
+#include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+class TDbConnection;
+
+// Pairs of parameter name and value, each set with TDbQuery::SetParam (0 stays 0).
+using TSqlIntegerParams = std::initializer_list<std::pair<const char*, int64_t>>;
+
+// The first column of the first row as an integer; 0 without a row or for NULL.
+int64_t SqlQueryInteger(TDbConnection& AConnection, const QString& ASql, TSqlIntegerParams AParams = {});
+// Runs a statement; the number of rows it changed.
+int64_t SqlExecute(TDbConnection& AConnection, const QString& ASql, TSqlIntegerParams AParams = {});
+// A flag as written with SetParam.
+constexpr int SqlBoolValue(bool AValue) { return AValue ? 1 : 0; }
+
+// The kinds of record that carry an optimistic version.
+enum TStockRecordKind { srkItem, srkWarehouse, srkDocument, srkOrder, srkInventory, srkPriceList };
+
+// The pre-check text (the stored version differs; AModifiedBy made the last change). A warehouse has no
+// pre-check: it gets the text of the failed update.
+QString StaleVersionText(TStockRecordKind AKind, const QString& ACaption, const QString& AModifiedBy);
+// The text of an UPDATE ... WHERE id = :id AND wersja = :wersja that changed no row.
+QString LostUpdateText(TStockRecordKind AKind, const QString& ACaption);
+// Raises EProductConflictError with StaleVersionText when AStoredVersion differs from ARecordVersion.
+void CheckStoredVersion(TStockRecordKind AKind, const QString& ACaption, int32_t AStoredVersion, int32_t ARecordVersion,
+                        const QString& AStoredModifiedBy);
+// Raises EProductConflictError with LostUpdateText when ARowsChanged is 0.
+void RequireRowUpdated(TStockRecordKind AKind, const QString& ACaption, int64_t ARowsChanged);
