@@ -214,7 +214,7 @@ TEST(StockGeneratedLines, StockCountPlanFiguresLinesAndSummary) {
 
   Plan.Differences[2].InCount = false;
   Plan.Differences.append(Difference(5, "0", "0.3333", "0.015", true));
-  EXPECT_EQ(StockCountDifferenceValue(Plan.Differences[3]), C("0.01")); // 0.0049995 rounds to 0.00? no: 0.005 -> 0.01
+  EXPECT_EQ(StockCountDifferenceValue(Plan.Differences[3]), C("0.01")); // 0.0049995 is 0.0050 at four decimals, then 0.01
   EXPECT_EQ(StockCountSurplusItems(Plan), 2);
   EXPECT_EQ(StockCountShortageItems(Plan), 2);
   EXPECT_EQ(StockCountOutsideItems(Plan), 1);
