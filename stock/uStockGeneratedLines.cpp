@@ -134,9 +134,9 @@ TStockLines SourceDocumentLines(TStockDocumentKind AKind, const TStockSourceItem
     } else if (Product.Kind == pkSet && AKind == sdkSale) {
       for (const TProductComponent& Component : Product.Components) {
         if (!IsGoodsKind(Component.Kind)) continue;
-        const TProduct Part = ComponentProduct(Component, AProducts);
+        const TProduct ComponentItem = ComponentProduct(Component, AProducts);
         const Currency Quantity = MultiplyAmounts(Item.Quantity, Component.Quantity, 4);
-        MergeStockLine(Lines, Part, Quantity * Sign, Part.PurchasePrice, Product.Id, Product.Name, QString(), One);
+        MergeStockLine(Lines, ComponentItem, Quantity * Sign, ComponentItem.PurchasePrice, Product.Id, Product.Name, QString(), One);
       }
     }
   }
