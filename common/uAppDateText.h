@@ -44,7 +44,7 @@ public:
   static TDateFormatSettings FormatSettings();
   static void SetFormatSettings(const TDateFormatSettings& ASettings);
 
-  // Empty when the whole-day part is 0; else the short date format.
+  // Empty when the value lies on day 0 (its whole days are 0); else the short date format.
   static QString DateText(double AValue);
   static QString DateText(double AValue, const TDateFormatSettings& ASettings);
   static QString DateText(const QDateTime& AValue);
