@@ -8,7 +8,7 @@
 #include "firms/uTextRules.h"
 #include "platform/uDbConnection.h"
 #include "platform/uPlatformOs.h"
-#include "users/uMachineLock.h"
+#include "platform/uPlatformMachineLock.h"
 #include "users/uUserSchema.h"
 
 #include <QCryptographicHash>

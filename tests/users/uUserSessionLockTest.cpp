@@ -3,7 +3,7 @@
 #include "common/uAppDateText.h"
 #include "platform/uPlatformOs.h"
 #include "tests/support/uTestEnvironment.h"
-#include "users/uMachineLock.h"
+#include "platform/uPlatformMachineLock.h"
 #include "uUserTestSupport.h"
 
 #include <gtest/gtest.h>

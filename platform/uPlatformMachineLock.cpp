@@ -1,4 +1,4 @@
-#include "users/uMachineLock.h"
+#include "platform/uPlatformMachineLock.h"
 
 #include "common/uException.h"
 #include "common/uFormat.h"
