@@ -1,0 +1,219 @@
+#include "ui/uAppEditors.h"
+
+#include "common/uAppDateText.h"
+#include "ui/uAppFont.h"
+#include "ui/uAppIcons.h"
+#include "ui/uAppNumberFormat.h"
+#include "ui/uAppTexts.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+// ---------------------------------------------------------------------------------------------------------
+// Memo
+
+TAppMemo::TAppMemo(QWidget* AParent) : QPlainTextEdit(AParent) {
+  setTabChangesFocus(true);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void TAppMemo::SetDesignHeight(int ADesignPx) {
+  FDesignHeight = qMax(0, ADesignPx);
+  updateGeometry();
+}
+
+QSize TAppMemo::sizeHint() const {
+  QSize size = QPlainTextEdit::sizeHint();
+  if (FDesignHeight > 0) size.setHeight(TAppFont::Px(this, FDesignHeight));
+  return size;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Date
+
+TAppDateEdit::TAppDateEdit(QWidget* AParent) : QWidget(AParent) {
+  FEdit = new QLineEdit(this);
+  FEdit->setObjectName(QStringLiteral("edtDate"));
+  FEdit->setMaxLength(10);
+  FButton = new QToolButton(this);
+  FButton->setObjectName(QStringLiteral("btnDate"));
+  FButton->setIcon(TAppIcons::Icon(aiCalendar));
+  FButton->setFocusPolicy(Qt::NoFocus);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(TAppFont::Px(this, 2));
+  layout->addWidget(FEdit, 1);
+  layout->addWidget(FButton);
+  setFocusProxy(FEdit);
+  connect(FButton, &QToolButton::clicked, this, &TAppDateEdit::ShowPopup);
+  connect(FEdit, &QLineEdit::editingFinished, this, &TAppDateEdit::Commit);
+  FEdit->installEventFilter(this);
+}
+
+void TAppDateEdit::SetDate(const QDate& ADate) {
+  const QDate date = ADate.isValid() ? ADate : QDate();
+  const bool changed = date != FDate;
+  FDate = date;
+  FError.clear();
+  ShowDate();
+  if (changed) emit DateChanged(FDate);
+}
+
+void TAppDateEdit::ShowDate() { FEdit->setText(TAppDateText::DateText(FDate)); }
+
+bool TAppDateEdit::Commit() {
+  const QString text = FEdit->text().trimmed();
+  if (text.isEmpty()) {
+    SetDate(QDate());
+    return true;
+  }
+  const QString format = TAppDateText::FormatSettings().ShortDateFormat;
+  QDate date = QLocale().toDate(text, format);
+  for (const char* other : {"d.M.yyyy", "yyyy-MM-dd", "d.M.yy"})
+    if (!date.isValid()) date = QDate::fromString(text, QLatin1String(other));
+  if (date.isValid() && date.year() < 100) date = date.addYears(2000);
+  if (!date.isValid()) {
+    FError = TAppTexts::InvalidDate();
+    ShowDate();
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), FError, this);
+    return false;
+  }
+  SetDate(date);
+  return true;
+}
+
+void TAppDateEdit::ShowPopup() {
+  if (!FPopup) {
+    FPopup = new QFrame(this, Qt::Popup);
+    FPopup->setObjectName(QStringLiteral("pnlDatePopup"));
+    FPopup->setFrameShape(QFrame::StyledPanel);
+    FCalendar = new QCalendarWidget(FPopup);
+    FCalendar->setObjectName(QStringLiteral("calDate"));
+    FCalendar->setGridVisible(true);
+    FCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    auto* today = new QPushButton(TAppTexts::DateToday(), FPopup);
+    today->setObjectName(QStringLiteral("btnToday"));
+    auto* clear = new QPushButton(TAppTexts::DateClear(), FPopup);
+    clear->setObjectName(QStringLiteral("btnClear"));
+    auto* cancel = new QPushButton(TAppTexts::DateCancel(), FPopup);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(today);
+    buttons->addWidget(clear);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(FPopup);
+    const int m = TAppFont::Px(this, 4);
+    layout->setContentsMargins(m, m, m, m);
+    layout->addWidget(FCalendar);
+    layout->addLayout(buttons);
+    connect(FCalendar, &QCalendarWidget::activated, this, &TAppDateEdit::Choose);
+    connect(FCalendar, &QCalendarWidget::clicked, this, &TAppDateEdit::Choose);
+    connect(today, &QPushButton::clicked, this, [this] { Choose(QDate::currentDate()); });
+    connect(clear, &QPushButton::clicked, this, [this] { Choose(QDate()); });
+    connect(cancel, &QPushButton::clicked, this, &TAppDateEdit::HidePopup);
+  }
+  FCalendar->setSelectedDate(FDate.isValid() ? FDate : QDate::currentDate());
+  FPopup->adjustSize();
+  QRect rect(mapToGlobal(QPoint(0, height())), FPopup->sizeHint());
+  if (const QScreen* screen = this->screen()) {
+    const QRect area = screen->availableGeometry();
+    if (rect.bottom() > area.bottom()) rect.moveBottom(mapToGlobal(QPoint(0, 0)).y() - 1);
+    rect.moveLeft(qMax(area.left(), qMin(rect.left(), area.right() - rect.width() + 1)));
+  }
+  FPopup->setGeometry(rect);
+  FPopup->show();
+  FCalendar->setFocus();
+}
+
+void TAppDateEdit::HidePopup() {
+  if (FPopup) FPopup->hide();
+}
+
+void TAppDateEdit::Choose(const QDate& ADate) {
+  HidePopup();
+  SetDate(ADate);
+  FEdit->setFocus();
+}
+
+bool TAppDateEdit::eventFilter(QObject* AObject, QEvent* AEvent) {
+  if (AObject == FEdit && AEvent->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(AEvent);
+    if ((key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier)) || key->key() == Qt::Key_F4) {
+      ShowPopup();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(AObject, AEvent);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Number
+
+TAppNumberEdit::TAppNumberEdit(QWidget* AParent) : QLineEdit(AParent) {
+  setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  connect(this, &QLineEdit::editingFinished, this, &TAppNumberEdit::Commit);
+  ShowValue();
+}
+
+void TAppNumberEdit::SetDecimals(int ADecimals) {
+  FDecimals = qBound(0, ADecimals, Currency::Decimals);
+  ShowValue();
+}
+
+void TAppNumberEdit::SetDisplayFormat(const QString& AFormat) {
+  FDisplayFormat = AFormat;
+  ShowValue();
+}
+
+void TAppNumberEdit::SetValue(Currency AValue) {
+  const Currency value = AValue.Round(FDecimals, rndHalfAwayFromZero);
+  const bool changed = value != FValue;
+  FValue = value;
+  ShowValue();
+  if (changed) emit ValueChanged(FValue);
+}
+
+bool TAppNumberEdit::Commit() {
+  QString text = this->text();
+  text.remove(QLocale().groupSeparator());
+  text.remove(QLatin1Char(' '));
+  Currency value;
+  if (text.isEmpty()) {
+    SetValue(Currency());
+    return true;
+  }
+  if (!Currency::TryParse(text, value)) {
+    ShowValue();
+    return false;
+  }
+  SetValue(value);
+  return true;
+}
+
+void TAppNumberEdit::ShowValue() {
+  if (FEditing)
+    setText(TAppNumberFormat::Format(QStringLiteral("0.") + QString(FDecimals, QLatin1Char('#')), FValue));
+  else
+    setText(FDisplayFormat.isEmpty() ? TAppNumberFormat::Plain(FValue) : TAppNumberFormat::Format(FDisplayFormat, FValue));
+}
+
+void TAppNumberEdit::focusInEvent(QFocusEvent* AEvent) {
+  FEditing = true;
+  ShowValue();
+  QLineEdit::focusInEvent(AEvent);
+}
+
+void TAppNumberEdit::focusOutEvent(QFocusEvent* AEvent) {
+  Commit();
+  FEditing = false;
+  ShowValue();
+  QLineEdit::focusOutEvent(AEvent);
+}
