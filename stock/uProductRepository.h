@@ -16,14 +16,18 @@
 //   (uStockQueries.h). Afterwards the stored row is read back into the caller's record.
 // - Refusals raise EProductError, conflicts EProductConflictError; database errors pass unchanged.
 // A repository object belongs to the thread that uses it and holds no lock.
+#include "stock/uProduct.h"
 #include "stock/uProductError.h"
 #include "stock/uStockDocument.h"
+#include "stock/uStockFifo.h"
 #include "stock/uStockQueries.h"
 #include "stock/uWarehouse.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -97,6 +101,47 @@ public:
   // name the warehouse.
   void DeleteWarehouse(int32_t AId);
 
+  // ==== Catalogue (uProductRepositoryCatalog.cpp) ====
+  // Every item read carries ComponentCount, the book stock (goods), the FIFO value of its layers
+  // (goods, to 2 decimals) and, for a set in a list, what its goods components allow.
+  // The firm's items that pass the filter, with their units, sorted by name then code (user's locale,
+  // without regard to case); components stay empty.
+  TProducts GetProducts(int32_t ACompanyId, const TProductFilter& AFilter) const;
+  // The item of any firm with its units and components; false and a cleared record when there is none.
+  bool FindProduct(int32_t AId, TProduct& AProduct) const;
+  // The firm's first item (active or not) whose code equals NormalizeSpaces(ACode) by the user's locale
+  // without regard to case.
+  bool FindByCode(int32_t ACompanyId, const QString& ACode, TProduct& AProduct) const;
+  // The firm's first item (active or not, lowest id) whose own GTIN equals AGtin without its blanks.
+  bool FindByGtin(int32_t ACompanyId, const QString& AGtin, TProduct& AProduct) const;
+  // A scanned code without its blanks: an active item's GTIN, else an active item's unit GTIN (AUnitName
+  // the unit's name), else an active item's code; AUnitName is the item's base unit in the other cases.
+  bool FindByBarcode(int32_t ACompanyId, const QString& ACode, TProduct& AProduct, QString& AUnitName) const;
+  // In position order.
+  TProductUnits GetUnits(int32_t AProductId) const;
+  TProductComponents GetComponents(int32_t AProductId) const;
+  // The items that have AProductId as a component, without units, in no particular order.
+  TProducts GetParents(int32_t AProductId) const;
+  // The firm's group names, each once (user's locale, without regard to case), sorted.
+  QStringList GetGroups(int32_t ACompanyId) const;
+  // "TOW-0001" and up: one more than the highest number after the kind's prefix that no item holds.
+  QString NextCode(int32_t ACompanyId, TProductKind AKind) const;
+  // Source lines in base units (UnitName emptied); a unit the item lacks keeps quantity and price.
+  TStockSourceItems BaseItems(const TStockSourceItems& AItems) const;
+  // Normalises, validates, checks kind, firm, version, units and the code's uniqueness, writes, rebuilds
+  // the item's FIFO layers when its purchase price or batch flag changed, and gives back the stored item.
+  void SaveProduct(TProduct& AProduct, const QString& AUser);
+  // Where the item is used, the reasons joined by "; "; empty when nowhere.
+  QString ProductUsage(int32_t AId) const;
+  // Refused while ProductUsage is not empty; removes the item's components, units and opening price too.
+  void DeleteProduct(int32_t AId);
+
+  // ==== FIFO rebuild and purchase prices (uProductRepositoryFifo.cpp) ====
+  // Rebuilds the FIFO layers, batch allocations and costs of the items and of every item an assembly or
+  // break-down reprices in turn, at most FFifoRebuildLimit rebuilds per call. Opens no transaction: it
+  // runs in the caller's.
+  void RebuildFifo(const QList<int32_t>& AProductIds);
+
 protected:
   // ---- Query routines of every operation ----
   // A query on the connection holding the text.
@@ -115,10 +160,51 @@ protected:
   // usunięty.") and, with ARequireActive, be active.
   void RequireWarehouseUsable(int32_t ACompanyId, int32_t AWarehouseId, bool ARequireActive) const;
 
+  // ==== Catalogue routines (uProductRepositoryCatalog.cpp) ====
+  // The items for a condition on "towar t", with the figures, in the database's order.
+  TProducts QueryProducts(const QString& AWhere, TSqlIntegerParams AParams = {}) const;
+  // The current row of a QueryProducts statement.
+  static TProduct ReadProduct(const TDbQuery& AQuery);
+  void FillSetAvailability(TProducts& AItems, int32_t ACompanyId) const;
+  void FillUnits(TProducts& AItems, int32_t ACompanyId) const;
+  // Set id -> the whole sets its goods components allow, for the firm's sets (only ASetId when not 0);
+  // a set without goods components is absent.
+  QHash<int32_t, int64_t> SetFiguresOf(int32_t ACompanyId, int32_t ASetId) const;
+  // FindProduct, or EProductError "Nie znaleziono pozycji kartoteki (id %d) - mogła zostać usunięta.".
+  TProduct RequireProduct(int32_t AId) const;
+  // The id of the firm's first item whose code equals ACode as FindByCode compares; 0 when none.
+  int32_t ProductIdOfCode(int32_t ACompanyId, const QString& ACode) const;
+
+  // ==== FIFO routines (uProductRepositoryFifo.cpp) ====
+  // The highest line id of the stock that existed before FIFO valuation began; read once.
+  int32_t FifoBoundary();
+  // The select list of a move query (lines joined with their documents), read by ReadFifoMove.
+  static QString FifoMoveSelectSql();
+  TFifoMove ReadFifoMove(const TDbQuery& AQuery);
+  // Every line of the item, in no particular order.
+  TFifoMoves LoadProductMoves(int32_t AProductId);
+  // Item id -> opening price.
+  QHash<int32_t, Currency> LoadOpeningPrices() const;
+  // The price of the item's latest receipt (PW, PZ, KPL product line; not of a stock count) becomes its
+  // purchase price; without one the price stays.
+  void UpdatePurchasePrice(int32_t AProductId);
+  // The most item rebuilds one RebuildFifo call makes.
+  int FFifoRebuildLimit = 10000;
+
 private:
   TDbConnection* FConnection;
   bool FIsSqlServer;
   std::unique_ptr<TCompanyRepository> FCompanies;
   TProductClock FClock;
   int32_t FFifoBoundary = -1; // the cached FIFO boundary; -1 until first read
+
+  // ==== FIFO rebuild steps (uProductRepositoryFifo.cpp) ====
+  // Rebuilds one item; the items its repricings changed, to rebuild next.
+  QList<int32_t> RebuildProductFifo(int32_t AProductId);
+  // The product line of a KPL document at the cost of its components; the product's id when its price
+  // changed, else 0.
+  int32_t RepriceAssembly(int32_t ADocumentId);
+  // The cost of the product of a DKP document spread over its component lines; the items whose line
+  // price changed.
+  QList<int32_t> SpreadBreakdownCost(int32_t ADocumentId);
 };

@@ -1,0 +1,120 @@
+#pragma once
+// A test database of the goods tables on a temporary SQLite file, opened as the program opens one
+// (Polish collations and functions), with two firms, the repository and the row fixture.
+#include "db/uDatabase.h"
+#include "db/uMigrationModules.h"
+#include "firms/uCompanyRepository.h"
+#include "platform/uDbConnection.h"
+#include "stock/uProductRepository.h"
+#include "stock/uProductSchema.h"
+#include "tests/support/uTestFolders.h"
+#include "tests/support/uTestStockFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// Opens the repository's protected routines to the tests.
+class TFifoRepositoryProbe : public TProductRepository {
+public:
+  using TProductRepository::TProductRepository;
+  using TProductRepository::FFifoRebuildLimit;
+  using TProductRepository::FifoBoundary;
+  using TProductRepository::LoadOpeningPrices;
+  using TProductRepository::LoadProductMoves;
+  using TProductRepository::ProductIdOfCode;
+  using TProductRepository::UpdatePurchasePrice;
+};
+
+class TStockDatabaseTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    TMigrationModuleRoutines Routines;
+    Routines.Firmy = RegisterCompanyMigrations;
+    Routines.Towary = RegisterProductMigrations;
+    RegisterAllMigrationModules(Routines);
+  }
+
+  void SetUp() override {
+    FConnection = std::make_unique<TDbConnection>();
+    FConnection->SetProviderName(QStringLiteral("SQLite"));
+    FConnection->SetDatabase(FFolder.File(QStringLiteral("towary.db")));
+    FConnection->SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True"), QStringLiteral("ForeignKeys=True")});
+    FConnection->Connect();
+    FConnection->ExecSQL(QStringLiteral("PRAGMA synchronous = OFF"));
+    TdmDatabase::RegisterSQLitePolishCollations(*FConnection);
+    TdmDatabase::RegisterSQLitePolishFunctions(*FConnection);
+    FRepository = std::make_unique<TFifoRepositoryProbe>(FConnection.get());
+    FRepository->CreateSchema();
+    FRows = std::make_unique<TTestStockFixture>(*FConnection);
+    FAlfa = SaveFirm(QStringLiteral("Alfa"), QStringLiteral("1234563218"));
+    FBeta = SaveFirm(QStringLiteral("Beta"), QStringLiteral("5260250274"));
+  }
+
+  int32_t SaveFirm(const QString& AName, const QString& ANip) {
+    TCompany Firm;
+    InitCompany(Firm, ckBusiness);
+    Firm.ShortName = AName;
+    Firm.Name = AName;
+    Firm.Nip = ANip;
+    FRepository->Companies().Save(Firm);
+    return Firm.Id;
+  }
+
+  // Every row of a statement, its columns joined by "|" (NULL as "null", a day without its midnight), for
+  // comparing tables.
+  QStringList Rows(const QString& ASql) const {
+    TDbQuery Query(*FConnection, ASql);
+    QStringList Result;
+    for (Query.Open(); !Query.Eof(); Query.Next()) {
+      QStringList Columns;
+      for (int i = 0; i < Query.FieldCount(); ++i) {
+        const QVariant Value = Query.FieldValue(i);
+        Columns << (Value.isNull() ? QStringLiteral("null")
+                    : Value.typeId() == QMetaType::Double ? AmountText(Query.FieldCurrency(i))
+                                                          : Value.toString().remove(QStringLiteral(" 00:00:00.000")));
+      }
+      Result << Columns.join(u'|');
+    }
+    return Result;
+  }
+
+  // "5.6667", "7": an amount without trailing zeros.
+  static QString AmountText(Currency AValue) {
+    QString Text = AValue.ToString();
+    while (Text.endsWith(u'0')) Text.chop(1);
+    if (Text.endsWith(u'.')) Text.chop(1);
+    return Text;
+  }
+
+  int64_t Integer(const QString& ASql) const { return SqlQueryInteger(*FConnection, ASql); }
+  Currency Amount(const QString& ASql) const {
+    TDbQuery Query(*FConnection, ASql);
+    Query.Open();
+    return Query.FieldCurrency(0);
+  }
+
+  // The message of what AProc raises, prefixed with the exception's class; "(none)" when it raises nothing.
+  static QString ErrorOf(const std::function<void()>& AProc) {
+    try {
+      AProc();
+    } catch (const Exception& E) {
+      return E.ClassName() + QStringLiteral(": ") + E.Message();
+    }
+    return QStringLiteral("(none)");
+  }
+
+  static Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText)); }
+  static QDate D(const char* AText) { return QDate::fromString(QString::fromLatin1(AText), Qt::ISODate); }
+  static std::string Text(const QStringList& ALines) { return ALines.join(u'\n').toStdString(); }
+
+  TTestFolder FFolder;
+  std::unique_ptr<TDbConnection> FConnection;
+  std::unique_ptr<TFifoRepositoryProbe> FRepository;
+  std::unique_ptr<TTestStockFixture> FRows;
+  int32_t FAlfa = 0;
+  int32_t FBeta = 0;
+};
