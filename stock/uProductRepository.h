@@ -22,7 +22,9 @@
 #include "stock/uStockFifo.h"
 #include "stock/uStockQueries.h"
 #include "stock/uWarehouse.h"
+#include "stock/uWarehouseStock.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -142,6 +144,43 @@ public:
   // runs in the caller's.
   void RebuildFifo(const QList<int32_t>& AProductIds);
 
+  // ==== Stock figures and movements (uProductRepositoryStock.cpp) ====
+  // Book stock: the signed sum of the item's lines over every date and firm, without the lines of
+  // AExceptDocumentId (0: none), in AWarehouseId (-1: every warehouse; 0: the main one, lines without
+  // a warehouse included).
+  Currency StockOf(int32_t AProductId, int32_t AExceptDocumentId = 0, int32_t AWarehouseId = -1) const;
+  // The firm's goods (inactive included) with a non-zero stock at the end of ADate, in catalogue order:
+  // Stock = Available = that stock, FifoValue its FIFO value, PurchasePrice the FIFO unit price when the
+  // stock is positive (else the catalogue price).
+  TProducts GetStockAt(int32_t ACompanyId, const QDate& ADate, int32_t AWarehouseId = -1);
+  // The same per warehouse: the main warehouse first, then the firm's warehouses by code.
+  TWarehouseStocks GetWarehouseStockAt(int32_t ACompanyId, const QDate& ADate);
+  // Every line of the firm up to the end of ADateTo (invalid: no limit), by date, document, position.
+  TStockTurnoverMovements GetTurnoverMovements(int32_t ACompanyId, const QDate& ADateTo, int32_t AWarehouseId = -1) const;
+  // Every line of the item by date, document, position and line, with the running balance over all
+  // warehouses.
+  TStockMovements GetMovements(int32_t AProductId) const;
+
+  // ==== Document store (uProductRepositoryDocuments.cpp) ====
+  // Headers of the firm's documents of AYear (0: every year) and kinds (empty: every kind), newest
+  // first, with LineCount, IncomeValue and OutcomeValue; no lines.
+  TStockDocuments GetDocuments(int32_t ACompanyId, int32_t AYear, TStockDocumentKinds AKinds) const;
+  // Newest first.
+  QList<int32_t> GetDocumentYears(int32_t ACompanyId) const;
+  // The document with its lines; false and a cleared record when there is none.
+  bool FindDocument(int32_t AId, TStockDocument& ADocument) const;
+  // The firm's document made from that source, with its lines.
+  bool FindSourceDocument(int32_t ACompanyId, TStockSource ASource, int32_t ASourceId, TStockDocument& ADocument) const;
+  // Saves a header: a new document gets its number (firm, kind, year of its date); a saved one keeps
+  // kind, source and number and changes its warehouses only while it has no lines. ADocument becomes the
+  // stored document with its lines. On a refusal nothing is written.
+  void SaveDocument(TStockDocument& ADocument, const QString& AUser);
+  // Removes the document with its lines and its issue and receipt realisations; refused for documents a
+  // source owns and when the removal would take a warehouse's book stock below zero.
+  void DeleteDocument(int32_t AId);
+  // How long a write that refuses shortages waits for another workstation's write, in milliseconds.
+  void SetStockWriteWait(int AMilliseconds) { FStockWriteWait = AMilliseconds; }
+
 protected:
   // ---- Query routines of every operation ----
   // A query on the connection holding the text.
@@ -190,6 +229,48 @@ protected:
   void UpdatePurchasePrice(int32_t AProductId);
   // The most item rebuilds one RebuildFifo call makes.
   int FFifoRebuildLimit = 10000;
+
+  // ==== Stock routines (uProductRepositoryStock.cpp) ====
+  // Item id -> FIFO value at the end of ADate in AWarehouseId (-1: all) of the given items.
+  QHash<int32_t, Currency> FifoValuesAt(int32_t ACompanyId, const QDate& ADate, int32_t AWarehouseId,
+                                        const TProducts& AProducts);
+  // Runs the FIFO valuation up to ADate of each given item that has moves.
+  void ValueFifoAt(int32_t ACompanyId, const QDate& ADate, const TProducts& AProducts,
+                   const std::function<void(const TProduct&, const TFifoResult&)>& AOnItem);
+  // Warehouse id (-1 unless APerWarehouse) -> item id -> stock at the end of ADate.
+  QHash<int32_t, QHash<int32_t, Currency>> StocksAt(int32_t ACompanyId, const QDate& ADate, bool APerWarehouse) const;
+  // The current row of a header query (with magazyn_nazwa, magazyn_docelowy_nazwa, zamowienie_rok,
+  // zamowienie_numer) and of a line query (with kod, nazwa, jednostka, zestaw_nazwa, magazyn_nazwa and the
+  // line's unit as jednostka_pozycji).
+  static TStockDocument ReadDocumentRow(const TDbQuery& AQuery);
+  static TStockLine ReadLineRow(const TDbQuery& AQuery);
+  // Parameters jednostka and przelicznik: the line unit and its factor unless the factor is 1, else NULL.
+  static void SetLineUnitParams(TDbQuery& AQuery, const TStockLine& ALine);
+
+  // ==== Document routines (uProductRepositoryDocuments.cpp) ====
+  // FindDocument, or EProductError "Nie znaleziono dokumentu magazynowego (id %d) - mógł zostać usunięty.".
+  TStockDocument LoadDocument(int32_t AId) const;
+  int32_t NextDocumentNumber(int32_t ACompanyId, TStockDocumentKind AKind, int32_t AYear) const;
+  // Numbers and inserts the header; sets Id, Year and Sequence.
+  void InsertDocument(TStockDocument& ADocument, const QString& AUser);
+  // Positions 1..n in array order.
+  void InsertLines(int32_t ADocumentId, const TStockLines& ALines);
+  void TouchDocument(int32_t ADocumentId, const QString& AUser);
+  void RenumberDocumentLines(int32_t ADocumentId);
+  TStockShortages Shortages(const TStockLines& ALines, int32_t AExcludedDocumentId) const;
+  // "Za mało towaru na stanie (stan nie może spaść poniżej zera): ..." when the list is not empty.
+  static void RequireNoShortages(const TStockShortages& AShortages);
+  // A write that must not take stock below zero: in the repository's transaction, first takes the
+  // database's write lock (SQLite: the write lock of the file; SQL Server: an exclusive application lock
+  // of the firm, held until the transaction ends), waiting up to FStockWriteWait, then runs AProc, which
+  // checks the shortages again before it writes.
+  void InStockWriteTransaction(int32_t ACompanyId, const std::function<void()>& AProc);
+  // The statement that takes the firm's write lock on SQL Server; its one column is sp_getapplock's result.
+  static QString SqlServerStockLockSql();
+  // SQLite: from now on the connection's statements wait up to FStockWriteWait for another workstation's
+  // write instead of failing at once.
+  void WaitOnBusyDatabase() const;
+  int FStockWriteWait = 30000;
 
 private:
   TDbConnection* FConnection;

@@ -1,0 +1,372 @@
+// Document store of TProductRepository: the list, reading, numbering, saving and deleting of warehouse
+// documents, and the write routines the other document operations share.
+#include "stock/uProductRepository.h"
+
+#include "common/uFormat.h"
+#include "platform/uDbConnection.h"
+#include "stock/uStockGeneratedLines.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+QString Text(const char* AUtf8) { return QString::fromUtf8(AUtf8); }
+
+const QString HeaderSql = QStringLiteral(
+    "SELECT d.id, d.id_firma, d.rodzaj, d.rok, d.numer_kolejny, d.data, d.opis, d.zrodlo, d.id_zrodlo, d.numer_zrodla, "
+    "d.utworzyl, d.data_utworzenia, d.zmienil, d.data_modyfikacji, d.wersja, d.id_magazyn, d.id_magazyn_docelowy, "
+    "d.id_kontrahent, d.kontrahent_nazwa, d.kontrahent_identyfikator, d.id_faktura_wz, d.numer_faktury_wz, "
+    "d.id_zamowienie, d.id_faktura_zakupu, d.numer_faktury_zakupu, m.nazwa AS magazyn_nazwa, "
+    "md.nazwa AS magazyn_docelowy_nazwa, z.rok AS zamowienie_rok, z.numer_kolejny AS zamowienie_numer "
+    "FROM magazyn_dokument d LEFT JOIN magazyn m ON m.id = d.id_magazyn "
+    "LEFT JOIN magazyn md ON md.id = d.id_magazyn_docelowy LEFT JOIN zamowienie z ON z.id = d.id_zamowienie");
+
+const QString LinesSql = QStringLiteral(
+    "SELECT p.id, p.id_magazyn_dokument, p.kolejnosc, p.id_towar, p.ilosc, p.cena, p.rola, p.id_towar_zestaw, "
+    "p.id_magazyn, p.jednostka AS jednostka_pozycji, p.przelicznik, p.partia, p.data_waznosci, p.id_partia, t.kod, "
+    "t.nazwa, t.jednostka, s.nazwa AS zestaw_nazwa, m.nazwa AS magazyn_nazwa "
+    "FROM magazyn_pozycja p JOIN towar t ON t.id = p.id_towar LEFT JOIN towar s ON s.id = p.id_towar_zestaw "
+    "LEFT JOIN magazyn m ON m.id = p.id_magazyn WHERE p.id_magazyn_dokument = :id ORDER BY p.kolejnosc, p.id");
+
+bool IsBusyError(const EDatabaseError& AError) {
+  const QString Message = AError.Message();
+  return Message.contains(QLatin1String("locked"), Qt::CaseInsensitive) ||
+         Message.contains(QLatin1String("busy"), Qt::CaseInsensitive);
+}
+
+QString StockWriteBusyText() {
+  return Text("Baza danych jest zajęta zapisem z innego stanowiska - spróbuj ponownie za chwilę.");
+}
+
+QList<int32_t> DistinctProductIds(const TStockLines& ALines) {
+  QList<int32_t> Ids;
+  for (const TStockLine& Line : ALines)
+    if (!Ids.contains(Line.ProductId)) Ids.append(Line.ProductId);
+  return Ids;
+}
+
+// The header's parameters of an INSERT or an UPDATE (each statement takes the names it has).
+void BindDocument(TDbQuery& AQuery, const TStockDocument& D, const QString& AUser, const QDateTime& AStamp) {
+  AQuery.SetParam(QStringLiteral("id"), D.Id);
+  AQuery.SetParam(QStringLiteral("wersja"), D.Version);
+  AQuery.SetParam(QStringLiteral("id_firma"), D.CompanyId);
+  AQuery.SetParam(QStringLiteral("rodzaj"), StockDocumentKindValue(D.Kind));
+  AQuery.SetParam(QStringLiteral("rok"), D.Year);
+  AQuery.SetParam(QStringLiteral("numer_kolejny"), D.Sequence);
+  AQuery.SetDateParam(QStringLiteral("data"), D.Date);
+  AQuery.SetTextParam(QStringLiteral("opis"), D.Description);
+  AQuery.SetParam(QStringLiteral("zrodlo"), StockSourceValue(D.Source));
+  AQuery.SetIntegerParam(QStringLiteral("id_zrodlo"), D.SourceId);
+  AQuery.SetTextParam(QStringLiteral("numer_zrodla"), D.SourceNumber);
+  AQuery.SetTextParam(QStringLiteral("uzytkownik"), AUser);
+  AQuery.SetDateTimeParam(QStringLiteral("czas"), AStamp);
+  AQuery.SetIntegerParam(QStringLiteral("id_magazyn"), D.WarehouseId);
+  AQuery.SetIntegerParam(QStringLiteral("id_magazyn_docelowy"), D.TargetWarehouseId);
+  AQuery.SetIntegerParam(QStringLiteral("id_kontrahent"), D.Party.Id);
+  AQuery.SetTextParam(QStringLiteral("kontrahent_nazwa"), D.Party.Name);
+  AQuery.SetTextParam(QStringLiteral("kontrahent_identyfikator"), D.Party.TaxId);
+  AQuery.SetIntegerParam(QStringLiteral("id_zamowienie"), D.OrderId);
+}
+
+} // namespace
+
+// ---- Reading ----
+
+TStockDocuments TProductRepository::GetDocuments(int32_t ACompanyId, int32_t AYear, TStockDocumentKinds AKinds) const {
+  const QString YearCondition = AYear != 0 ? QStringLiteral(" AND d.rok = :rok") : QString();
+  auto Headers =
+      NewQuery(HeaderSql + QStringLiteral(" WHERE d.id_firma = :id_firma") + YearCondition +
+               QStringLiteral(" ORDER BY d.data DESC, d.id DESC"));
+  Headers->SetParam(QStringLiteral("id_firma"), ACompanyId);
+  Headers->SetParam(QStringLiteral("rok"), AYear);
+  TStockDocuments Result;
+  QHash<int32_t, qsizetype> IndexOf;
+  for (Headers->Open(); !Headers->Eof(); Headers->Next()) {
+    TStockDocument D = ReadDocumentRow(*Headers);
+    if (!AKinds.IsEmpty() && !AKinds.Contains(D.Kind)) continue;
+    IndexOf.insert(D.Id, Result.size());
+    Result.append(D);
+  }
+  Headers.reset();
+  if (Result.isEmpty()) return Result;
+
+  auto Lines = NewQuery(QStringLiteral("SELECT p.id_magazyn_dokument, p.ilosc, p.cena, p.rola FROM magazyn_pozycja p "
+                                       "JOIN magazyn_dokument d ON d.id = p.id_magazyn_dokument "
+                                       "WHERE d.id_firma = :id_firma") +
+                        YearCondition);
+  Lines->SetParam(QStringLiteral("id_firma"), ACompanyId);
+  Lines->SetParam(QStringLiteral("rok"), AYear);
+  TStockLine Line;
+  for (Lines->Open(); !Lines->Eof(); Lines->Next()) {
+    const auto Found = IndexOf.constFind(static_cast<int32_t>(Lines->FieldInteger(0)));
+    if (Found == IndexOf.cend()) continue;
+    TStockDocument& D = Result[*Found];
+    Line.Quantity = Lines->FieldCurrency(1);
+    Line.Price = Lines->FieldCurrency(2);
+    if (StockLineRoleOf(static_cast<int>(Lines->FieldInteger(3))) != slrTransferOut) ++D.LineCount;
+    const Currency Value = StockLineValue(Line);
+    if (Line.Quantity.Sign() > 0)
+      D.IncomeValue += Value;
+    else
+      D.OutcomeValue -= Value;
+  }
+  return Result;
+}
+
+QList<int32_t> TProductRepository::GetDocumentYears(int32_t ACompanyId) const {
+  auto Query = NewQuery(
+      QStringLiteral("SELECT DISTINCT rok FROM magazyn_dokument WHERE id_firma = :id_firma ORDER BY rok DESC"));
+  Query->SetParam(QStringLiteral("id_firma"), ACompanyId);
+  QList<int32_t> Years;
+  for (Query->Open(); !Query->Eof(); Query->Next()) Years.append(static_cast<int32_t>(Query->FieldInteger(0)));
+  return Years;
+}
+
+bool TProductRepository::FindDocument(int32_t AId, TStockDocument& ADocument) const {
+  ADocument = TStockDocument();
+  auto Header = NewQuery(HeaderSql + QStringLiteral(" WHERE d.id = :id"));
+  Header->SetParam(QStringLiteral("id"), AId);
+  Header->Open();
+  if (Header->Eof()) return false;
+  TStockDocument D = ReadDocumentRow(*Header);
+  Header.reset();
+
+  auto Lines = NewQuery(LinesSql);
+  Lines->SetParam(QStringLiteral("id"), AId);
+  for (Lines->Open(); !Lines->Eof(); Lines->Next()) D.Lines.append(ReadLineRow(*Lines));
+  D.LineCount = CountStockLines(LinesWithoutTransferOut(D.Lines));
+  D.IncomeValue = StockDocumentIncomeValue(D.Lines);
+  D.OutcomeValue = StockDocumentOutcomeValue(D.Lines);
+  ADocument = D;
+  return true;
+}
+
+bool TProductRepository::FindSourceDocument(int32_t ACompanyId, TStockSource ASource, int32_t ASourceId,
+                                            TStockDocument& ADocument) const {
+  ADocument = TStockDocument();
+  const int64_t Id = QueryInteger(
+      QStringLiteral("SELECT id FROM magazyn_dokument WHERE id_firma = :id_firma AND zrodlo = :zrodlo AND "
+                     "id_zrodlo = :id_zrodlo"),
+      {{"id_firma", ACompanyId}, {"zrodlo", StockSourceValue(ASource)}, {"id_zrodlo", ASourceId}});
+  return Id != 0 && FindDocument(static_cast<int32_t>(Id), ADocument);
+}
+
+TStockDocument TProductRepository::LoadDocument(int32_t AId) const {
+  TStockDocument D;
+  if (!FindDocument(AId, D))
+    throw EProductError(Format(Text("Nie znaleziono dokumentu magazynowego (id %d) - mógł zostać usunięty."), AId));
+  return D;
+}
+
+// ---- Saving ----
+
+void TProductRepository::SaveDocument(TStockDocument& ADocument, const QString& AUser) {
+  TStockDocument D = NormalizeStockDocument(ADocument);
+  if (const TStockValidationResult Check = ValidateStockDocument(D); !IsValidStockResult(Check))
+    throw EProductError(Check.Message);
+  if (IsLockedBySource(D)) throw EProductError(SourceLockText(D));
+
+  if (D.Id != 0) {
+    const TStockDocument Stored = LoadDocument(D.Id);
+    const QString Number = StockDocumentNumber(Stored);
+    if (IsLockedBySource(Stored)) throw EProductError(SourceLockText(Stored));
+    if (IsInvoicedIssue(Stored)) throw EProductError(InvoicedIssueLockText(Stored));
+    if (Stored.Kind != D.Kind || Stored.Source != D.Source)
+      throw EProductError(Format(Text("Rodzaju dokumentu %s nie zmienia się po zapisaniu."), Number));
+    if (IsPurchaseInvoiceReceipt(Stored) && (D.Date != Stored.Date || D.SourceNumber != Stored.SourceNumber))
+      throw EProductError(PurchaseReceiptLockText(Stored));
+    CheckStoredVersion(srkDocument, Number, Stored.Version, D.Version, Stored.ModifiedBy);
+    if (D.WarehouseId != Stored.WarehouseId || D.TargetWarehouseId != Stored.TargetWarehouseId) {
+      if (!Stored.Lines.isEmpty())
+        throw EProductError(
+            Format(Text("Dokument %s ma pozycje - aby zmienić magazyn, usuń pozycje albo wystaw nowy dokument."), Number));
+      RequireWarehouseUsable(D.CompanyId, D.WarehouseId, true);
+      RequireWarehouseUsable(D.CompanyId, D.TargetWarehouseId, true);
+    }
+
+    const QDateTime Now = CurrentTime();
+    InTransaction([&] {
+      auto Update = NewQuery(QStringLiteral(
+          "UPDATE magazyn_dokument SET data = :data, opis = :opis, numer_zrodla = :numer_zrodla, zmienil = :uzytkownik, "
+          "data_modyfikacji = :czas, wersja = wersja + 1, id_magazyn = :id_magazyn, "
+          "id_magazyn_docelowy = :id_magazyn_docelowy, id_kontrahent = :id_kontrahent, "
+          "kontrahent_nazwa = :kontrahent_nazwa, kontrahent_identyfikator = :kontrahent_identyfikator "
+          "WHERE id = :id AND wersja = :wersja"));
+      BindDocument(*Update, D, AUser, Now);
+      RequireRowUpdated(srkDocument, Number, Update->ExecSQL());
+      const QList<int32_t> Items = DistinctProductIds(Stored.Lines);
+      if (Stored.Kind == sdkReceipt || Stored.Kind == sdkPurchase || Stored.Kind == sdkAssembly)
+        for (int32_t Item : Items) UpdatePurchasePrice(Item);
+      if (D.Date != Stored.Date) RebuildFifo(Items);
+    });
+  } else {
+    if (!IsManualLinesKind(D.Kind))
+      throw EProductError(
+          Format(Text("Dokument „%s” tworzy się z receptury towaru (kompletacja)."), StockDocumentKindText(D.Kind)));
+    if (IsReceiptSaleIssue(D)) {
+      if (D.SourceId == 0)
+        throw EProductError(Text("Wydanie do sprzedaży detalicznej wymaga zapisanego paragonu albo raportu dobowego."));
+      TStockDocument Existing;
+      if (FindSourceDocument(D.CompanyId, D.Source, D.SourceId, Existing))
+        throw EProductError(Format(Text("Do dokumentu %s jest już wydanie %s - otwórz je i popraw pozycje."),
+                                   D.SourceNumber, StockDocumentNumber(Existing)));
+    }
+    RequireWarehouseUsable(D.CompanyId, D.WarehouseId, true);
+    RequireWarehouseUsable(D.CompanyId, D.TargetWarehouseId, true);
+    if (IsDeliveryReceipt(D)) {
+      const TDeliveryReceiptCheck Check = DeliveryCheck();
+      if (!Check || !Check(Connection(), D.CompanyId, D.WarehouseId))
+        throw EProductError(Text("Przyjęcie z dostawy bez faktury (PZ z dostawy) jest tylko w magazynie z włączonym "
+                                 "WMS - poza WMS towar bez faktury przyjmuje się przyjęciem wewnętrznym (PW)."));
+    }
+    D.Lines.clear();
+    InTransaction([&] { InsertDocument(D, AUser); });
+  }
+  ADocument = LoadDocument(D.Id);
+}
+
+// ---- Deleting ----
+
+void TProductRepository::DeleteDocument(int32_t AId) {
+  WaitOnBusyDatabase();
+  const TStockDocument D = LoadDocument(AId);
+  if (IsLockedBySource(D)) {
+    if (D.Source == ssStockCount || D.Source == ssInventory) throw EProductError(SourceLockText(D));
+    throw EProductError(
+        Format(Text("Dokument %s powstał z faktury %s - usuwa się go razem z fakturą (albo jej pozycjami z kartoteki)."),
+               StockDocumentNumber(D), D.SourceNumber));
+  }
+  if (IsInvoicedIssue(D)) throw EProductError(InvoicedIssueLockText(D));
+
+  TStockLines Removal = D.Lines;
+  for (TStockLine& Line : Removal) Line.Quantity = -Line.Quantity;
+  RequireNoShortages(Shortages(Removal, 0));
+
+  const QList<int32_t> Items = DistinctProductIds(D.Lines);
+  InStockWriteTransaction(D.CompanyId, [&] {
+    // Another workstation may have issued the goods since the check above.
+    RequireNoShortages(Shortages(Removal, 0));
+    ExecSql(QStringLiteral("DELETE FROM zamowienie_realizacja WHERE id_dokument = :id AND zrodlo IN (1, 3)"),
+            {{"id", AId}});
+    ExecSql(QStringLiteral("DELETE FROM magazyn_pozycja WHERE id_magazyn_dokument = :id"), {{"id", AId}});
+    ExecSql(QStringLiteral("DELETE FROM magazyn_dokument WHERE id = :id"), {{"id", AId}});
+    for (int32_t Item : Items) UpdatePurchasePrice(Item);
+    RebuildFifo(Items);
+  });
+}
+
+// ---- Write routines ----
+
+int32_t TProductRepository::NextDocumentNumber(int32_t ACompanyId, TStockDocumentKind AKind, int32_t AYear) const {
+  return static_cast<int32_t>(QueryInteger(QStringLiteral("SELECT COALESCE(MAX(numer_kolejny), 0) + 1 FROM magazyn_dokument "
+                                                          "WHERE id_firma = :id_firma AND rodzaj = :rodzaj AND rok = :rok"),
+                                           {{"id_firma", ACompanyId}, {"rodzaj", StockDocumentKindValue(AKind)}, {"rok", AYear}}));
+}
+
+void TProductRepository::InsertDocument(TStockDocument& ADocument, const QString& AUser) {
+  const QDateTime Now = CurrentTime();
+  ADocument.Year = ADocument.Date.year();
+  ADocument.Sequence = NextDocumentNumber(ADocument.CompanyId, ADocument.Kind, ADocument.Year);
+  auto Insert = NewQuery(DbInsertSql(
+      Connection(),
+      QStringLiteral("INSERT INTO magazyn_dokument (id_firma, rodzaj, rok, numer_kolejny, data, opis, zrodlo, id_zrodlo, "
+                     "numer_zrodla, utworzyl, data_utworzenia, zmienil, data_modyfikacji, wersja, id_magazyn, "
+                     "id_magazyn_docelowy, id_kontrahent, kontrahent_nazwa, kontrahent_identyfikator, id_zamowienie)"),
+      QStringLiteral("VALUES (:id_firma, :rodzaj, :rok, :numer_kolejny, :data, :opis, :zrodlo, :id_zrodlo, :numer_zrodla, "
+                     ":uzytkownik, :czas, :uzytkownik, :czas, 0, :id_magazyn, :id_magazyn_docelowy, :id_kontrahent, "
+                     ":kontrahent_nazwa, :kontrahent_identyfikator, :id_zamowienie)")));
+  BindDocument(*Insert, ADocument, AUser, Now);
+  ADocument.Id = NewId(*Insert);
+}
+
+void TProductRepository::InsertLines(int32_t ADocumentId, const TStockLines& ALines) {
+  auto Insert = NewQuery(QStringLiteral(
+      "INSERT INTO magazyn_pozycja (id_magazyn_dokument, kolejnosc, id_towar, ilosc, cena, rola, id_towar_zestaw, "
+      "id_magazyn, jednostka, przelicznik) VALUES (:id_magazyn_dokument, :kolejnosc, :id_towar, :ilosc, :cena, :rola, "
+      ":id_towar_zestaw, :id_magazyn, :jednostka, :przelicznik)"));
+  for (qsizetype i = 0; i < ALines.size(); ++i) {
+    const TStockLine& Line = ALines[i];
+    Insert->SetParam(QStringLiteral("id_magazyn_dokument"), ADocumentId);
+    Insert->SetParam(QStringLiteral("kolejnosc"), i + 1);
+    Insert->SetParam(QStringLiteral("id_towar"), Line.ProductId);
+    Insert->SetCurrencyParam(QStringLiteral("ilosc"), Line.Quantity);
+    Insert->SetCurrencyParam(QStringLiteral("cena"), Line.Price);
+    Insert->SetParam(QStringLiteral("rola"), StockLineRoleValue(Line.Role));
+    Insert->SetIntegerParam(QStringLiteral("id_towar_zestaw"), Line.SetId);
+    Insert->SetIntegerParam(QStringLiteral("id_magazyn"), Line.WarehouseId);
+    SetLineUnitParams(*Insert, Line);
+    Insert->ExecSQL();
+  }
+}
+
+void TProductRepository::TouchDocument(int32_t ADocumentId, const QString& AUser) {
+  auto Update = NewQuery(
+      QStringLiteral("UPDATE magazyn_dokument SET zmienil = :uzytkownik, data_modyfikacji = :czas WHERE id = :id"));
+  Update->SetTextParam(QStringLiteral("uzytkownik"), AUser);
+  Update->SetDateTimeParam(QStringLiteral("czas"), CurrentTime());
+  Update->SetParam(QStringLiteral("id"), ADocumentId);
+  Update->ExecSQL();
+}
+
+void TProductRepository::RenumberDocumentLines(int32_t ADocumentId) {
+  const TStockDocument D = LoadDocument(ADocumentId);
+  int32_t Counter = 0;
+  for (const TStockLine& Line : D.Lines) {
+    if (Line.Role == slrTransferOut) continue;
+    if (Line.Position == ++Counter) continue;
+    ExecSql(QStringLiteral("UPDATE magazyn_pozycja SET kolejnosc = :kolejnosc WHERE id = :id"),
+            {{"kolejnosc", Counter}, {"id", Line.Id}});
+    if (D.Kind == sdkTransfer)
+      ExecSql(QStringLiteral("UPDATE magazyn_pozycja SET kolejnosc = :kolejnosc WHERE id_magazyn_dokument = :id AND "
+                             "rola = 3 AND kolejnosc = :stara"),
+              {{"kolejnosc", Counter}, {"id", ADocumentId}, {"stara", Line.Position}});
+  }
+}
+
+TStockShortages TProductRepository::Shortages(const TStockLines& ALines, int32_t AExcludedDocumentId) const {
+  return FindLineShortages(
+      ALines,
+      [&](int32_t AProductId, int32_t AWarehouseId) { return StockOf(AProductId, AExcludedDocumentId, AWarehouseId); },
+      [&](int32_t AWarehouseId) { return WarehouseNameOf(AWarehouseId); });
+}
+
+void TProductRepository::RequireNoShortages(const TStockShortages& AShortages) {
+  if (!AShortages.isEmpty())
+    throw EProductError(Text("Za mało towaru na stanie (stan nie może spaść poniżej zera): ") +
+                        ShortagesText(AShortages) + QStringLiteral("."));
+}
+
+QString TProductRepository::SqlServerStockLockSql() {
+  return QStringLiteral("DECLARE @wynik int; EXEC @wynik = sp_getapplock @Resource = :zasob, @LockMode = 'Exclusive', "
+                        "@LockOwner = 'Transaction', @LockTimeout = :limit; SELECT @wynik");
+}
+
+void TProductRepository::WaitOnBusyDatabase() const {
+  if (!IsSqlServer()) Connection().ExecSQL(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(FStockWriteWait));
+}
+
+void TProductRepository::InStockWriteTransaction(int32_t ACompanyId, const std::function<void()>& AProc) {
+  InTransaction([&] {
+    if (IsSqlServer()) {
+      auto Lock = NewQuery(SqlServerStockLockSql());
+      Lock->SetTextParam(QStringLiteral("zasob"), Format(QStringLiteral("varenta.magazyn.%d"), ACompanyId));
+      Lock->SetParam(QStringLiteral("limit"), FStockWriteWait);
+      Lock->Open();
+      if (Lock->Eof() || Lock->FieldInteger(0) < 0) throw EProductError(StockWriteBusyText());
+    } else {
+      // A write that changes nothing takes the file's write lock; the busy timeout makes it wait, and stays
+      // for the commit.
+      WaitOnBusyDatabase();
+      try {
+        ExecSql(QStringLiteral("UPDATE magazyn_fifo SET granica_pozycji = granica_pozycji WHERE 1 = 0"));
+      } catch (const EDatabaseError& E) {
+        if (IsBusyError(E)) throw EProductError(StockWriteBusyText());
+        throw;
+      }
+    }
+    AProc();
+  });
+}

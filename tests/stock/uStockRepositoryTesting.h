@@ -1,0 +1,44 @@
+#pragma once
+// The test database of the goods tables with a repository that opens the document store's routines,
+// for the tests of stock figures and of the document store.
+#include "uStockTestDatabase.h"
+
+// Opens the repository's protected routines to the tests.
+class TStockRepositoryProbe : public TProductRepository {
+public:
+  using TProductRepository::TProductRepository;
+  using TProductRepository::ExecSql;
+  using TProductRepository::LoadDocument;
+  using TProductRepository::QueryInteger;
+  using TProductRepository::RenumberDocumentLines;
+  using TProductRepository::SqlServerStockLockSql;
+};
+
+class StockRepositoryTest : public TStockDatabaseTest {
+protected:
+  void SetUp() override {
+    TStockDatabaseTest::SetUp();
+    FStore = std::make_unique<TStockRepositoryProbe>(FConnection.get());
+    FStore->SetClock([this] { return FNow; });
+  }
+
+  void TearDown() override { TProductRepository::RegisterDeliveryCheck({}); }
+
+  // Another connection to the test file, as another workstation opens it.
+  std::unique_ptr<TDbConnection> Open() {
+    auto Connection = std::make_unique<TDbConnection>();
+    Connection->SetProviderName(QStringLiteral("SQLite"));
+    Connection->SetDatabase(FConnection->Database());
+    Connection->SetSpecificOptions({QStringLiteral("ForeignKeys=True")});
+    Connection->Connect();
+    TdmDatabase::RegisterSQLitePolishCollations(*Connection);
+    TdmDatabase::RegisterSQLitePolishFunctions(*Connection);
+    return Connection;
+  }
+
+  static QString Refusal(const char* AMessage) { return QStringLiteral("EProductError: ") + QString::fromUtf8(AMessage); }
+  int64_t Count(const QString& ASql) const { return Integer(ASql); }
+
+  std::unique_ptr<TStockRepositoryProbe> FStore;
+  QDateTime FNow = QDateTime(QDate(2025, 3, 10), QTime(9, 30));
+};
