@@ -313,6 +313,7 @@ bool TAppCodeForm::FitToContent() {
   TAppFormFit::StretchMemos(this);
   if (layout()) layout()->activate();
   TAppFormFit::LayoutAllTabs(this);
+  FLayout->Refresh();
   const int contentWidth = FLayout->ContentWidth();
   if (contentWidth <= 0) return false;
   const QSize layoutExtra = FLayout->size() - FLayout->ClientSize();

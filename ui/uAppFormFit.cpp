@@ -101,6 +101,11 @@ bool HasSeveralTabs(QWidget* AForm) {
   return false;
 }
 
+// The content as the layouts last ran; MeasureContent refreshes them first.
+QSize Measured(const TAppLayoutControl* ALayout, bool AWithWidth) {
+  return QSize(AWithWidth ? ALayout->ContentWidth() : 0, ALayout->ContentHeight(ALayout->LayoutWidth()));
+}
+
 bool NormalState(const QWidget* AForm) {
   return (AForm->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) == 0;
 }
@@ -191,13 +196,14 @@ QSize TAppFormFit::MinWindowSize(const QWidget* AForm) {
 
 QSize TAppFormFit::MeasureContent(TAppLayoutControl* ALayout, bool AWithWidth) {
   if (!ALayout) return QSize(0, 0);
-  return QSize(AWithWidth ? ALayout->ContentWidth() : 0, ALayout->ContentHeight(ALayout->LayoutWidth()));
+  ALayout->Refresh();
+  return Measured(ALayout, AWithWidth);
 }
 
 int TAppFormFit::TallestTab(TAppLayoutControl* ALayout, int AHeight) {
   // A tab control is as tall as its tallest page whichever page is selected, so measuring the content
   // counts every tab without selecting one (and without running a tab's change handlers).
-  return ALayout ? qMax(AHeight, MeasureContent(ALayout, false).height()) : AHeight;
+  return ALayout ? qMax(AHeight, Measured(ALayout, false).height()) : AHeight;
 }
 
 void TAppFormFit::LayoutAllTabs(QWidget* AForm) {
@@ -228,8 +234,8 @@ QSize TAppFormFit::ContentMinimum(QWidget* AForm) {
   TAppLayoutControl* layout = MainLayout(AForm);
   if (!layout) return QSize(0, 0);
   TSuspendDrawing suspend(AForm);
-  const QSize client = layout->ClientSize();
   const QSize content = MeasureContent(layout, true);
+  const QSize client = layout->ClientSize();
   int height = content.height();
   if (content.width() >= 1 && client.width() > content.width() && AForm->isWindow() && NormalState(AForm)) {
     const int width = qMax(content.width(), AForm->minimumWidth() - (AForm->width() - client.width()));
@@ -360,7 +366,8 @@ bool TAppFormFit::GrowToContent(QWidget* AForm) {
   TAppFormFitMarker* marker = TAppFormFitMarker::Find(AForm);
   TAppLayoutControl* layout = MainLayout(AForm);
   if (!marker || !layout) return false;
-  const QSize content = MeasureContent(layout, true);
+  // The idle check reads the sizes as the layouts last ran: refreshing them here would start them anew.
+  const QSize content = Measured(layout, true);
   if (content == marker->GrownContent) return false;
   const QSize client = layout->ClientSize();
   const QRect area = WorkArea(AForm);
@@ -369,7 +376,7 @@ bool TAppFormFit::GrowToContent(QWidget* AForm) {
   const bool fitsHeight = client.height() >= content.height() || bounds.height() >= area.height();
   if (fitsWidth && fitsHeight) return false;
   Fit(AForm);
-  marker->GrownContent = MeasureContent(layout, true);
+  marker->GrownContent = Measured(layout, true);
   return true;
 }
 

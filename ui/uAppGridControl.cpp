@@ -133,7 +133,7 @@ void TAppGridFooter::paintEvent(QPaintEvent*) {
   painter.setPen(palette().color(QPalette::Mid));
   painter.drawLine(rect().topLeft(), rect().topRight());
   const QHeaderView* header = FView->header();
-  const QRect viewport(FView->viewport()->mapTo(this, QPoint(0, 0)), FView->viewport()->size());
+  const QRect viewport(mapFromGlobal(FView->viewport()->mapToGlobal(QPoint(0, 0))), FView->viewport()->size());
   painter.setClipRect(QRect(viewport.left(), 0, viewport.width(), height()));
   const int margin = TAppFont::Px(this, 4);
   for (int i = 0; i < header->count(); ++i) {

@@ -433,6 +433,13 @@ TAppLayoutControl::TAppLayoutControl(QWidget* AParent) : QScrollArea(AParent) {
   setWidget(FRoot);
 }
 
+void TAppLayoutControl::Refresh() {
+  // Children before their parents: each hint is worked out again from fresh hints of its children.
+  const QList<QWidget*> widgets = FRoot->findChildren<QWidget*>();
+  for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) (*it)->updateGeometry();
+  FRoot->updateGeometry();
+}
+
 int TAppLayoutControl::ContentWidth() const { return FRoot->sizeHint().width(); }
 
 int TAppLayoutControl::ContentHeight(int AWidth) const {

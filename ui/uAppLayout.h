@@ -136,6 +136,9 @@ class TAppLayoutControl : public QScrollArea {
 public:
   explicit TAppLayoutControl(QWidget* AParent);
   TAppLayoutGroup* Root() const { return FRoot; }
+  // Drops every cached size hint under the root, so that the sizes read next follow the changes made
+  // since the layouts last ran (which they do only once the queued events are handled).
+  void Refresh();
   // The content at its designed sizes: the width it wants, and its height at a width.
   int ContentWidth() const;
   int ContentHeight(int AWidth) const;
