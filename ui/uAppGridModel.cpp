@@ -82,9 +82,56 @@ void TAppGridColumn::SetCaption(const QString& ACaption) {
 
 void TAppGridColumn::SetValueType(TAppGridValueType AType) {
   if (FValueType == AType) return;
+  const int count = static_cast<int>(FEmpty.size());
+  std::vector<QVariant> values(count);
+  for (int r = 0; r < count; ++r) values[r] = Value(r);
+  Resize(0);
   FValueType = AType;
-  for (QVariant& value : FValues) value = Converted(value);
+  Resize(count);
+  for (int r = 0; r < count; ++r) Store(r, values[r]);
   NotifyChanged();
+}
+
+void TAppGridColumn::Resize(int ACount) {
+  FEmpty.resize(ACount, true);
+  switch (ValueKind()) {
+  case gkText:
+    FTexts.resize(ACount);
+    break;
+  case gkFloat:
+    FFloat.resize(ACount);
+    break;
+  case gkDateTime:
+    FDates.resize(ACount);
+    break;
+  default:
+    FWhole.resize(ACount);
+    break;
+  }
+}
+
+void TAppGridColumn::Store(int ARecord, const QVariant& AValue) {
+  const QVariant value = Converted(AValue);
+  const bool empty = !value.isValid();
+  FEmpty[ARecord] = empty;
+  switch (ValueKind()) {
+  case gkText:
+    FTexts[ARecord] = empty ? QString() : value.toString();
+    break;
+  case gkFloat:
+    FFloat[ARecord] = empty ? 0 : value.toDouble();
+    break;
+  case gkDateTime:
+    FDates[ARecord] = empty ? QDateTime() : value.toDateTime();
+    break;
+  case gkMoney:
+    FWhole[ARecord] = empty ? 0 : AppGridCurrency(value).Raw();
+    break;
+  case gkInteger:
+  case gkBoolean:
+    FWhole[ARecord] = empty ? 0 : value.toLongLong();
+    break;
+  }
 }
 
 void TAppGridColumn::SetWidth(int AWidth) {
@@ -159,11 +206,27 @@ bool TAppGridColumn::IsNumeric() const {
 }
 
 QVariant TAppGridColumn::Value(int ARecord) const {
-  return ARecord >= 0 && ARecord < static_cast<int>(FValues.size()) ? FValues[ARecord] : QVariant();
+  if (ARecord < 0 || ARecord >= static_cast<int>(FEmpty.size()) || FEmpty[ARecord]) return QVariant();
+  switch (ValueKind()) {
+  case gkText:
+    return FTexts[ARecord];
+  case gkFloat:
+    return FFloat[ARecord];
+  case gkDateTime:
+    return FDates[ARecord];
+  case gkMoney:
+    return QVariant::fromValue(Currency::FromRaw(FWhole[ARecord]));
+  case gkInteger:
+    return QVariant::fromValue<qint64>(FWhole[ARecord]);
+  case gkBoolean:
+    return FWhole[ARecord] != 0;
+  }
+  return QVariant();
 }
 
 QString TAppGridColumn::DisplayText(int ARecord) const {
-  return ARecord >= 0 && ARecord < static_cast<int>(FValues.size()) ? TextOf(FValues[ARecord]) : QString();
+  if (ARecord < 0 || ARecord >= static_cast<int>(FEmpty.size()) || FEmpty[ARecord]) return QString();
+  return ValueKind() == gkText && !IsBoolean() ? FTexts[ARecord] : TextOf(Value(ARecord));
 }
 
 QString TAppGridColumn::TextOf(const QVariant& AValue) const {
@@ -251,7 +314,7 @@ TAppGridColumn* TAppGridData::AddColumn() {
   const bool reset = InReset();
   if (!reset) beginInsertColumns(QModelIndex(), position, position);
   auto* column = new TAppGridColumn(this, FNextId++, position);
-  column->FValues.resize(FRecordCount);
+  column->Resize(FRecordCount);
   FColumns.push_back(column);
   if (!reset) endInsertColumns();
   return column;
@@ -294,7 +357,7 @@ void TAppGridData::SetRecordCount(int ACount) {
       beginRemoveRows(QModelIndex(), ACount, old - 1);
   }
   FRecordCount = ACount;
-  for (TAppGridColumn* column : FColumns) column->FValues.resize(ACount);
+  for (TAppGridColumn* column : FColumns) column->Resize(ACount);
   if (!reset) {
     if (ACount > old)
       endInsertRows();
@@ -311,7 +374,7 @@ QVariant TAppGridData::Value(int ARecord, int APosition) const {
 void TAppGridData::SetValue(int ARecord, int APosition, const QVariant& AValue) {
   TAppGridColumn* column = Column(APosition);
   if (!column || ARecord < 0 || ARecord >= FRecordCount) return;
-  column->FValues[ARecord] = column->Converted(AValue);
+  column->Store(ARecord, AValue);
   if (FUpdateCount > 0) {
     FValuesChanged = true;
     return;

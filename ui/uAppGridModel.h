@@ -8,6 +8,7 @@
 #include "common/uCurrency.h"
 
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -95,8 +96,13 @@ public:
   bool IsNumeric() const;
   bool IsBoolean() const { return FValueType == gvBoolean || FEditor == geCheckBox; }
   QVariant Value(int ARecord) const;
-  // The stored cell of a record below the record count, without a copy.
-  const QVariant& Cell(int ARecord) const { return FValues[ARecord]; }
+  // The stored cell of a record below the record count, read without a variant: whole numbers, money
+  // (its raw value) and flags as Whole, floating numbers as Float.
+  bool IsEmpty(int ARecord) const { return FEmpty[ARecord]; }
+  qint64 Whole(int ARecord) const { return FWhole[ARecord]; }
+  double Float(int ARecord) const { return FFloat[ARecord]; }
+  const QString& Text(int ARecord) const { return FTexts[ARecord]; }
+  const QDateTime& DateTime(int ARecord) const { return FDates[ARecord]; }
   // The text the cell shows (empty for check boxes).
   QString DisplayText(int ARecord) const;
   QString TextOf(const QVariant& AValue) const;
@@ -107,6 +113,8 @@ private:
   friend class TAppGridData;
   TAppGridColumn(TAppGridData* AData, int AId, int APosition);
   void NotifyChanged();
+  void Resize(int ACount);
+  void Store(int ARecord, const QVariant& AValue);
 
   TAppGridData* FData;
   int FId;
@@ -126,7 +134,12 @@ private:
   bool FAllowSizing = true;
   bool FAutoWidthSizable = true;
   bool FFindExcluded = false;
-  std::vector<QVariant> FValues;
+  // The cells, kept by the kind of the column's type (only that kind's vector is in use).
+  std::vector<bool> FEmpty;
+  std::vector<qint64> FWhole;
+  std::vector<double> FFloat;
+  std::vector<QString> FTexts;
+  std::vector<QDateTime> FDates;
 };
 
 class TAppGridData : public QAbstractTableModel {

@@ -4,9 +4,11 @@
 
 namespace {
 
-// The column at a creation position, found through its current index.
+// The column at a creation position; without one, the column at that current index.
 TAppGridColumn* CellColumn(const TAppGridView* AView, int APosition) {
-  return AView ? AView->Column(TAppGridGrouping::OriginalColumnIndex(AView, APosition)) : nullptr;
+  if (!AView) return nullptr;
+  TAppGridColumn* column = TAppGridGrouping::OriginalColumn(AView, APosition);
+  return column ? column : AView->Column(APosition);
 }
 
 bool EqualsKey(const QVariant& AValue, qint64 AKey) {
@@ -129,6 +131,6 @@ bool LocateGridKey(TAppGridView* AView, qint64 AKey, int AColumn) {
   const TAppGridColumn* column = CellColumn(AView, AColumn);
   if (!column) return false;
   for (int record = 0; record < AView->RecordCount(); ++record)
-    if (EqualsKey(column->Cell(record), AKey)) return AView->FocusRecord(record);
+    if (EqualsKey(column->Value(record), AKey)) return AView->FocusRecord(record);
   return false;
 }

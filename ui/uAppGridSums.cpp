@@ -64,24 +64,23 @@ void TAppGridSummary::Modified() {
 // ---------------------------------------------------------------------------------------------------------
 // Totals
 
-void TAppGridSumValue::Add(const QVariant& AValue) {
-  if (!AValue.isValid()) return;
+void TAppGridSumValue::Add(const TAppGridColumn* AColumn, int ARecord) {
+  if (AColumn->IsEmpty(ARecord)) return;
   ++FCount;
-  switch (AValue.metaType().id()) {
-  case QMetaType::LongLong:
-  case QMetaType::Int:
-    FKind = FKind == kNone ? kInteger : FKind;
-    FWhole += AValue.toLongLong();
+  switch (AColumn->ValueKind()) {
+  case gkInteger:
+    FKind = kInteger;
+    FWhole += AColumn->Whole(ARecord);
     return;
-  case QMetaType::Double:
+  case gkMoney:
+    FKind = kRaw;
+    FWhole += AColumn->Whole(ARecord);
+    return;
+  case gkFloat:
     FKind = kFloat;
-    FFloat += AValue.toDouble();
+    FFloat += AColumn->Float(ARecord);
     return;
   default:
-    if (AppGridIsCurrency(AValue)) {
-      FKind = kRaw;
-      FWhole += AppGridCurrency(AValue).Raw();
-    }
     return;
   }
 }

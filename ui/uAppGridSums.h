@@ -74,7 +74,8 @@ private:
 // The running total of one summary item over the values of its column.
 class TAppGridSumValue {
 public:
-  void Add(const QVariant& AValue);
+  // The column's cell of a record below the record count.
+  void Add(const TAppGridColumn* AColumn, int ARecord);
   void Add(const TAppGridSumValue& AOther);
   // A Currency, qint64 or double sum, or the count; Null for a sum without values.
   QVariant Result(TAppGridSummaryKind AKind) const;

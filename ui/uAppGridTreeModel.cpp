@@ -30,9 +30,8 @@ std::vector<int> Ranks(const TAppGridColumn* AColumn, int ACount) {
     std::vector<QString> texts;
     std::vector<int> ids(ACount, -1);
     for (int r = 0; r < ACount; ++r) {
-      const QVariant& cell = AColumn->Cell(r);
-      if (!cell.isValid()) continue;
-      const QString text = cell.toString();
+      if (AColumn->IsEmpty(r)) continue;
+      const QString& text = AColumn->Text(r);
       auto it = distinct.constFind(text);
       if (it == distinct.constEnd()) {
         it = distinct.insert(text, static_cast<int>(texts.size()));
@@ -59,23 +58,16 @@ std::vector<int> Ranks(const TAppGridColumn* AColumn, int ACount) {
     std::vector<std::pair<double, int>> keys;
     keys.reserve(ACount);
     for (int r = 0; r < ACount; ++r)
-      if (const QVariant& cell = AColumn->Cell(r); cell.isValid()) keys.emplace_back(cell.toDouble(), r);
+      if (!AColumn->IsEmpty(r)) keys.emplace_back(AColumn->Float(r), r);
     AssignRanks(keys, ranks);
     break;
   }
   default: {
     std::vector<std::pair<qint64, int>> keys;
     keys.reserve(ACount);
-    for (int r = 0; r < ACount; ++r) {
-      const QVariant& cell = AColumn->Cell(r);
-      if (!cell.isValid()) continue;
-      if (AppGridIsCurrency(cell))
-        keys.emplace_back(AppGridCurrency(cell).Raw(), r);
-      else if (cell.metaType().id() == QMetaType::QDateTime)
-        keys.emplace_back(cell.toDateTime().toMSecsSinceEpoch(), r);
-      else
-        keys.emplace_back(cell.toLongLong(), r);
-    }
+    const bool dates = AColumn->ValueKind() == gkDateTime;
+    for (int r = 0; r < ACount; ++r)
+      if (!AColumn->IsEmpty(r)) keys.emplace_back(dates ? AColumn->DateTime(r).toMSecsSinceEpoch() : AColumn->Whole(r), r);
     AssignRanks(keys, ranks);
     break;
   }
@@ -338,7 +330,7 @@ QString TAppGridTreeModel::GroupKey(const QModelIndex& AIndex) const {
   QStringList parts;
   for (int n = GroupNodeOf(AIndex); n > 0; n = FNodes[n].Parent) {
     const TAppGridColumn* column = FGroups[FNodes[n].Level].Column;
-    const QVariant& value = column->Cell(FOrder[FNodes[n].First]);
+    const QVariant value = column->Value(FOrder[FNodes[n].First]);
     parts.prepend(QString::number(column->Id()) + QLatin1Char('=') + (value.isValid() ? value.toString() : QString()));
   }
   return parts.join(KKeySeparator);
@@ -351,8 +343,8 @@ QString TAppGridTreeModel::GroupRowText(const QModelIndex& AIndex) const {
   if (!column) return QString();
   const int record = FOrder[FNodes[n].First];
   QString value = column->DisplayText(record);
-  if (column->IsBoolean() && column->Cell(record).isValid())
-    value = column->Cell(record).toBool() ? QStringLiteral("Tak") : QStringLiteral("Nie");
+  if (column->IsBoolean() && !column->IsEmpty(record))
+    value = column->Value(record).toBool() ? QStringLiteral("Tak") : QStringLiteral("Nie");
   QString text = column->Caption() + QStringLiteral(": ") + value;
   if (!FSummary) return text;
   QStringList sums;
@@ -379,7 +371,7 @@ void TAppGridTreeModel::EnsureSums() const {
     for (int i = 0; i < groupItems; ++i) {
       const TAppGridColumn* column = FSummary->GroupItems().Item(i).Column;
       if (!column) continue;
-      for (int p = 0; p < shown; ++p) FGroupSums[FPosGroup[p] * groupItems + i].Add(column->Cell(FOrder[p]));
+      for (int p = 0; p < shown; ++p) FGroupSums[FPosGroup[p] * groupItems + i].Add(column, FOrder[p]);
       for (int n = static_cast<int>(FNodes.size()) - 1; n > 0; --n)
         if (FNodes[n].Parent > 0) FGroupSums[FNodes[n].Parent * groupItems + i].Add(FGroupSums[n * groupItems + i]);
     }
@@ -388,7 +380,7 @@ void TAppGridTreeModel::EnsureSums() const {
   for (int i = 0; i < footerItems; ++i) {
     const TAppGridColumn* column = FSummary->FooterItems().Item(i).Column;
     if (!column) continue;
-    for (int p = 0; p < shown; ++p) FFooterSums[i].Add(column->Cell(FOrder[p]));
+    for (int p = 0; p < shown; ++p) FFooterSums[i].Add(column, FOrder[p]);
   }
 }
 
