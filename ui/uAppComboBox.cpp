@@ -10,6 +10,16 @@
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 
+QRect AppDropDownRect(const QWidget* AAnchor, const QSize& ASize) {
+  QRect rect(AAnchor->mapToGlobal(QPoint(0, AAnchor->height())), ASize);
+  if (const QScreen* screen = AAnchor->screen()) {
+    const QRect area = screen->availableGeometry();
+    if (rect.bottom() > area.bottom()) rect.moveBottom(AAnchor->mapToGlobal(QPoint(0, 0)).y() - 1);
+    rect.moveLeft(qMax(area.left(), qMin(rect.left(), area.right() - rect.width() + 1)));
+  }
+  return rect;
+}
+
 TAppComboPopup::TAppComboPopup(TAppComboBox* ACombo) : QFrame(ACombo, Qt::Popup), FCombo(ACombo) {
   setObjectName(QStringLiteral("pnlComboPopup"));
   setFrameShape(QFrame::StyledPanel);
@@ -97,13 +107,7 @@ void TAppComboBox::showPopup() {
   const int rows = qMin(qMax(1, count()), maxVisibleItems());
   const int rowHeight = qMax(1, FPopup->List()->sizeHintForRow(0));
   const int height = FPopup->Edit()->sizeHint().height() + rows * rowHeight + TAppFont::Px(this, 10);
-  QRect rect(mapToGlobal(QPoint(0, this->height())), QSize(qMax(width(), TAppFont::Px(this, 160)), height));
-  if (const QScreen* screen = this->screen()) {
-    const QRect area = screen->availableGeometry();
-    if (rect.bottom() > area.bottom()) rect.moveBottom(mapToGlobal(QPoint(0, 0)).y() - 1);
-    rect.moveLeft(qMax(area.left(), qMin(rect.left(), area.right() - rect.width() + 1)));
-  }
-  FPopup->setGeometry(rect);
+  FPopup->setGeometry(AppDropDownRect(this, QSize(qMax(width(), TAppFont::Px(this, 160)), height)));
   FPopup->show();
   FPopup->Edit()->setFocus();
   if (OnPopup) OnPopup();

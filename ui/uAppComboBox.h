@@ -8,6 +8,11 @@
 #include <functional>
 
 class QLineEdit;
+
+// Where a drop-down of the size opens: below the widget, above it when the work area ends below, and
+// moved left or right into the work area.
+QRect AppDropDownRect(const QWidget* AAnchor, const QSize& ASize);
+
 class QListView;
 class QSortFilterProxyModel;
 class TAppComboBox;

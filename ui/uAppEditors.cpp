@@ -1,6 +1,7 @@
 #include "ui/uAppEditors.h"
 
 #include "common/uAppDateText.h"
+#include "ui/uAppComboBox.h"
 #include "ui/uAppFont.h"
 #include "ui/uAppIcons.h"
 #include "ui/uAppNumberFormat.h"
@@ -11,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -122,13 +122,7 @@ void TAppDateEdit::ShowPopup() {
   }
   FCalendar->setSelectedDate(FDate.isValid() ? FDate : QDate::currentDate());
   FPopup->adjustSize();
-  QRect rect(mapToGlobal(QPoint(0, height())), FPopup->sizeHint());
-  if (const QScreen* screen = this->screen()) {
-    const QRect area = screen->availableGeometry();
-    if (rect.bottom() > area.bottom()) rect.moveBottom(mapToGlobal(QPoint(0, 0)).y() - 1);
-    rect.moveLeft(qMax(area.left(), qMin(rect.left(), area.right() - rect.width() + 1)));
-  }
-  FPopup->setGeometry(rect);
+  FPopup->setGeometry(AppDropDownRect(this, FPopup->sizeHint()));
   FPopup->show();
   FCalendar->setFocus();
 }

@@ -69,16 +69,19 @@ TAppGridColumn::TAppGridColumn(TAppGridData* AData, int AId, int APosition)
 
 TAppGridView* TAppGridColumn::View() const { return FData->View(); }
 
+template <class T>
+void TAppGridColumn::Assign(T& AField, const T& AValue) {
+  if (AField == AValue) return;
+  AField = AValue;
+  NotifyChanged();
+}
+
 void TAppGridColumn::NotifyChanged() {
   emit FData->ColumnChanged(this);
   emit FData->headerDataChanged(Qt::Horizontal, FPosition, FPosition);
 }
 
-void TAppGridColumn::SetCaption(const QString& ACaption) {
-  if (FCaption == ACaption) return;
-  FCaption = ACaption;
-  NotifyChanged();
-}
+void TAppGridColumn::SetCaption(const QString& ACaption) { Assign(FCaption, ACaption); }
 
 void TAppGridColumn::SetValueType(TAppGridValueType AType) {
   if (FValueType == AType) return;
@@ -134,71 +137,27 @@ void TAppGridColumn::Store(int ARecord, const QVariant& AValue) {
   }
 }
 
-void TAppGridColumn::SetWidth(int AWidth) {
-  if (FWidth == AWidth) return;
-  FWidth = AWidth;
-  NotifyChanged();
-}
+void TAppGridColumn::SetWidth(int AWidth) { Assign(FWidth, AWidth); }
 
-void TAppGridColumn::SetMinWidth(int AWidth) {
-  if (FMinWidth == AWidth) return;
-  FMinWidth = AWidth;
-  NotifyChanged();
-}
+void TAppGridColumn::SetMinWidth(int AWidth) { Assign(FMinWidth, AWidth); }
 
-void TAppGridColumn::SetVisible(bool AVisible) {
-  if (FVisible == AVisible) return;
-  FVisible = AVisible;
-  NotifyChanged();
-}
+void TAppGridColumn::SetVisible(bool AVisible) { Assign(FVisible, AVisible); }
 
-void TAppGridColumn::SetVisibleForCustomization(bool AVisible) {
-  if (FVisibleForCustomization == AVisible) return;
-  FVisibleForCustomization = AVisible;
-  NotifyChanged();
-}
+void TAppGridColumn::SetVisibleForCustomization(bool AVisible) { Assign(FVisibleForCustomization, AVisible); }
 
-void TAppGridColumn::SetEditor(TAppGridEditorKind AEditor) {
-  if (FEditor == AEditor) return;
-  FEditor = AEditor;
-  NotifyChanged();
-}
+void TAppGridColumn::SetEditor(TAppGridEditorKind AEditor) { Assign(FEditor, AEditor); }
 
-void TAppGridColumn::SetDisplayFormat(const QString& AFormat) {
-  if (FDisplayFormat == AFormat) return;
-  FDisplayFormat = AFormat;
-  NotifyChanged();
-}
+void TAppGridColumn::SetDisplayFormat(const QString& AFormat) { Assign(FDisplayFormat, AFormat); }
 
-void TAppGridColumn::SetRightAligned(bool ARight) {
-  if (FRightAligned == ARight) return;
-  FRightAligned = ARight;
-  NotifyChanged();
-}
+void TAppGridColumn::SetRightAligned(bool ARight) { Assign(FRightAligned, ARight); }
 
-void TAppGridColumn::SetHeaderHint(const QString& AHint) {
-  if (FHeaderHint == AHint) return;
-  FHeaderHint = AHint;
-  NotifyChanged();
-}
+void TAppGridColumn::SetHeaderHint(const QString& AHint) { Assign(FHeaderHint, AHint); }
 
-void TAppGridColumn::SetAllowSizing(bool AAllow) {
-  if (FAllowSizing == AAllow) return;
-  FAllowSizing = AAllow;
-  NotifyChanged();
-}
+void TAppGridColumn::SetAllowSizing(bool AAllow) { Assign(FAllowSizing, AAllow); }
 
-void TAppGridColumn::SetAutoWidthSizable(bool AAllow) {
-  if (FAutoWidthSizable == AAllow) return;
-  FAutoWidthSizable = AAllow;
-  NotifyChanged();
-}
+void TAppGridColumn::SetAutoWidthSizable(bool AAllow) { Assign(FAutoWidthSizable, AAllow); }
 
-void TAppGridColumn::SetFindExcluded(bool AExcluded) {
-  if (FFindExcluded == AExcluded) return;
-  FFindExcluded = AExcluded;
-  NotifyChanged();
-}
+void TAppGridColumn::SetFindExcluded(bool AExcluded) { Assign(FFindExcluded, AExcluded); }
 
 bool TAppGridColumn::IsNumeric() const {
   const TAppGridValueKind kind = ValueKind();

@@ -113,6 +113,8 @@ private:
   friend class TAppGridData;
   TAppGridColumn(TAppGridData* AData, int AId, int APosition);
   void NotifyChanged();
+  template <class T>
+  void Assign(T& AField, const T& AValue);
   void Resize(int ACount);
   void Store(int ARecord, const QVariant& AValue);
 

@@ -2,7 +2,7 @@
 #include "ui/uAppGridControl.h"
 #include "ui/uAppGridRoutines.h"
 #include "ui/uAppSearchCombo.h"
-#include "uUiTestSupport.h"
+#include "uUiFormTestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -14,12 +14,10 @@
 
 namespace {
 
-class AppCheckListTest : public TUiTest {
+class AppCheckListTest : public TUiFormTest {
 protected:
   void SetUp() override {
-    TUiTest::SetUp();
-    TAppTheme::Initialize();
-    TAppScale::SetScale(100, false);
+    TUiFormTest::SetUp();
     Grid = std::make_unique<TAppGrid>();
     View = Grid->View();
     TAppCheckList::Configure(View, QStringLiteral("Rola"));
@@ -30,7 +28,7 @@ protected:
   }
   void TearDown() override {
     Grid.reset();
-    TUiTest::TearDown();
+    TUiFormTest::TearDown();
   }
 
   QPoint Cell(int ARow, int APosition) const {

@@ -5,7 +5,7 @@
 #include "ui/uAppLanguage.h"
 #include "ui/uAppSearchCombo.h"
 #include "ui/uAppTexts.h"
-#include "uUiTestSupport.h"
+#include "uUiFormTestSupport.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -22,21 +22,17 @@ namespace {
 
 const QString KFirm = QString::fromUtf8("ACME sp. z o.o. (NIP 123-456-78-90)");
 
-class AppCodeFormTest : public TUiTest {
+class AppCodeFormTest : public TUiFormTest {
 protected:
   void SetUp() override {
-    TUiTest::SetUp();
+    TUiFormTest::SetUp();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Varenta"));
-    TAppTheme::Initialize();
-    TAppScale::SetScale(100, false);
-    TAppFormFit::Initialize();
     TAppFormHeader::SetCompanyText(QString());
   }
   void TearDown() override {
     AppCodeFormStatusHook = nullptr;
     TAppFormHeader::SetCompanyText(QString());
-    TAppFormFit::Finalize();
-    TUiTest::TearDown();
+    TUiFormTest::TearDown();
   }
   static void Lay(QWidget& AForm) {
     AForm.layout()->activate();

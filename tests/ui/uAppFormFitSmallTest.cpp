@@ -1,20 +1,17 @@
 // On an 800 x 600 screen: content larger than the work area.
 #include "ui/uAppCodeForm.h"
 #include "ui/uAppFormFit.h"
-#include "uUiTestSupport.h"
+#include "uUiFormTestSupport.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace {
 
-class AppFormFitSmallTest : public TUiTest {
+class AppFormFitSmallTest : public TUiFormTest {
 protected:
   void SetUp() override {
-    TUiTest::SetUp();
-    TAppTheme::Initialize();
-    TAppScale::SetScale(100, false);
-    TAppFormFit::Initialize();
+    TUiFormTest::SetUp();
     Form = std::make_unique<TAppCodeForm>(nullptr, QStringLiteral("Test"), QString());
     TAppLayoutGroup* row = Form->AddPanel(Form->Body(), ldHorizontal);
     for (int i = 0; i < 5; ++i) Form->AddText(row, QStringLiteral("Pole:"), 0, 200);
@@ -23,8 +20,7 @@ protected:
   }
   void TearDown() override {
     Form.reset();
-    TAppFormFit::Finalize();
-    TUiTest::TearDown();
+    TUiFormTest::TearDown();
   }
   std::unique_ptr<TAppCodeForm> Form;
 };

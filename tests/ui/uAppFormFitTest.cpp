@@ -1,6 +1,6 @@
 #include "ui/uAppCodeForm.h"
 #include "ui/uAppFormFit.h"
-#include "uUiTestSupport.h"
+#include "uUiFormTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,18 +14,8 @@
 
 namespace {
 
-class AppFormFitTest : public TUiTest {
+class AppFormFitTest : public TUiFormTest {
 protected:
-  void SetUp() override {
-    TUiTest::SetUp();
-    TAppTheme::Initialize();
-    TAppScale::SetScale(100, false);
-    TAppFormFit::Initialize();
-  }
-  void TearDown() override {
-    TAppFormFit::Finalize();
-    TUiTest::TearDown();
-  }
   static QString Words(int ACount) {
     QStringList words;
     for (int i = 0; i < ACount; ++i) words << QStringLiteral("słowo%1").arg(i);

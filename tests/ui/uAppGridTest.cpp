@@ -2,6 +2,7 @@
 #include "ui/uAppGridControl.h"
 #include "ui/uAppGridGrouping.h"
 #include "ui/uAppGridRoutines.h"
+#include "ui/uAppLayout.h"
 #include "ui/uAppNumberFormat.h"
 #include "uUiTestSupport.h"
 
@@ -333,6 +334,28 @@ TEST_F(AppGridTest, HeaderDroppedOnTheGroupByBoxGroupsByItsColumn) {
   QTest::mouseRelease(Grid->GroupBox(), Qt::LeftButton, Qt::NoModifier, chip + QPoint(0, 200));
   EXPECT_TRUE(View->GroupedColumns().empty());
   EXPECT_FALSE(header->isSectionHidden(section));
+}
+
+TEST_F(AppGridTest, PrepareGridsPreparesEveryGridUnderAControl) {
+  QWidget form;
+  TAppLayoutControl layout(&form);
+  TAppLayoutGroup* panel = layout.Root()->AddGroup(ldVertical);
+  auto* first = new TAppGrid;
+  TAppLayoutItem* item = panel->AddItem(first);
+  auto* second = new TAppGrid(&form);
+  AddGridColumn(second->View(), QStringLiteral("Wartość"), gvCurrency, 0);
+  second->View()->SetGroupByBoxVisible(false);
+  EXPECT_EQ(TAppGridGrouping::PrepareGrids(&form), 2);
+  EXPECT_TRUE(second->View()->GroupByBoxVisible());
+  EXPECT_TRUE(second->View()->AllowGrouping());
+  EXPECT_NE(TAppGridOrderKeeper::Find(second->View()), nullptr);
+  EXPECT_EQ(second->View()->Summary()->FooterItems().Count(), 1);
+  EXPECT_EQ(item->AlignVert(), avClient);
+  EXPECT_EQ(panel->AlignVert(), avClient);
+  EXPECT_FALSE(TAppGridGrouping::StretchVertically(first));
+  EXPECT_EQ(TAppGridGrouping::PrepareGrids(&form), 2);
+  EXPECT_EQ(second->View()->findChildren<TAppGridOrderKeeper*>().size(), 1);
+  EXPECT_EQ(TAppGridGrouping::PrepareGrids(nullptr), 0);
 }
 
 TEST_F(AppGridTest, ModelsPassTheModelTester) {
