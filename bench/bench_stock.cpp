@@ -89,7 +89,8 @@ TBenchDatabase& Database() {
   return Db;
 }
 
-// The plainest form of the same figure: a grouped SUM read row by row through the raw C API.
+// The plainest form of the same figure: a grouped SUM read row by row through the raw C API, the lines
+// read in one pass in table order (grouped by the warehouse expression first, not through the item index).
 double PlainSumSeconds(const QString& APath) {
   sqlite3* Db = nullptr;
   sqlite3_open_v2(APath.toUtf8().constData(), &Db, SQLITE_OPEN_READONLY, nullptr);
@@ -98,7 +99,7 @@ double PlainSumSeconds(const QString& APath) {
   sqlite3_stmt* Stmt = nullptr;
   sqlite3_prepare_v2(Db,
                      "SELECT id_towar, COALESCE(id_magazyn, 0), SUM(ilosc) FROM magazyn_pozycja "
-                     "GROUP BY id_towar, COALESCE(id_magazyn, 0)",
+                     "GROUP BY COALESCE(id_magazyn, 0), id_towar",
                      -1, &Stmt, nullptr);
   double Sum = 0;
   while (sqlite3_step(Stmt) == SQLITE_ROW) Sum += sqlite3_column_double(Stmt, 2);

@@ -15,6 +15,7 @@ namespace {
 
 QString Text(const char* AUtf8) { return QString::fromUtf8(AUtf8); }
 
+// Column order read by ReadDocumentRow.
 const QString HeaderSql = QStringLiteral(
     "SELECT d.id, d.id_firma, d.rodzaj, d.rok, d.numer_kolejny, d.data, d.opis, d.zrodlo, d.id_zrodlo, d.numer_zrodla, "
     "d.utworzyl, d.data_utworzenia, d.zmienil, d.data_modyfikacji, d.wersja, d.id_magazyn, d.id_magazyn_docelowy, "

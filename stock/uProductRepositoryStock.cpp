@@ -5,8 +5,12 @@
 #include "platform/uDbConnection.h"
 #include "stock/uProductAmounts.h"
 
+#include <QCollator>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,8 +27,50 @@ int32_t IntegerOf(const TDbQuery& AQuery, const char* AName) {
 
 QString TextOf(const TDbQuery& AQuery, const char* AName) { return AQuery.FieldText(QString::fromLatin1(AName)); }
 
+// The day of a date field. The texts repeat over many rows and their parse asks the time zone, so each
+// distinct text is parsed once per thread.
+QDate DayField(const TDbQuery& AQuery, int AIndex) {
+  constexpr qsizetype CachedTexts = 4096;
+  thread_local QHash<QString, QDate> Days;
+  const QVariant Value = AQuery.FieldValue(AIndex);
+  if (Value.typeId() != QMetaType::QString) return AQuery.FieldDate(AIndex);
+  const QString Text = Value.toString();
+  if (const auto Found = Days.constFind(Text); Found != Days.cend()) return *Found;
+  if (Days.size() >= CachedTexts) Days.clear();
+  const QDate Day = AQuery.FieldDate(AIndex);
+  Days.insert(Text, Day);
+  return Day;
+}
+
 // Item id -> stock in a warehouse (-1: all), from a query grouped by item (and warehouse).
 using TStockByItem = QHash<int32_t, Currency>;
+
+// The catalogue row of every item of the firm without its stock and FIFO sums (the stock rows set their
+// own), in the column order of ReadProduct.
+const QString StockGoodsSql = QStringLiteral(
+    "SELECT t.id, t.id_firma, t.rodzaj, t.kod, t.nazwa, t.jednostka, t.stawka_vat, t.cena_netto, t.cena_brutto, "
+    "t.od_brutto, t.cena_zakupu, t.pkwiu, t.cn, t.gtin, t.gtu, t.grupa, t.opis, t.stan_minimalny, t.aktywny, "
+    "t.utworzyl, t.data_utworzenia, t.zmienil, t.data_modyfikacji, t.wersja, t.partie, "
+    "(SELECT COUNT(*) FROM towar_skladnik s WHERE s.id_towar = t.id) AS liczba_skladnikow, 0.0 AS stan, "
+    "0.0 AS wartosc FROM towar t WHERE t.id_firma = :id_firma ORDER BY t.id");
+
+// The goods of a StockGoodsSql query that AWanted takes, in the catalogue's order: by name, then code,
+// without regard to case.
+template <typename TWanted>
+TProducts StockGoods(TDbQuery& AQuery, TWanted AWanted, TProduct (*ARead)(const TDbQuery&)) {
+  TProducts Items;
+  for (AQuery.Open(); !AQuery.Eof(); AQuery.Next())
+    if (IsGoodsKind(ProductKindOf(static_cast<int>(AQuery.FieldInteger(2)))) &&
+        AWanted(static_cast<int32_t>(AQuery.FieldInteger(0))))
+      Items.append(ARead(AQuery));
+  QCollator Collator{QLocale()};
+  Collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::stable_sort(Items.begin(), Items.end(), [&](const TProduct& A, const TProduct& B) {
+    const int ByName = Collator.compare(A.Name, B.Name);
+    return ByName != 0 ? ByName < 0 : Collator.compare(A.Code, B.Code) < 0;
+  });
+  return Items;
+}
 
 // One stock-at-a-day row: the catalogue item with its stock and FIFO figures.
 TProduct StockRow(const TProduct& AProduct, Currency AStock, Currency AValue) {
@@ -54,13 +100,13 @@ TProducts TProductRepository::GetStockAt(int32_t ACompanyId, const QDate& ADate,
   QHash<int32_t, TStockByItem> Stock = StocksAt(ACompanyId, ADate, AWarehouseId >= 0);
   const TStockByItem& InWarehouse = Stock[AWarehouseId >= 0 ? AWarehouseId : -1];
 
-  TProducts Result;
-  for (const TProduct& Item : GetProducts(ACompanyId, MakeProductFilter({pkGoods}, true))) {
-    const auto Found = InWarehouse.constFind(Item.Id);
-    if (Found == InWarehouse.cend() || Found->Sign() == 0) continue;
-    Result.append(Item);
-    Result.last().Stock = *Found;
-  }
+  auto Goods = NewQuery(StockGoodsSql);
+  Goods->SetParam(QStringLiteral("id_firma"), ACompanyId);
+  TProducts Result = StockGoods(
+      *Goods, [&](int32_t AId) { return InWarehouse.value(AId).Sign() != 0; }, &ReadProduct);
+  Goods.reset();
+  FillUnits(Result, ACompanyId);
+  for (TProduct& Row : Result) Row.Stock = InWarehouse.value(Row.Id);
   const QHash<int32_t, Currency> Values = FifoValuesAt(ACompanyId, ADate, AWarehouseId, Result);
   for (TProduct& Row : Result) Row = StockRow(Row, Row.Stock, Values.value(Row.Id));
   return Result;
@@ -74,13 +120,17 @@ TWarehouseStocks TProductRepository::GetWarehouseStockAt(int32_t ACompanyId, con
   for (const TWarehouse& W : Warehouses) WarehouseIds.append(W.Id);
 
   QHash<int32_t, TStockByItem> Stock = StocksAt(ACompanyId, ADate, true);
-  TProducts Items;
-  for (const TProduct& Item : GetProducts(ACompanyId, MakeProductFilter({pkGoods}, true)))
-    for (int32_t WarehouseId : WarehouseIds)
-      if (Stock.value(WarehouseId).value(Item.Id).Sign() != 0) {
-        Items.append(Item);
-        break;
-      }
+  auto Goods = NewQuery(StockGoodsSql);
+  Goods->SetParam(QStringLiteral("id_firma"), ACompanyId);
+  TProducts Items = StockGoods(
+      *Goods,
+      [&](int32_t AId) {
+        return std::any_of(WarehouseIds.cbegin(), WarehouseIds.cend(),
+                           [&](int32_t AWarehouseId) { return Stock.value(AWarehouseId).value(AId).Sign() != 0; });
+      },
+      &ReadProduct);
+  Goods.reset();
+  FillUnits(Items, ACompanyId);
 
   // Item id -> value per entry of WarehouseIds.
   QHash<int32_t, QList<Currency>> Values;
@@ -168,12 +218,15 @@ TStockMovements TProductRepository::GetMovements(int32_t AProductId) const {
 
 QHash<int32_t, QHash<int32_t, Currency>> TProductRepository::StocksAt(int32_t ACompanyId, const QDate& ADate,
                                                                       bool APerWarehouse) const {
+  // Grouped by an expression first, so the lines are read in one pass in table order and not item by
+  // item through the item index.
   auto Query = NewQuery(
       QStringLiteral("SELECT p.id_towar, ") + (APerWarehouse ? LineWarehouseSql : QStringLiteral("-1")) +
       QStringLiteral(", COALESCE(SUM(p.ilosc), 0) + 0.0 FROM magazyn_pozycja p "
                      "JOIN magazyn_dokument d ON d.id = p.id_magazyn_dokument "
-                     "WHERE d.id_firma = :id_firma AND d.data < :dzien_po GROUP BY p.id_towar") +
-      (APerWarehouse ? QStringLiteral(", ") + LineWarehouseSql : QString()));
+                     "WHERE d.id_firma = :id_firma AND d.data < :dzien_po GROUP BY ") +
+      (APerWarehouse ? LineWarehouseSql : QStringLiteral("+p.id_towar")) +
+      (APerWarehouse ? QStringLiteral(", p.id_towar") : QString()));
   Query->SetParam(QStringLiteral("id_firma"), ACompanyId);
   Query->SetDateParam(QStringLiteral("dzien_po"), ADate.addDays(1));
   QHash<int32_t, QHash<int32_t, Currency>> Result;
@@ -187,7 +240,7 @@ void TProductRepository::ValueFifoAt(int32_t ACompanyId, const QDate& ADate, con
                                      const std::function<void(const TProduct&, const TFifoResult&)>& AOnItem) {
   if (AProducts.isEmpty()) return;
   const QHash<int32_t, Currency> OpeningPrices = LoadOpeningPrices();
-  FifoBoundary();
+  const int32_t Boundary = FifoBoundary();
 
   QSet<int32_t> Wanted;
   for (const TProduct& Item : AProducts) Wanted.insert(Item.Id);
@@ -198,10 +251,25 @@ void TProductRepository::ValueFifoAt(int32_t ACompanyId, const QDate& ADate, con
   Query->SetDateParam(QStringLiteral("dzien_po"), ADate.addDays(1));
   QHash<int32_t, TFifoMoves> Moves;
   Query->Open();
-  const int ProductField = Query->FieldIndex(QStringLiteral("id_towar"));
   for (; !Query->Eof(); Query->Next()) {
-    const int32_t ProductId = static_cast<int32_t>(Query->FieldInteger(ProductField));
-    if (Wanted.contains(ProductId)) Moves[ProductId].append(ReadFifoMove(*Query));
+    const int32_t ProductId = static_cast<int32_t>(Query->FieldInteger(1));
+    if (!Wanted.contains(ProductId)) continue;
+    // The columns of ReadFifoMove, with the dates through the day cache.
+    TFifoMove Move;
+    Move.LineId = static_cast<int32_t>(Query->FieldInteger(0));
+    Move.DocumentId = static_cast<int32_t>(Query->FieldInteger(2));
+    Move.Position = static_cast<int32_t>(Query->FieldInteger(3));
+    Move.Quantity = Query->FieldCurrency(4);
+    Move.Price = Query->FieldCurrency(5);
+    Move.Role = StockLineRoleOf(static_cast<int>(Query->FieldInteger(6)));
+    Move.WarehouseId = static_cast<int32_t>(Query->FieldInteger(7));
+    Move.Batch = Query->FieldText(8);
+    Move.Expiry = DayField(*Query, 9);
+    Move.RequestedLineId = static_cast<int32_t>(Query->FieldInteger(10));
+    Move.Kind = StockDocumentKindOf(static_cast<int>(Query->FieldInteger(11)));
+    Move.Date = DayField(*Query, 12);
+    Move.Opening = Move.LineId <= Boundary;
+    Moves[ProductId].append(std::move(Move));
   }
   Query.reset();
 
@@ -224,40 +292,39 @@ QHash<int32_t, Currency> TProductRepository::FifoValuesAt(int32_t ACompanyId, co
 
 // ---- Row readers ----
 
+// Read by position, in the column order of the document reads' header query (the list reads many rows).
 TStockDocument TProductRepository::ReadDocumentRow(const TDbQuery& AQuery) {
+  const auto Int = [&](int AIndex) { return static_cast<int32_t>(AQuery.FieldInteger(AIndex)); };
   TStockDocument D;
-  D.Id = IntegerOf(AQuery, "id");
-  D.CompanyId = IntegerOf(AQuery, "id_firma");
-  D.Kind = StockDocumentKindOf(IntegerOf(AQuery, "rodzaj"));
-  D.Year = IntegerOf(AQuery, "rok");
-  D.Sequence = IntegerOf(AQuery, "numer_kolejny");
-  D.Date = AQuery.FieldDate(QStringLiteral("data"));
-  D.Description = TextOf(AQuery, "opis");
-  D.Source = StockSourceOf(IntegerOf(AQuery, "zrodlo"));
-  D.SourceId = IntegerOf(AQuery, "id_zrodlo");
-  D.SourceNumber = TextOf(AQuery, "numer_zrodla");
-  D.WarehouseId = IntegerOf(AQuery, "id_magazyn");
-  D.TargetWarehouseId = IntegerOf(AQuery, "id_magazyn_docelowy");
-  D.Party = TStockParty::Make(IntegerOf(AQuery, "id_kontrahent"), TextOf(AQuery, "kontrahent_nazwa"),
-                              TextOf(AQuery, "kontrahent_identyfikator"));
-  D.InvoiceId = IntegerOf(AQuery, "id_faktura_wz");
-  D.InvoiceNumber = TextOf(AQuery, "numer_faktury_wz");
-  D.OrderId = IntegerOf(AQuery, "id_zamowienie");
-  if (D.OrderId != 0)
-    D.OrderNumber =
-        Format(QStringLiteral("ZK %d/%d"), IntegerOf(AQuery, "zamowienie_numer"), IntegerOf(AQuery, "zamowienie_rok"));
-  D.PurchaseInvoiceId = IntegerOf(AQuery, "id_faktura_zakupu");
-  D.PurchaseInvoiceNumber = TextOf(AQuery, "numer_faktury_zakupu");
-  D.WarehouseName = D.WarehouseId == 0 ? MainWarehouseName : TextOf(AQuery, "magazyn_nazwa");
+  D.Id = Int(0);
+  D.CompanyId = Int(1);
+  D.Kind = StockDocumentKindOf(Int(2));
+  D.Year = Int(3);
+  D.Sequence = Int(4);
+  D.Date = DayField(AQuery, 5);
+  D.Description = AQuery.FieldText(6);
+  D.Source = StockSourceOf(Int(7));
+  D.SourceId = Int(8);
+  D.SourceNumber = AQuery.FieldText(9);
+  D.CreatedBy = AQuery.FieldText(10);
+  D.CreatedAt = AQuery.FieldDateTime(11);
+  D.ModifiedBy = AQuery.FieldText(12);
+  D.ModifiedAt = AQuery.FieldDateTime(13);
+  D.Version = Int(14);
+  D.WarehouseId = Int(15);
+  D.TargetWarehouseId = Int(16);
+  D.Party = TStockParty::Make(Int(17), AQuery.FieldText(18), AQuery.FieldText(19));
+  D.InvoiceId = Int(20);
+  D.InvoiceNumber = AQuery.FieldText(21);
+  D.OrderId = Int(22);
+  D.PurchaseInvoiceId = Int(23);
+  D.PurchaseInvoiceNumber = AQuery.FieldText(24);
+  D.WarehouseName = D.WarehouseId == 0 ? MainWarehouseName : AQuery.FieldText(25);
   if (D.TargetWarehouseId != 0)
-    D.TargetWarehouseName = TextOf(AQuery, "magazyn_docelowy_nazwa");
+    D.TargetWarehouseName = AQuery.FieldText(26);
   else if (D.Kind == sdkTransfer)
     D.TargetWarehouseName = MainWarehouseName;
-  D.CreatedBy = TextOf(AQuery, "utworzyl");
-  D.CreatedAt = AQuery.FieldDateTime(QStringLiteral("data_utworzenia"));
-  D.ModifiedBy = TextOf(AQuery, "zmienil");
-  D.ModifiedAt = AQuery.FieldDateTime(QStringLiteral("data_modyfikacji"));
-  D.Version = IntegerOf(AQuery, "wersja");
+  if (D.OrderId != 0) D.OrderNumber = Format(QStringLiteral("ZK %d/%d"), Int(28), Int(27));
   return D;
 }
 
