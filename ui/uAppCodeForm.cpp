@@ -131,7 +131,7 @@ TAppMemo* TAppCodeForm::AddMemo(TAppLayoutGroup* AParent, const QString& ACaptio
   auto* memo = new TAppMemo;
   memo->SetDesignHeight(AHeight);
   TAppLayoutItem* item = AddItem(AParent, memo, ACaption, ahClient);
-  item->CaptionLabel()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  item->layout()->setAlignment(item->CaptionLabel(), Qt::AlignTop);
   return memo;
 }
 

@@ -3,6 +3,7 @@
 #include "ui/uAppFont.h"
 #include "ui/uAppGridControl.h"
 #include "ui/uAppScale.h"
+#include "ui/uAppTheme.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -41,9 +42,11 @@ public:
       option.text.clear();
       style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, APainter, FView);
       QStyleOptionViewItem check = option;
-      const QRect box = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, FView);
-      check.rect = QRect(QPoint(0, 0), box.size());
+      check.rect = QRect(0, 0, style->pixelMetric(QStyle::PM_IndicatorWidth, &option, FView),
+                         style->pixelMetric(QStyle::PM_IndicatorHeight, &option, FView));
       check.rect.moveCenter(option.rect.center());
+      // The style outlines the box a shade darker than the window colour, which a dark theme swallows.
+      if (TAppTheme::IsDark()) check.palette.setColor(QPalette::Window, check.palette.color(QPalette::Mid).lighter(240));
       check.state = (option.state & ~QStyle::State_HasFocus) |
                     (AIndex.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
       style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, APainter, FView);
