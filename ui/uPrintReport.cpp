@@ -1,0 +1,223 @@
+#include "ui/uPrintReport.h"
+
+#include "common/uFormat.h"
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace {
+
+constexpr double PointsPerMm = 72.0 / 25.4;
+constexpr double Margin = 10 * PointsPerMm;
+constexpr double Gap = 2 * 0.75; // inner horizontal gap of a text
+const QString FontFamily = QStringLiteral("Liberation Sans");
+
+QFont PrintFont(double APoints, bool ABold) {
+  QFont font(FontFamily);
+  font.setPointSizeF(APoints);
+  font.setBold(ABold);
+  return font;
+}
+
+QSizeF PaperSize(bool ALandscape) {
+  const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter) * PointsPerMm;
+  return ALandscape ? a4.transposed() : a4;
+}
+
+// Height a text needs in a box of the given width, at least AMinimum.
+double TextHeight(const QString& AText, const QFont& AFont, double AWidth, double AMinimum) {
+  static QImage device(1, 1, QImage::Format_ARGB32);
+  device.setDotsPerMeterX(qRound(72 / 0.0254));
+  device.setDotsPerMeterY(qRound(72 / 0.0254));
+  const QFontMetricsF metrics(AFont, &device);
+  const QRectF bounds = metrics.boundingRect(QRectF(0, 0, qMax(1.0, AWidth - 2 * Gap), 1e6),
+                                             Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, AText);
+  return qMax(AMinimum, bounds.height() + 2);
+}
+
+class TLayout {
+public:
+  TLayout(const TPrintDocument& ADocument, const QString& APrintedAt, QVector<TPrintPage>& APages)
+      : FDocument(ADocument), FPages(APages) {
+    FFooter = (ADocument.Footer.isEmpty() ? QString() : ADocument.Footer + QStringLiteral(" - ")) +
+              QStringLiteral("wydrukowano ") + APrintedAt;
+  }
+
+  // Returns false when the page limit stopped the layout.
+  bool Section(const TPrintSection& ASection) {
+    FLandscape = FDocument.Landscape;
+    FWidth = PaperSize(FLandscape).width() - 2 * Margin;
+    FHeader.clear();
+    if (!NewPage())
+      return false;
+    if (!ASection.Title.isEmpty() &&
+        !Row({{ASection.Title, 1.0, paLeft}}, {ASection.Title}, PrintFont(12, true), false, 8 * PointsPerMm))
+      return false;
+    for (const TPrintPair& pair : ASection.Pairs)
+      if (!Row({{QString(), 35, paLeft}, {QString(), 65, paLeft}}, {pair.Caption, pair.Value}, PrintFont(8, false),
+               false, 5 * PointsPerMm))
+        return false;
+    if (ASection.HasTable()) {
+      FHeader = ASection.Columns;
+      if (!HeaderRow())
+        return false;
+      for (const TPrintRow& row : ASection.Rows)
+        if (!Row(ASection.Columns, row.Cells, PrintFont(8, row.Bold), true, 5 * PointsPerMm))
+          return false;
+      for (const TPrintRow& row : ASection.Totals)
+        if (!Row(ASection.Columns, row.Cells, PrintFont(8, true), true, 5 * PointsPerMm))
+          return false;
+      FHeader.clear();
+    }
+    if (!ASection.Notes.isEmpty() &&
+        !Row({{QString(), 1.0, paLeft}}, {ASection.Notes}, PrintFont(8, false), false, 7.5 * PointsPerMm, 2 * PointsPerMm))
+      return false;
+    return true;
+  }
+
+private:
+  bool NewPage() {
+    if (FPages.size() >= TPrintReport::PageLimit)
+      return false;
+    FPages.push_back({FLandscape, {}});
+    const double paperHeight = PaperSize(FLandscape).height();
+    const QFont titleFont = PrintFont(10, true), subtitleFont = PrintFont(8, false);
+    const double headHeight = qMax(5 * PointsPerMm, qMax(TextHeight(FDocument.Title, titleFont, 0.4 * FWidth, 0),
+                                                         TextHeight(FDocument.Subtitle, subtitleFont, 0.6 * FWidth, 0)));
+    Box(QRectF(Margin, Margin, 0.4 * FWidth, headHeight), FDocument.Title, titleFont,
+        Qt::AlignLeft | Qt::AlignBottom, false, false, true);
+    Box(QRectF(Margin + 0.4 * FWidth, Margin, 0.6 * FWidth, headHeight), FDocument.Subtitle, subtitleFont,
+        Qt::AlignRight | Qt::AlignBottom, false, false, true);
+    const double footTop = paperHeight - Margin - 5 * PointsPerMm;
+    Box(QRectF(Margin, footTop, 0.7 * FWidth, 5 * PointsPerMm), FFooter, PrintFont(7, false),
+        Qt::AlignLeft | Qt::AlignVCenter, false, true, false);
+    // The total is filled in once every page is laid out.
+    Box(QRectF(Margin + 0.7 * FWidth, footTop, 0.3 * FWidth, 5 * PointsPerMm), QString(), PrintFont(7, false),
+        Qt::AlignRight | Qt::AlignVCenter, false, true, false);
+    FTop = Margin + qMax(headHeight, 7.5 * PointsPerMm);
+    FBottom = footTop;
+    return true;
+  }
+
+  bool HeaderRow() {
+    QStringList captions;
+    for (const TPrintColumn& column : FHeader)
+      captions << column.Caption;
+    QVector<TPrintColumn> centred = FHeader;
+    for (TPrintColumn& column : centred)
+      column.Align = paCenter;
+    return Row(centred, captions, PrintFont(8, true), true, 6 * PointsPerMm, 0, QColor(237, 237, 237), false);
+  }
+
+  bool Row(const QVector<TPrintColumn>& AColumns, const QStringList& ACells, const QFont& AFont, bool AFrame,
+           double AMinimum, double AOffset = 0, const QColor& ABackground = QColor(), bool ARepeatHeader = true) {
+    double total = 0;
+    for (const TPrintColumn& column : AColumns)
+      total += column.Width;
+    QVector<double> widths;
+    double height = AMinimum - AOffset;
+    for (qsizetype i = 0; i < AColumns.size(); ++i) {
+      widths << AColumns[i].Width / total * FWidth;
+      height = qMax(height, TextHeight(ACells.value(i), AFont, widths.last(), 0));
+    }
+    if (FTop + AOffset + height > FBottom && FTop > Margin + 7.5 * PointsPerMm + 1) {
+      if (!NewPage())
+        return false;
+      if (ARepeatHeader && !FHeader.isEmpty() && !HeaderRow())
+        return false;
+    }
+    double left = Margin;
+    for (qsizetype i = 0; i < AColumns.size(); ++i) {
+      const int align = AColumns[i].Align == paRight ? Qt::AlignRight
+                        : AColumns[i].Align == paCenter ? Qt::AlignHCenter
+                                                        : Qt::AlignLeft;
+      Box(QRectF(left, FTop + AOffset, widths[i], height), ACells.value(i), AFont,
+          align | (AOffset > 0 ? Qt::AlignTop : Qt::AlignVCenter), AFrame, false, false, ABackground);
+      left += widths[i];
+    }
+    FTop += AOffset + height;
+    return true;
+  }
+
+  void Box(const QRectF& ARect, const QString& AText, const QFont& AFont, int AFlags, bool AFrame, bool ALineTop,
+           bool ALineBottom, const QColor& ABackground = QColor()) {
+    FPages.last().Boxes.push_back({ARect, AText, AFont, AFlags, AFrame, ALineTop, ALineBottom, ABackground});
+  }
+
+  const TPrintDocument& FDocument;
+  QVector<TPrintPage>& FPages;
+  QString FFooter;
+  QVector<TPrintColumn> FHeader;
+  bool FLandscape = false;
+  double FWidth = 0;
+  double FTop = 0;
+  double FBottom = 0;
+};
+
+} // namespace
+
+void TPrintReport::Prepare(const TPrintDocument& ADocument, const QDateTime& APrintedAt) {
+  const QString problem = ADocument.Validate();
+  if (!problem.isEmpty())
+    throw EPrintDocumentError(problem);
+  FPages.clear();
+  FTitle = ADocument.Title;
+  TLayout layout(ADocument, PrintDateTimeText(APrintedAt), FPages);
+  bool complete = true;
+  for (qsizetype i = 0; complete && i < ADocument.Sections.size(); ++i)
+    complete = layout.Section(ADocument.Sections[i]);
+  for (qsizetype i = 0; i < FPages.size(); ++i)
+    FPages[i].Boxes[3].Text = QStringLiteral("Strona %1 z %2").arg(i + 1).arg(FPages.size());
+  if (!complete)
+    throw EPrintReportError(Format(QStringLiteral("Wydruk \"%s\" przekracza %d stron."), FTitle, PageLimit));
+}
+
+QString TPrintReport::PreparedText() const {
+  QString text;
+  for (const TPrintPage& page : FPages)
+    for (const TPrintTextBox& box : page.Boxes)
+      text += box.Text.trimmed() + QStringLiteral("\r\n");
+  return text;
+}
+
+void TPrintReport::ExportToPdf(const QString& AFileName) const {
+  QFile file(AFileName);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw EInOutError(Format(QStringLiteral("Nie można zapisać pliku \"%s\"."), AFileName));
+  QPdfWriter writer(&file);
+  writer.setResolution(72);
+  writer.setTitle(FTitle);
+  writer.setCreator(QStringLiteral("QEL Software"));
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  QPainter painter;
+  for (qsizetype i = 0; i < FPages.size(); ++i) {
+    const TPrintPage& page = FPages[i];
+    writer.setPageOrientation(page.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    if (i == 0) {
+      if (!painter.begin(&writer))
+        throw EInOutError(Format(QStringLiteral("Nie można zapisać pliku \"%s\"."), AFileName));
+    } else {
+      writer.newPage();
+    }
+    for (const TPrintTextBox& box : page.Boxes) {
+      if (box.Background.isValid())
+        painter.fillRect(box.Rect, box.Background);
+      painter.setPen(QPen(Qt::black, 0.5));
+      if (box.Frame)
+        painter.drawRect(box.Rect);
+      if (box.LineTop)
+        painter.drawLine(box.Rect.topLeft(), box.Rect.topRight());
+      if (box.LineBottom)
+        painter.drawLine(box.Rect.bottomLeft(), box.Rect.bottomRight());
+      painter.setFont(box.Font);
+      painter.drawText(box.Rect.adjusted(Gap, 0, -Gap, 0), box.Flags | Qt::TextWordWrap, box.Text);
+    }
+  }
+  painter.end();
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Lays a printable document out on pages (one page run per section, header and footer on every page,
+// the table header repeated where rows continue) and writes the pages to a PDF with embedded fonts.
+#include "common/uException.h"
+#include "ui/uPrintDocument.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+#include <QVector>
+
+VARENTA_DECLARE_EXCEPTION(EPrintReportError, Exception);
+
+struct TPrintTextBox {
+  QRectF Rect; // points, from the page's top left corner
+  QString Text;
+  QFont Font;
+  int Flags = 0; // Qt alignment flags
+  bool Frame = false;
+  bool LineTop = false;
+  bool LineBottom = false;
+  QColor Background; // invalid: none
+};
+
+struct TPrintPage {
+  bool Landscape = false;
+  QVector<TPrintTextBox> Boxes;
+};
+
+class TPrintReport {
+public:
+  static constexpr int PageLimit = 2000;
+
+  // Validates and lays out the document. Raises EPrintDocumentError for an invalid document and
+  // EPrintReportError when it needs more than PageLimit pages (layout stops at the limit).
+  void Prepare(const TPrintDocument& ADocument, const QDateTime& APrintedAt = QDateTime::currentDateTime());
+  int PageCount() const { return static_cast<int>(FPages.size()); }
+  const QVector<TPrintPage>& Pages() const { return FPages; }
+  // Every text of every page in order, trimmed, one line each ending with CR LF.
+  QString PreparedText() const;
+  // Writes the prepared pages to AFileName (replaced when it exists); raises EInOutError when it cannot.
+  void ExportToPdf(const QString& AFileName) const;
+
+private:
+  QVector<TPrintPage> FPages;
+  QString FTitle;
+};
