@@ -89,7 +89,7 @@ TStockDocuments TProductRepository::GetDocuments(int32_t ACompanyId, int32_t AYe
     TStockDocument D = ReadDocumentRow(*Headers);
     if (!AKinds.IsEmpty() && !AKinds.Contains(D.Kind)) continue;
     IndexOf.insert(D.Id, Result.size());
-    Result.append(D);
+    Result.append(std::move(D));
   }
   Headers.reset();
   if (Result.isEmpty()) return Result;

@@ -250,6 +250,7 @@ void TProductRepository::ValueFifoAt(int32_t ACompanyId, const QDate& ADate, con
   Query->SetParam(QStringLiteral("id_firma"), ACompanyId);
   Query->SetDateParam(QStringLiteral("dzien_po"), ADate.addDays(1));
   QHash<int32_t, TFifoMoves> Moves;
+  Moves.reserve(Wanted.size());
   Query->Open();
   for (; !Query->Eof(); Query->Next()) {
     const int32_t ProductId = static_cast<int32_t>(Query->FieldInteger(1));
