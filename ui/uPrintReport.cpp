@@ -1,6 +1,7 @@
 #include "ui/uPrintReport.h"
 
 #include "common/uFormat.h"
+#include "ui/uAppModal.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -9,6 +10,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 
 namespace {
 
@@ -24,9 +29,9 @@ QFont PrintFont(double APoints, bool ABold) {
   return font;
 }
 
-QSizeF PaperSize(bool ALandscape) {
-  const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter) * PointsPerMm;
-  return ALandscape ? a4.transposed() : a4;
+QSizeF PaperSize(const QPageSize& APaper, bool ALandscape) {
+  const QSizeF size = APaper.size(QPageSize::Millimeter) * PointsPerMm;
+  return ALandscape ? size.transposed() : size;
 }
 
 // Height a text needs in a box of the given width, at least AMinimum.
@@ -42,8 +47,9 @@ double TextHeight(const QString& AText, const QFont& AFont, double AWidth, doubl
 
 class TLayout {
 public:
-  TLayout(const TPrintDocument& ADocument, const QString& APrintedAt, QVector<TPrintPage>& APages)
-      : FDocument(ADocument), FPages(APages) {
+  TLayout(const TPrintDocument& ADocument, const QString& APrintedAt, const QPageSize& APaper,
+          QVector<TPrintPage>& APages)
+      : FDocument(ADocument), FPages(APages), FPaper(APaper) {
     FFooter = (ADocument.Footer.isEmpty() ? QString() : ADocument.Footer + QStringLiteral(" - ")) +
               QStringLiteral("wydrukowano ") + APrintedAt;
   }
@@ -51,7 +57,7 @@ public:
   // Returns false when the page limit stopped the layout.
   bool Section(const TPrintSection& ASection) {
     FLandscape = FDocument.Landscape;
-    FWidth = PaperSize(FLandscape).width() - 2 * Margin;
+    FWidth = PaperSize(FPaper, FLandscape).width() - 2 * Margin;
     FHeader.clear();
     if (!NewPage())
       return false;
@@ -85,7 +91,7 @@ private:
     if (FPages.size() >= TPrintReport::PageLimit)
       return false;
     FPages.push_back({FLandscape, {}});
-    const double paperHeight = PaperSize(FLandscape).height();
+    const double paperHeight = PaperSize(FPaper, FLandscape).height();
     const QFont titleFont = PrintFont(10, true), subtitleFont = PrintFont(8, false);
     const double headHeight = qMax(5 * PointsPerMm, qMax(TextHeight(FDocument.Title, titleFont, 0.4 * FWidth, 0),
                                                          TextHeight(FDocument.Subtitle, subtitleFont, 0.6 * FWidth, 0)));
@@ -151,6 +157,7 @@ private:
 
   const TPrintDocument& FDocument;
   QVector<TPrintPage>& FPages;
+  QPageSize FPaper;
   QString FFooter;
   QVector<TPrintColumn> FHeader;
   bool FLandscape = false;
@@ -167,7 +174,8 @@ void TPrintReport::Prepare(const TPrintDocument& ADocument, const QDateTime& APr
     throw EPrintDocumentError(problem);
   FPages.clear();
   FTitle = ADocument.Title;
-  TLayout layout(ADocument, PrintDateTimeText(APrintedAt), FPages);
+  FPaper = DefaultPaper();
+  TLayout layout(ADocument, PrintDateTimeText(APrintedAt), FPaper, FPages);
   bool complete = true;
   for (qsizetype i = 0; complete && i < ADocument.Sections.size(); ++i)
     complete = layout.Section(ADocument.Sections[i]);
@@ -185,6 +193,12 @@ QString TPrintReport::PreparedText() const {
   return text;
 }
 
+QPageSize TPrintReport::DefaultPaper() {
+  const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+  const QPageSize paper = printer.isNull() ? QPageSize() : printer.defaultPageSize();
+  return paper.isValid() ? paper : QPageSize(QPageSize::A4);
+}
+
 void TPrintReport::ExportToPdf(const QString& AFileName) const {
   QFile file(AFileName);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -193,17 +207,24 @@ void TPrintReport::ExportToPdf(const QString& AFileName) const {
   writer.setResolution(72);
   writer.setTitle(FTitle);
   writer.setCreator(QStringLiteral("QEL Software"));
-  writer.setPageSize(QPageSize(QPageSize::A4));
-  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  if (!Render(writer))
+    throw EInOutError(Format(QStringLiteral("Nie można zapisać pliku \"%s\"."), AFileName));
+}
+
+bool TPrintReport::Render(QPagedPaintDevice& ADevice) const {
+  ADevice.setPageSize(FPaper);
+  ADevice.setPageMargins(QMarginsF(0, 0, 0, 0));
   QPainter painter;
   for (qsizetype i = 0; i < FPages.size(); ++i) {
     const TPrintPage& page = FPages[i];
-    writer.setPageOrientation(page.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    ADevice.setPageOrientation(page.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     if (i == 0) {
-      if (!painter.begin(&writer))
-        throw EInOutError(Format(QStringLiteral("Nie można zapisać pliku \"%s\"."), AFileName));
+      if (!painter.begin(&ADevice))
+        return false;
+      // Layout lengths are points.
+      painter.scale(ADevice.logicalDpiX() / 72.0, ADevice.logicalDpiY() / 72.0);
     } else {
-      writer.newPage();
+      ADevice.newPage();
     }
     for (const TPrintTextBox& box : page.Boxes) {
       if (box.Background.isValid())
@@ -219,5 +240,35 @@ void TPrintReport::ExportToPdf(const QString& AFileName) const {
       painter.drawText(box.Rect.adjusted(Gap, 0, -Gap, 0), box.Flags | Qt::TextWordWrap, box.Text);
     }
   }
-  painter.end();
+  return painter.end();
+}
+
+void TPrintReport::ShowPreview() const {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setFullPage(true);
+  QPrintPreviewDialog dialog(&printer);
+  dialog.setObjectName(QStringLiteral("PrintPreview"));
+  dialog.setWindowTitle(FTitle);
+  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                   [this](QPrinter* APrinter) { Render(*APrinter); });
+  TAppModal::Execute(dialog);
+}
+
+bool TPrintReport::Print(bool AShowDialog) const {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setFullPage(true);
+  printer.setDocName(FTitle);
+  if (AShowDialog) {
+    QPrintDialog dialog(&printer);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    if (TAppModal::Execute(dialog) != mrOk)
+      return false;
+  }
+  return Render(printer);
+}
+
+void TPrintReport::ShowDocument(const TPrintDocument& ADocument) {
+  TPrintReport report;
+  report.Prepare(ADocument);
+  report.ShowPreview();
 }

@@ -5,6 +5,7 @@
 #include "ui/uPrintDocument.h"
 
 #include <QColor>
+#include <QPageSize>
 #include <QFont>
 #include <QRectF>
 #include <QString>
@@ -28,6 +29,8 @@ struct TPrintPage {
   QVector<TPrintTextBox> Boxes;
 };
 
+class QPagedPaintDevice;
+
 class TPrintReport {
 public:
   static constexpr int PageLimit = 2000;
@@ -41,8 +44,19 @@ public:
   QString PreparedText() const;
   // Writes the prepared pages to AFileName (replaced when it exists); raises EInOutError when it cannot.
   void ExportToPdf(const QString& AFileName) const;
+  // Shows the prepared pages in the print preview through TAppModal::Execute.
+  void ShowPreview() const;
+  // Prints the prepared pages, after the print dialog when AShowDialog; false when nothing was printed.
+  bool Print(bool AShowDialog) const;
+  // Draws the prepared pages on a paged device (printer or PDF writer); false when it cannot start.
+  bool Render(QPagedPaintDevice& ADevice) const;
+  // Validates, lays out and previews a document; errors pass to the caller.
+  static void ShowDocument(const TPrintDocument& ADocument);
+  // The default printer's paper, A4 when there is no printer.
+  static QPageSize DefaultPaper();
 
 private:
   QVector<TPrintPage> FPages;
   QString FTitle;
+  QPageSize FPaper;
 };

@@ -1,7 +1,9 @@
 #include "ui/uPrintReport.h"
 
 #include "tests/support/uTestFolders.h"
+#include "ui/uAppModal.h"
 
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -139,4 +141,29 @@ TEST(PrintReport, StopsAtThePageLimit) {
   }
   EXPECT_EQ(report.PageCount(), 2000);
   EXPECT_EQ(report.Pages().last().Boxes[3].Text, QStringLiteral("Strona 2000 z 2000"));
+}
+
+TEST(PrintReport, PreviewAndPrintDialogGoThroughTheModalRoutine) {
+  TPrintDocument document = TPrintDocument::Make(QStringLiteral("Stan magazynu"), QStringLiteral("Firma X"), false);
+  document.AddSection(Table(QStringLiteral("Zestawienie"), 60));
+  int previewPages = -1;
+  QStringList shown;
+  TAppModal::SetResponder([&](QDialog& ADialog) {
+    shown << ADialog.objectName();
+    if (auto* preview = ADialog.findChild<QPrintPreviewWidget*>()) {
+      preview->updatePreview();
+      previewPages = preview->pageCount();
+    }
+    return int(mrCancel);
+  });
+  EXPECT_THROW(TPrintReport::ShowDocument(TPrintDocument::Make(QString(), {}, false)), EPrintDocumentError);
+  EXPECT_TRUE(shown.isEmpty());
+  TPrintReport::ShowDocument(document);
+  EXPECT_EQ(previewPages, 2);
+
+  TPrintReport report;
+  report.Prepare(document, PrintedAt);
+  EXPECT_FALSE(report.Print(true));
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("PrintPreview"), QStringLiteral("PrintDialog")}));
+  TAppModal::SetResponder({});
 }
