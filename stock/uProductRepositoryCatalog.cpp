@@ -270,14 +270,16 @@ QStringList TProductRepository::GetGroups(int32_t ACompanyId) const {
 
 int32_t TProductRepository::ProductIdOfCode(int32_t ACompanyId, const QString& ACode) const {
   const QString Code = NormalizeSpaces(ACode);
-  // The candidates, in id order: a plain code can only equal itself but for ASCII letter case, or a
-  // stored code with other characters; any other code is compared with every code of the firm.
+  // The candidates: a code of printable ASCII can only equal the codes that are the same but for ASCII
+  // letter case, or codes with other characters (the user's locale may take a full-width letter or a
+  // soft hyphen for equal); any other code is compared with every code of the firm. Codes are stored
+  // without control characters (NormalizeSpaces). On SQLite the test reads the firm's code index only.
   QString Where = QStringLiteral("id_firma = :id_firma");
   if (IsPlainAscii(Code))
     Where += IsSqlServer()
                  ? QStringLiteral(" AND (UPPER(kod) = UPPER(:kod) OR kod COLLATE Latin1_General_BIN LIKE N'%[^ -~]%')")
-                 : QStringLiteral(" AND (kod = :kod COLLATE NOCASE OR kod GLOB '*[^ -~]*')");
-  auto Query = NewQuery(QStringLiteral("SELECT id, kod FROM towar WHERE ") + Where + QStringLiteral(" ORDER BY id"));
+                 : QStringLiteral(" AND (kod = :kod COLLATE NOCASE OR length(kod) <> length(CAST(kod AS BLOB)))");
+  auto Query = NewQuery(QStringLiteral("SELECT id, kod FROM towar WHERE ") + Where);
   Query->SetParam(QStringLiteral("id_firma"), ACompanyId);
   Query->SetTextParam(QStringLiteral("kod"), Code);
   TProducts Candidates;
@@ -287,6 +289,9 @@ int32_t TProductRepository::ProductIdOfCode(int32_t ACompanyId, const QString& A
     Candidate.Code = Query->FieldText(1);
     Candidates.append(std::move(Candidate));
   }
+  Query.reset();
+  // In id order: the first match is the first item saved.
+  std::sort(Candidates.begin(), Candidates.end(), [](const TProduct& A, const TProduct& B) { return A.Id < B.Id; });
   const int Index = IndexOfProductCode(Candidates, Code);
   return Index < 0 ? 0 : Candidates[Index].Id;
 }
