@@ -1,6 +1,10 @@
 // FIFO valuation of one batch-tracked item (FEFO) in three warehouses: 60 % receipts of 1 to 20 units
 // with batches and expiries, 35 % issues, 5 % transfers; issues keep the stock near the level that
 // leaves about 1,000 layers open. Target: growth close to n log n, at most 50 ms for 100,000 moves.
+// A run of 100,000 moves touches some 20 MB that the allocator hands back to the system between
+// iterations; where first-touch page faults are slow (virtual machines), run it also with
+// GLIBC_TUNABLES=glibc.malloc.trim_threshold=1000000000:glibc.malloc.mmap_threshold=1000000000 to see the
+// computation alone.
 #include "stock/uStockFifo.h"
 
 #include <benchmark/benchmark.h>
