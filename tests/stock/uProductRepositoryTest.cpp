@@ -7,6 +7,7 @@
 #include "platform/uDbConnection.h"
 #include "stock/uProductSchema.h"
 #include "tests/support/uTestFolders.h"
+#include "uStockTestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -57,26 +58,10 @@ protected:
   }
 
   // A connection to the test file as the program opens one: with the Polish collations and functions.
-  std::unique_ptr<TDbConnection> Open() {
-    auto Connection = std::make_unique<TDbConnection>();
-    Connection->SetProviderName(QStringLiteral("SQLite"));
-    Connection->SetDatabase(FFolder.File(QStringLiteral("towary.db")));
-    Connection->SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True"), QStringLiteral("ForeignKeys=True")});
-    Connection->Connect();
-    Connection->ExecSQL(QStringLiteral("PRAGMA synchronous = OFF"));
-    TdmDatabase::RegisterSQLitePolishCollations(*Connection);
-    TdmDatabase::RegisterSQLitePolishFunctions(*Connection);
-    return Connection;
-  }
+  std::unique_ptr<TDbConnection> Open() { return OpenStockTestConnection(FFolder.File(QStringLiteral("towary.db")), true); }
 
   int32_t SaveFirm(const QString& AName, const QString& ANip) {
-    TCompany Firm;
-    InitCompany(Firm, ckBusiness);
-    Firm.ShortName = AName;
-    Firm.Name = AName;
-    Firm.Nip = ANip;
-    FRepository->Companies().Save(Firm);
-    return Firm.Id;
+    return SaveStockTestFirm(FRepository->Companies(), AName, ANip);
   }
 
   static TWarehouse Warehouse(int32_t ACompanyId, const QString& ACode, const QString& AName) {

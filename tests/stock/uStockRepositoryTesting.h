@@ -25,16 +25,7 @@ protected:
   void TearDown() override { TProductRepository::RegisterDeliveryCheck({}); }
 
   // Another connection to the test file, as another workstation opens it.
-  std::unique_ptr<TDbConnection> Open() {
-    auto Connection = std::make_unique<TDbConnection>();
-    Connection->SetProviderName(QStringLiteral("SQLite"));
-    Connection->SetDatabase(FConnection->Database());
-    Connection->SetSpecificOptions({QStringLiteral("ForeignKeys=True")});
-    Connection->Connect();
-    TdmDatabase::RegisterSQLitePolishCollations(*Connection);
-    TdmDatabase::RegisterSQLitePolishFunctions(*Connection);
-    return Connection;
-  }
+  std::unique_ptr<TDbConnection> Open() { return OpenStockTestConnection(FConnection->Database(), false); }
 
   static QString Refusal(const char* AMessage) { return QStringLiteral("EProductError: ") + QString::fromUtf8(AMessage); }
   int64_t Count(const QString& ASql) const { return Integer(ASql); }

@@ -17,6 +17,33 @@
 #include <functional>
 #include <memory>
 
+// A connection to a test SQLite file as the program opens one: foreign keys on, the Polish collations
+// and functions registered; ACreate makes a missing file.
+inline std::unique_ptr<TDbConnection> OpenStockTestConnection(const QString& APath, bool ACreate) {
+  auto Connection = std::make_unique<TDbConnection>();
+  Connection->SetProviderName(QStringLiteral("SQLite"));
+  Connection->SetDatabase(APath);
+  QStringList Options{QStringLiteral("ForeignKeys=True")};
+  if (ACreate) Options << QStringLiteral("ForceCreateDatabase=True");
+  Connection->SetSpecificOptions(Options);
+  Connection->Connect();
+  if (ACreate) Connection->ExecSQL(QStringLiteral("PRAGMA synchronous = OFF"));
+  TdmDatabase::RegisterSQLitePolishCollations(*Connection);
+  TdmDatabase::RegisterSQLitePolishFunctions(*Connection);
+  return Connection;
+}
+
+// Saves a business firm with the given short name and NIP; its id.
+inline int32_t SaveStockTestFirm(TCompanyRepository& ACompanies, const QString& AName, const QString& ANip) {
+  TCompany Firm;
+  InitCompany(Firm, ckBusiness);
+  Firm.ShortName = AName;
+  Firm.Name = AName;
+  Firm.Nip = ANip;
+  ACompanies.Save(Firm);
+  return Firm.Id;
+}
+
 // Opens the repository's protected routines to the tests.
 class TFifoRepositoryProbe : public TProductRepository {
 public:
@@ -39,14 +66,7 @@ protected:
   }
 
   void SetUp() override {
-    FConnection = std::make_unique<TDbConnection>();
-    FConnection->SetProviderName(QStringLiteral("SQLite"));
-    FConnection->SetDatabase(FFolder.File(QStringLiteral("towary.db")));
-    FConnection->SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True"), QStringLiteral("ForeignKeys=True")});
-    FConnection->Connect();
-    FConnection->ExecSQL(QStringLiteral("PRAGMA synchronous = OFF"));
-    TdmDatabase::RegisterSQLitePolishCollations(*FConnection);
-    TdmDatabase::RegisterSQLitePolishFunctions(*FConnection);
+    FConnection = OpenStockTestConnection(FFolder.File(QStringLiteral("towary.db")), true);
     FRepository = std::make_unique<TFifoRepositoryProbe>(FConnection.get());
     FRepository->CreateSchema();
     FRows = std::make_unique<TTestStockFixture>(*FConnection);
@@ -55,13 +75,7 @@ protected:
   }
 
   int32_t SaveFirm(const QString& AName, const QString& ANip) {
-    TCompany Firm;
-    InitCompany(Firm, ckBusiness);
-    Firm.ShortName = AName;
-    Firm.Name = AName;
-    Firm.Nip = ANip;
-    FRepository->Companies().Save(Firm);
-    return Firm.Id;
+    return SaveStockTestFirm(FRepository->Companies(), AName, ANip);
   }
 
   // Every row of a statement, its columns joined by "|" (NULL as "null", a day without its midnight), for
