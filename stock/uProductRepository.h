@@ -181,6 +181,50 @@ public:
   // How long a write that refuses shortages waits for another workstation's write, in milliseconds.
   void SetStockWriteWait(int AMilliseconds) { FStockWriteWait = AMilliseconds; }
 
+  // ==== Document lines and assemblies (uProductRepositoryLines.cpp, uProductRepositoryAssembly.cpp) ====
+  // Adds (Id 0) or changes a line of a saved document. Quantity and Price come per base unit and
+  // positive, LineUnit names the unit they were entered in (empty: the base unit; its factor is taken
+  // from the catalogue). The store signs the quantity by the document's kind, writes the hidden
+  // outgoing half of an MM line with it, refuses shortages, refreshes purchase prices, FIFO layers and
+  // the linked order's issue realisations in one transaction, and gives back the line as stored.
+  void SaveLine(int32_t ADocumentId, TStockLine& ALine, const QString& AUser);
+  // Removes a line (with its MM half), renumbers the rest and refreshes as SaveLine does.
+  void DeleteLine(int32_t AId, const QString& AUser);
+  // A new KPL (ADisassembly false) or DKP of AQuantity (base units) of the item from its recipe, in
+  // AWarehouseId (0: the main warehouse); the saved document with its lines.
+  TStockDocument SaveAssembly(int32_t ACompanyId, int32_t AProductId, Currency AQuantity, const QDate& ADate,
+                              const QString& ADescription, bool ADisassembly, const QString& AUser,
+                              int32_t AWarehouseId = 0);
+
+  // ==== Batch operations on lines (uProductRepositoryBatches.cpp) ====
+  // The firm's remaining FIFO layers, of one item (AProductId not 0) and one warehouse (AWarehouseId
+  // 0 or more), by item name, item, warehouse and layer order.
+  TStockBatches GetBatches(int32_t ACompanyId, int32_t AProductId = 0, int32_t AWarehouseId = -1) const;
+  // The batch allocations of the document's outgoing lines, in stored order.
+  TStockBatchUses GetLineBatches(int32_t ADocumentId) const;
+  // A receipt line takes the batch number and expiry (invalid: none); an issue line (on an MM the
+  // outgoing half) takes the receipt line ABatchLineId as its chosen batch (0: no choice). Rebuilds the
+  // item's FIFO layers.
+  void SetLineBatch(int32_t ALineId, const QString& ABatch, const QDate& AExpiry, int32_t ABatchLineId,
+                    const QString& AUser);
+  // Splits a receipt line of a PW or PZ into batch lines whose quantities sum to its quantity: the line
+  // keeps the first split, the others follow it at the next positions.
+  void SplitLineBatches(int32_t ALineId, const TStockLineBatchSplits& ASplits, const QString& AUser);
+
+  // ==== Units and components editing (uProductRepositoryUnits.cpp) ====
+  // Alternative units and component rows of an item; neither touches the item's version or audit
+  // fields. Positions stay 1..n after every insert, delete and move. Every check runs before the
+  // transaction; afterwards the record is read back from the item's list.
+  // Normalises the name and GTIN, validates the unit and refuses a GTIN another item of the firm uses.
+  void SaveUnit(TProductUnit& AUnit);
+  void DeleteUnit(int32_t AId);
+  // Validates the component, refuses a part already in the list and a recipe that would contain itself;
+  // AComponent comes back with the part's catalogue data and stock.
+  void SaveComponent(TProductComponent& AComponent);
+  void DeleteComponent(int32_t AId);
+  // Swaps the row with the one ADelta places away; nothing happens beyond either end.
+  void MoveComponent(int32_t AId, int32_t ADelta);
+
 protected:
   // ---- Query routines of every operation ----
   // A query on the connection holding the text.
@@ -271,6 +315,26 @@ protected:
   // write instead of failing at once.
   void WaitOnBusyDatabase() const;
   int FStockWriteWait = 30000;
+
+  // ==== Document line routines (uProductRepositoryLines.cpp) ====
+  // The document id of line ALineId, or EProductError "Nie znaleziono pozycji dokumentu - mogła zostać
+  // usunięta.".
+  int32_t LineDocumentId(int32_t ALineId) const;
+  // Rewrites the document's issue realisations (zrodlo 1) of its linked customer order from its current
+  // lines; runs inside the caller's transaction.
+  void SyncOrderRealizations(int32_t ADocumentId);
+
+  // ==== Batch routines (uProductRepositoryBatches.cpp) ====
+  // After a document's lines were re-created: carries batch numbers, expiries and batch choices of
+  // AOldLines onto the first matching new line (same item and direction), and points the choices of
+  // other lines at a re-created receipt line's new id. Runs in the caller's transaction; no FIFO rebuild.
+  void ReapplyLineBatches(int32_t ADocumentId, const TStockLines& AOldLines);
+
+  // ==== Units and components routines (uProductRepositoryUnits.cpp) ====
+  // ATargetId can be reached from AStartId through component rows (ends on data holding a cycle).
+  bool ContainsProduct(int32_t AStartId, int32_t ATargetId) const;
+  // Writes positions 1..n of the item's component rows where they differ.
+  void RenumberComponents(int32_t AProductId);
 
 private:
   TDbConnection* FConnection;
