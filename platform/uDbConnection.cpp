@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -66,9 +67,13 @@ bool DbOptionIsTrue(const QString& AValue) {
 QString DbDateTimeText(const QDateTime& AValue) {
   if (!AValue.isValid())
     return QString();
+  return DbDateTimeText(AValue.date(), AValue.time());
+}
+
+QString DbDateTimeText(const QDate& ADate, const QTime& ATime) {
   // by hand: QDateTime::toString asks the time zone on every call, which dominates bulk inserts
-  const QDate date = AValue.date();
-  const QTime time = AValue.time();
+  const QDate& date = ADate;
+  const QTime time = ATime.isValid() ? ATime : QTime(0, 0);
   char text[40];
   const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", date.year(), date.month(),
                                    date.day(), time.hour(), time.minute(), time.second(), time.msec());
@@ -140,7 +145,8 @@ public:
   bool Active = false;
   bool AtEof = true;
   QStringList Columns;
-  std::vector<QVariant> Row;
+  std::vector<QVariant> Row; // drivers without cells
+  bool Cells = false;        // the driver holds the row: fields are read from its cells
 
   TDbConnectionImpl& Live() const {
     if (!Conn)
@@ -196,30 +202,79 @@ public:
   }
 
   int Column(const QString& AName) const {
+    for (qsizetype i = 0; i < Columns.size(); ++i) // the name as written is the usual case, and cheap
+      if (Columns[i] == AName)
+        return static_cast<int>(i);
     for (qsizetype i = 0; i < Columns.size(); ++i)
       if (SameText(Columns[i], AName))
         return static_cast<int>(i);
     return -1;
   }
 
-  // The value of a field of the current row; a null QVariant at Eof.
-  QVariant Value(int AIndex) const {
+  void RequireField(int AIndex) const {
     if (!Active)
       throw EDatabaseError(QStringLiteral("Zapytanie nie jest otwarte."));
     if (AIndex < 0 || AIndex >= Columns.size())
       throw EDatabaseError(Format(QStringLiteral("Brak pola o numerze %d."), AIndex));
-    return AtEof ? QVariant() : Row[AIndex];
   }
 
-  QVariant Value(const QString& AName) const {
+  int RequireField(const QString& AName) const {
     if (!Active)
       throw EDatabaseError(QStringLiteral("Zapytanie nie jest otwarte."));
     const int index = Column(AName);
     if (index < 0)
       throw EDatabaseError(Format(QStringLiteral("Brak pola \"%s\"."), AName));
-    return Value(index);
+    return index;
   }
+
+  // The cell of a field of the current row (a NULL one at Eof); false when the driver has no cells.
+  bool Cell(int AIndex, TDbCell& ACell) const {
+    RequireField(AIndex);
+    if (!Cells)
+      return false;
+    ACell = AtEof ? TDbCell() : Statement->Cell(AIndex);
+    return true;
+  }
+
+  // The value of a field of the current row; a null QVariant at Eof.
+  QVariant Value(int AIndex) const;
+  QVariant Value(const QString& AName) const { return Value(RequireField(AName)); }
 };
+
+namespace {
+
+double RoundTo4(double AValue) {
+  try {
+    return DbCurrencyOfDouble(AValue).ToDouble();
+  } catch (const Exception&) {
+    return AValue; // beyond the range of four decimals: left as it is
+  }
+}
+
+// A cell as a QVariant: a DECIMAL column's floating value rounded to four decimals.
+QVariant VariantOf(const TDbCell& ACell) {
+  switch (ACell.Kind) {
+  case vkInteger:
+    return QVariant(static_cast<qint64>(ACell.Integer));
+  case vkFloat:
+    return QVariant(ACell.Decimal ? RoundTo4(ACell.Float) : ACell.Float);
+  case vkText:
+    return QVariant(QString::fromUtf8(ACell.Bytes, ACell.Size));
+  case vkBlob:
+    return QVariant(QByteArray(ACell.Bytes, ACell.Size));
+  default:
+    return QVariant();
+  }
+}
+
+} // namespace
+
+QVariant TDbQueryImpl::Value(int AIndex) const {
+  TDbCell cell;
+  if (Cell(AIndex, cell))
+    return VariantOf(cell);
+  return AtEof ? QVariant() : Row[AIndex];
+}
 
 void TDbConnectionImpl::ReleaseQueries() {
   for (TDbQueryImpl* query : Queries)
@@ -530,8 +585,14 @@ void PutBlob(TDbParamValue& AValue, const QByteArray& ABlob) {
   AValue.Blob = ABlob;
 }
 
-QDateTime StartOf(const QDate& ADate) {
-  return ADate.isValid() ? ADate.startOfDay() : QDateTime();
+// A day is written as its midnight, with no time-zone look-up.
+void PutDate(TDbParamValue& AValue, const QDate& ADate) {
+  if (!ADate.isValid()) {
+    PutNull(AValue, vkDate);
+    return;
+  }
+  AValue.Kind = vkDate;
+  AValue.Date = ADate;
 }
 
 } // namespace
@@ -558,7 +619,7 @@ void TDbQuery::SetDateTimeParam(const QString& AName, const QDateTime& AValue) {
 
 void TDbQuery::SetDateParam(const QString& AName, const QDate& AValue) {
   if (TDbParamValue* value = FImpl->Slot(AName))
-    PutDateTime(*value, StartOf(AValue), vkDate);
+    PutDate(*value, AValue);
 }
 
 void TDbQuery::SetCurrencyParam(const QString& AName, Currency AValue) {
@@ -631,7 +692,7 @@ void TDbQuery::SetValueParam(const QString& AName, const QVariant& AValue) {
     PutDateTime(value, AValue.toDateTime(), vkDateTime);
     break;
   case QMetaType::QDate:
-    PutDateTime(value, StartOf(AValue.toDate()), vkDate);
+    PutDate(value, AValue.toDate());
     break;
   default:
     throw EDatabaseError(Format(QStringLiteral("Nieobsługiwany typ wartości parametru %s."), AName));
@@ -647,6 +708,7 @@ void TDbQuery::Open() {
   for (int i = 0; i < count; ++i)
     FImpl->Columns.append(statement.ColumnName(i));
   FImpl->Active = true;
+  FImpl->Cells = statement.HasCells();
   try {
     FImpl->AtEof = !statement.Fetch(FImpl->Row);
   } catch (...) {
@@ -707,8 +769,7 @@ int TDbQuery::FieldIndex(const QString& AName) const { return FImpl->Column(ANam
 bool TDbQuery::FieldExists(const QString& AName) const { return FImpl->Column(AName) >= 0; }
 QVariant TDbQuery::FieldValue(int AIndex) const { return FImpl->Value(AIndex); }
 QVariant TDbQuery::FieldValue(const QString& AName) const { return FImpl->Value(AName); }
-bool TDbQuery::FieldIsNull(int AIndex) const { return FImpl->Value(AIndex).isNull(); }
-bool TDbQuery::FieldIsNull(const QString& AName) const { return FImpl->Value(AName).isNull(); }
+bool TDbQuery::FieldIsNull(const QString& AName) const { return FieldIsNull(FImpl->RequireField(AName)); }
 
 namespace {
 
@@ -723,7 +784,7 @@ Currency CurrencyOf(const QVariant& AValue) {
   case QMetaType::LongLong:
     return Currency::FromInt(AValue.toLongLong());
   case QMetaType::Double:
-    return Currency::FromDouble(AValue.toDouble());
+    return DbCurrencyOfDouble(AValue.toDouble());
   case QMetaType::QString: {
     Currency value;
     const QString text = AValue.toString().trimmed();
@@ -831,20 +892,167 @@ QByteArray BlobOf(const QVariant& AValue) {
 
 } // namespace
 
-int64_t TDbQuery::FieldInteger(int AIndex) const { return IntegerOf(FieldValue(AIndex)); }
-int64_t TDbQuery::FieldInteger(const QString& AName) const { return IntegerOf(FieldValue(AName)); }
-QString TDbQuery::FieldText(int AIndex) const { return TextOf(FieldValue(AIndex)); }
-QString TDbQuery::FieldText(const QString& AName) const { return TextOf(FieldValue(AName)); }
+namespace {
+
+// Digits of a fixed-width number at ABytes; false on anything but digits.
+bool Digits(const char* ABytes, int ACount, int& AValue) {
+  int value = 0;
+  for (int i = 0; i < ACount; ++i) {
+    const char c = ABytes[i];
+    if (c < '0' || c > '9')
+      return false;
+    value = value * 10 + (c - '0');
+  }
+  AValue = value;
+  return true;
+}
+
+// The stored date forms "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" and "yyyy-MM-dd HH:mm:ss.zzz" read by hand;
+// false for any other text (and for a day or time that does not exist), which takes the general parse.
+bool ParseStoredDate(const char* ABytes, int ASize, QDate& ADate, QTime& ATime) {
+  if (ASize != 10 && ASize != 19 && ASize != 23)
+    return false;
+  int year = 0, month = 0, day = 0;
+  if (!Digits(ABytes, 4, year) || ABytes[4] != '-' || !Digits(ABytes + 5, 2, month) || ABytes[7] != '-' ||
+      !Digits(ABytes + 8, 2, day) || !QDate::isValid(year, month, day))
+    return false;
+  int hour = 0, minute = 0, second = 0, msec = 0;
+  if (ASize > 10) {
+    if (ABytes[10] != ' ' || !Digits(ABytes + 11, 2, hour) || ABytes[13] != ':' || !Digits(ABytes + 14, 2, minute) ||
+        ABytes[16] != ':' || !Digits(ABytes + 17, 2, second))
+      return false;
+    if (ASize == 23 && (ABytes[19] != '.' || !Digits(ABytes + 20, 3, msec)))
+      return false;
+    if (!QTime::isValid(hour, minute, second, msec))
+      return false;
+  }
+  ADate = QDate(year, month, day);
+  ATime = QTime(hour, minute, second, msec);
+  return true;
+}
+
+} // namespace
+
+Currency DbCurrencyOfDouble(double AValue) {
+  // Currency::FromDouble parses the shortest text of the value; the same digits come from to_chars.
+  if (!(AValue > -1e14 && AValue < 1e14))
+    return Currency::FromDouble(AValue);
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, AValue, std::chars_format::fixed);
+  if (error != std::errc())
+    return Currency::FromDouble(AValue);
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (negative)
+    ++p;
+  int64_t whole = 0;
+  for (; p < end && *p != '.'; ++p)
+    whole = whole * 10 + (*p - '0');
+  int64_t fraction = 0;
+  int digits = 0;
+  if (p < end)
+    ++p;
+  for (; digits < 4; ++digits)
+    fraction = fraction * 10 + (p < end ? *p++ - '0' : 0);
+  int64_t raw = whole * Currency::Scale + fraction;
+  if (p < end && *p >= '5') // half away from zero at the fifth decimal
+    ++raw;
+  return Currency::FromRaw(negative ? -raw : raw);
+}
+
+int64_t TDbQuery::FieldInteger(int AIndex) const {
+  TDbCell cell;
+  if (FImpl->Cell(AIndex, cell)) {
+    switch (cell.Kind) {
+    case vkNull:
+      return 0;
+    case vkInteger:
+      return cell.Integer;
+    case vkFloat:
+      return static_cast<int64_t>(std::llround(cell.Decimal ? RoundTo4(cell.Float) : cell.Float));
+    default:
+      break;
+    }
+  }
+  return IntegerOf(FieldValue(AIndex));
+}
+
+QString TDbQuery::FieldText(int AIndex) const {
+  TDbCell cell;
+  if (FImpl->Cell(AIndex, cell)) {
+    if (cell.Kind == vkNull)
+      return QString();
+    if (cell.Kind == vkText)
+      return QString::fromUtf8(cell.Bytes, cell.Size);
+  }
+  return TextOf(FieldValue(AIndex));
+}
+
+bool TDbQuery::FieldIsNull(int AIndex) const {
+  TDbCell cell;
+  if (FImpl->Cell(AIndex, cell))
+    return cell.Kind == vkNull;
+  return FImpl->Value(AIndex).isNull();
+}
+
+Currency TDbQuery::FieldCurrency(int AIndex) const {
+  TDbCell cell;
+  if (FImpl->Cell(AIndex, cell)) {
+    switch (cell.Kind) {
+    case vkNull:
+      return Currency();
+    case vkInteger:
+      return Currency::FromInt(cell.Integer);
+    case vkFloat: {
+      const Currency value = DbCurrencyOfDouble(cell.Float);
+      // A DECIMAL column's value is read back at four decimals first; up to 15 digits that changes nothing.
+      constexpr int64_t Exact = 1000000000000000;
+      if (!cell.Decimal || (value.Raw() < Exact && value.Raw() > -Exact))
+        return value;
+      return DbCurrencyOfDouble(value.ToDouble());
+    }
+    default:
+      break;
+    }
+  }
+  return CurrencyOf(FieldValue(AIndex));
+}
+
+QDateTime TDbQuery::FieldDateTime(int AIndex) const {
+  TDbCell cell;
+  if (FImpl->Cell(AIndex, cell)) {
+    if (cell.Kind == vkNull)
+      return QDateTime();
+    QDate date;
+    QTime time;
+    if (cell.Kind == vkText && cell.Size != 10 && ParseStoredDate(cell.Bytes, cell.Size, date, time))
+      return QDateTime(date, time);
+  }
+  return DateTimeOf(FieldValue(AIndex));
+}
+
+QDate TDbQuery::FieldDate(int AIndex) const {
+  TDbCell cell;
+  if (FImpl->Cell(AIndex, cell)) {
+    if (cell.Kind == vkNull)
+      return QDate();
+    QDate date;
+    QTime time;
+    if (cell.Kind == vkText && ParseStoredDate(cell.Bytes, cell.Size, date, time))
+      return date;
+  }
+  return FieldDateTime(AIndex).date();
+}
+
+int64_t TDbQuery::FieldInteger(const QString& AName) const { return FieldInteger(FImpl->RequireField(AName)); }
+QString TDbQuery::FieldText(const QString& AName) const { return FieldText(FImpl->RequireField(AName)); }
 double TDbQuery::FieldFloat(int AIndex) const { return FloatOf(FieldValue(AIndex)); }
 double TDbQuery::FieldFloat(const QString& AName) const { return FloatOf(FieldValue(AName)); }
 bool TDbQuery::FieldBool(int AIndex) const { return FieldInteger(AIndex) != 0; }
 bool TDbQuery::FieldBool(const QString& AName) const { return FieldInteger(AName) != 0; }
-Currency TDbQuery::FieldCurrency(int AIndex) const { return CurrencyOf(FieldValue(AIndex)); }
-Currency TDbQuery::FieldCurrency(const QString& AName) const { return CurrencyOf(FieldValue(AName)); }
-QDateTime TDbQuery::FieldDateTime(int AIndex) const { return DateTimeOf(FieldValue(AIndex)); }
-QDateTime TDbQuery::FieldDateTime(const QString& AName) const { return DateTimeOf(FieldValue(AName)); }
-QDate TDbQuery::FieldDate(int AIndex) const { return FieldDateTime(AIndex).date(); }
-QDate TDbQuery::FieldDate(const QString& AName) const { return FieldDateTime(AName).date(); }
+Currency TDbQuery::FieldCurrency(const QString& AName) const { return FieldCurrency(FImpl->RequireField(AName)); }
+QDateTime TDbQuery::FieldDateTime(const QString& AName) const { return FieldDateTime(FImpl->RequireField(AName)); }
+QDate TDbQuery::FieldDate(const QString& AName) const { return FieldDate(FImpl->RequireField(AName)); }
 QByteArray TDbQuery::FieldBlob(int AIndex) const { return BlobOf(FieldValue(AIndex)); }
 QByteArray TDbQuery::FieldBlob(const QString& AName) const { return BlobOf(FieldValue(AName)); }
 

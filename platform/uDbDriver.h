@@ -15,8 +15,20 @@ struct TDbParamValue {
   double Float = 0;
   QString Text;
   QByteArray Blob;
-  QDateTime DateTime; // vkDateTime, and vkDate at midnight
+  QDateTime DateTime; // vkDateTime
+  QDate Date;         // vkDate, written as its midnight
   Currency Money;
+};
+
+// A field of the fetched row as the driver holds it, read without a copy. Bytes point into the driver's
+// row and stay valid until the next Fetch or Close.
+struct TDbCell {
+  TDbValueKind Kind = vkNull; // vkNull, vkInteger, vkFloat, vkText (UTF-8) or vkBlob
+  bool Decimal = false;       // a DECIMAL/NUMERIC column: a floating value reads at four decimals
+  int64_t Integer = 0;
+  double Float = 0;
+  const char* Bytes = nullptr;
+  int Size = 0;
 };
 
 // What Connect hands to a driver.
@@ -42,7 +54,15 @@ public:
   virtual void Execute(bool AWantRows) = 0;
   virtual int ColumnCount() = 0;
   virtual QString ColumnName(int AIndex) = 0;
-  virtual bool Fetch(std::vector<QVariant>& ARow) = 0; // false after the last row
+  // Moves to the next row; false after the last. A driver with cells keeps the row itself and leaves
+  // ARow alone; the others fill ARow.
+  virtual bool Fetch(std::vector<QVariant>& ARow) = 0;
+  virtual bool HasCells() const { return false; }
+  // A field of the fetched row (HasCells drivers only).
+  virtual TDbCell Cell(int AIndex) const {
+    (void)AIndex;
+    return {};
+  }
   virtual int64_t RowsAffected() = 0;
   virtual void CloseCursor() = 0;
 };
@@ -68,3 +88,5 @@ std::unique_ptr<TDbDriverConnection> NewOdbcDriver();
 // An option given with or without its provider prefix ("SQLite.ForeignKeys" or "ForeignKeys").
 QString DbProviderOption(const QStringList& AOptions, const QString& APrefix, const QString& AName, bool* AFound = nullptr);
 bool DbOptionIsTrue(const QString& AValue);
+// The sortable date text of a day and a wall-clock time, with no time-zone look-up.
+QString DbDateTimeText(const QDate& ADate, const QTime& ATime);

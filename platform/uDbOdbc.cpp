@@ -46,17 +46,15 @@ void Check(SQLRETURN AResult, SQLSMALLINT AHandleType, SQLHANDLE AHandle) {
     throw EDatabaseError(Diagnostics(AHandleType, AHandle));
 }
 
-SQL_TIMESTAMP_STRUCT TimestampOf(const QDateTime& AValue) {
-  const QDate d = AValue.date();
-  const QTime t = AValue.time();
+SQL_TIMESTAMP_STRUCT TimestampOf(const QDate& ADate, const QTime& ATime) {
   SQL_TIMESTAMP_STRUCT ts{};
-  ts.year = static_cast<SQLSMALLINT>(d.year());
-  ts.month = static_cast<SQLUSMALLINT>(d.month());
-  ts.day = static_cast<SQLUSMALLINT>(d.day());
-  ts.hour = static_cast<SQLUSMALLINT>(t.hour());
-  ts.minute = static_cast<SQLUSMALLINT>(t.minute());
-  ts.second = static_cast<SQLUSMALLINT>(t.second());
-  ts.fraction = static_cast<SQLUINTEGER>(t.msec()) * 1000000u;
+  ts.year = static_cast<SQLSMALLINT>(ADate.year());
+  ts.month = static_cast<SQLUSMALLINT>(ADate.month());
+  ts.day = static_cast<SQLUSMALLINT>(ADate.day());
+  ts.hour = static_cast<SQLUSMALLINT>(ATime.hour());
+  ts.minute = static_cast<SQLUSMALLINT>(ATime.minute());
+  ts.second = static_cast<SQLUSMALLINT>(ATime.second());
+  ts.fraction = static_cast<SQLUINTEGER>(ATime.msec()) * 1000000u;
   return ts;
 }
 
@@ -165,14 +163,15 @@ public:
     case vkDate:
       if (FSQLiteDialect) {
         if (!isNull)
-          setText(DbDateTimeText(AValue.DateTime));
+          setText(kind == vkDate ? DbDateTimeText(AValue.Date, QTime(0, 0)) : DbDateTimeText(AValue.DateTime));
       } else {
         cType = SQL_C_TYPE_TIMESTAMP;
         sqlType = SQL_TYPE_TIMESTAMP;
         size = 23;
         digits = 3;
         if (!isNull)
-          buffer.Timestamp = TimestampOf(AValue.DateTime);
+          buffer.Timestamp = kind == vkDate ? TimestampOf(AValue.Date, QTime(0, 0))
+                                            : TimestampOf(AValue.DateTime.date(), AValue.DateTime.time());
         pointer = &buffer.Timestamp;
         buffer.Indicator = sizeof buffer.Timestamp;
       }

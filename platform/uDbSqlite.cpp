@@ -21,14 +21,6 @@ bool IsDecimalType(const char* ADeclType) {
   return type.contains("DECIMAL") || type.contains("NUMERIC") || type.contains("MONEY");
 }
 
-double RoundTo4(double AValue) {
-  try {
-    return Currency::FromDouble(AValue).ToDouble();
-  } catch (const Exception&) {
-    return AValue; // beyond the range of four decimals: left as it is
-  }
-}
-
 // UTF-16 to UTF-8 into a buffer that is reused from row to row; a lone surrogate becomes U+FFFD.
 void ToUtf8(const QString& AText, std::string& ABuffer) {
   ABuffer.resize(static_cast<size_t>(AText.size()) * 3);
@@ -63,9 +55,9 @@ void ToUtf8(const QString& AText, std::string& ABuffer) {
 }
 
 // The sortable date text, written without the formatting machinery (bulk inserts call it per row).
-void ToDateText(const QDateTime& AValue, std::string& ABuffer) {
-  const QDate date = AValue.date();
-  const QTime time = AValue.time();
+void ToDateText(const QDate& ADate, const QTime& ATime, std::string& ABuffer) {
+  const QDate date = ADate;
+  const QTime time = ATime;
   char text[24];
   const auto put = [&text](int AAt, int AValue, int ADigits) {
     for (int i = ADigits - 1; i >= 0; --i, AValue /= 10)
@@ -73,7 +65,7 @@ void ToDateText(const QDateTime& AValue, std::string& ABuffer) {
   };
   const int year = date.year();
   if (year < 1 || year > 9999) {
-    ABuffer = DbDateTimeText(AValue).toStdString();
+    ABuffer = DbDateTimeText(date, time).toStdString();
     return;
   }
   put(0, year, 4);
@@ -133,6 +125,7 @@ public:
       throw EDatabaseError(QStringLiteral("Instrukcja SQL zawiera parametry, których nie można nazwać."));
     const int columns = sqlite3_column_count(FStmt);
     FDecimal.assign(columns, false);
+    FTypes.assign(columns, SQLITE_NULL);
     FBuffers.assign(AParamCount, std::string());
     for (int i = 0; i < columns; ++i)
       FDecimal[i] = IsDecimalType(sqlite3_column_decltype(FStmt, i));
@@ -172,7 +165,10 @@ public:
     case vkDateTime:
     case vkDate: {
       std::string& buffer = FBuffers[AIndex];
-      ToDateText(AValue.DateTime, buffer);
+      if (AValue.Kind == vkDate)
+        ToDateText(AValue.Date, QTime(0, 0), buffer);
+      else
+        ToDateText(AValue.DateTime.date(), AValue.DateTime.time(), buffer);
       rc = sqlite3_bind_text(FStmt, index, buffer.data(), static_cast<int>(buffer.size()), SQLITE_STATIC);
       break;
     }
@@ -207,7 +203,8 @@ public:
   int ColumnCount() override { return sqlite3_column_count(FStmt); }
   QString ColumnName(int AIndex) override { return QString::fromUtf8(sqlite3_column_name(FStmt, AIndex)); }
 
-  bool Fetch(std::vector<QVariant>& ARow) override {
+  // The row stays in the statement; only the column types are taken, before any read converts them.
+  bool Fetch(std::vector<QVariant>&) override {
     if (FDone)
       return false;
     if (!FPending) {
@@ -220,33 +217,40 @@ public:
         Fail(rc);
     }
     FPending = false;
-    const int columns = sqlite3_column_count(FStmt);
-    ARow.resize(columns);
-    for (int i = 0; i < columns; ++i) {
-      switch (sqlite3_column_type(FStmt, i)) {
-      case SQLITE_INTEGER:
-        ARow[i] = QVariant(static_cast<qint64>(sqlite3_column_int64(FStmt, i)));
-        break;
-      case SQLITE_FLOAT: {
-        const double value = sqlite3_column_double(FStmt, i);
-        ARow[i] = QVariant(FDecimal[i] ? RoundTo4(value) : value);
-        break;
-      }
-      case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, i));
-        ARow[i] = QVariant(QString::fromUtf8(text, sqlite3_column_bytes(FStmt, i)));
-        break;
-      }
-      case SQLITE_BLOB: {
-        const void* data = sqlite3_column_blob(FStmt, i);
-        ARow[i] = QVariant(QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(FStmt, i)));
-        break;
-      }
-      default:
-        ARow[i] = QVariant();
-      }
-    }
+    const int columns = static_cast<int>(FTypes.size());
+    for (int i = 0; i < columns; ++i)
+      FTypes[i] = static_cast<unsigned char>(sqlite3_column_type(FStmt, i));
     return true;
+  }
+
+  bool HasCells() const override { return true; }
+
+  TDbCell Cell(int AIndex) const override {
+    TDbCell cell;
+    cell.Decimal = FDecimal[AIndex];
+    switch (FTypes[AIndex]) {
+    case SQLITE_INTEGER:
+      cell.Kind = vkInteger;
+      cell.Integer = sqlite3_column_int64(FStmt, AIndex);
+      break;
+    case SQLITE_FLOAT:
+      cell.Kind = vkFloat;
+      cell.Float = sqlite3_column_double(FStmt, AIndex);
+      break;
+    case SQLITE_TEXT:
+      cell.Kind = vkText;
+      cell.Bytes = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, AIndex));
+      cell.Size = sqlite3_column_bytes(FStmt, AIndex);
+      break;
+    case SQLITE_BLOB:
+      cell.Kind = vkBlob;
+      cell.Bytes = static_cast<const char*>(sqlite3_column_blob(FStmt, AIndex));
+      cell.Size = sqlite3_column_bytes(FStmt, AIndex);
+      break;
+    default:
+      break;
+    }
+    return cell;
   }
 
   int64_t RowsAffected() override { return FChanges; }
@@ -270,6 +274,7 @@ private:
   sqlite3* FDb;
   sqlite3_stmt* FStmt = nullptr;
   std::vector<bool> FDecimal;
+  std::vector<unsigned char> FTypes; // of the fetched row
   std::vector<std::string> FBuffers; // text of bound parameters, bound without a copy
   bool FPending = false;
   bool FDone = true;

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 namespace {
 
 const char* const cSqliteOdbcDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
@@ -85,6 +88,34 @@ TEST(DbConnectionTest, WindowsAuthenticationIsRefusedWithoutAnAttempt) {
   }
   EXPECT_FALSE(connection.Connected());
   EXPECT_EQ(connection.StatementCount(), 0);
+}
+
+// Values that sit on a rounding edge, then values of every magnitude: the same value or the same error.
+TEST(DbConnectionTest, CurrencyOfDoubleEqualsCurrencyFromDouble) {
+  std::vector<double> values = {0,       -0.0,       0.1,     1.00005, -1.00005,  2.675,   0.00005,   -0.00005,
+                                0.00004999, 1e-20,  123456789.12345, 99999999999999.9, 1e14, -1e14,
+                                9.2e14,  1e300,      -1e300,  std::nan(""), HUGE_VAL, 4503599627370495.5};
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 50000; ++i) {
+    const int digits = static_cast<int>(random() % 19);
+    const double scale = std::pow(10.0, digits - 4);
+    values.push_back((static_cast<double>(random() % 2000001) - 1000000.0) / 1e6 * scale);
+    values.push_back(static_cast<double>(static_cast<int64_t>(random() % 2000000001) - 1000000000) / 100000.0);
+  }
+  for (const double value : values) {
+    QString expected, actual;
+    try {
+      expected = Currency::FromDouble(value).ToString();
+    } catch (const Exception& e) {
+      expected = e.Message();
+    }
+    try {
+      actual = DbCurrencyOfDouble(value).ToString();
+    } catch (const Exception& e) {
+      actual = e.Message();
+    }
+    ASSERT_EQ(actual, expected) << QString::number(value, 'g', 17).toStdString();
+  }
 }
 
 TEST(DbConnectionTest, NewIdInsertTextCarriesOutputOnlyOnSqlServer) {
@@ -327,6 +358,51 @@ TEST_P(DbMechanicsTest, DatesAreStoredInOneSortableForm) {
   EXPECT_EQ(query.FieldDateTime(0), late);
   EXPECT_EQ(query.FieldText(0), QStringLiteral("2024-03-09 23:59:59.999"));
   EXPECT_EQ(query.FieldDate(0), QDate(2024, 3, 9));
+}
+
+// The typed reads give what the general conversions of the field's value give.
+TEST_P(DbMechanicsTest, TypedReadsMatchTheGeneralConversions) {
+  FConnection.ExecSQL(QStringLiteral("INSERT INTO t (n, s, m) VALUES (1, '2024-03-09', 2.49995), (2, '2024-03-09 10:11:12', "
+                                     "-0.00005), (3, '2024-03-09 10:11:12.345', 1.00005), (4, '2024-03-09T10:11:12', 0.1), "
+                                     "(5, ' 2024-03-09', 123456789012.34565), (6, '2024-02-30 00:00:00.000', NULL), "
+                                     "(7, 'wczoraj', 7)"));
+  TDbQuery insert(FConnection, QStringLiteral("INSERT INTO t (n, s, d) VALUES (8, 'x', :d)"));
+  insert.SetDateParam(QStringLiteral("d"), QDate(2024, 3, 9));
+  insert.ExecSQL();
+  const struct {
+    QDate Date;
+    QDateTime DateTime;
+  } expected[] = {
+      {QDate(2024, 3, 9), QDate(2024, 3, 9).startOfDay()},
+      {QDate(2024, 3, 9), QDateTime(QDate(2024, 3, 9), QTime(10, 11, 12))},
+      {QDate(2024, 3, 9), QDateTime(QDate(2024, 3, 9), QTime(10, 11, 12, 345))},
+      {QDate(2024, 3, 9), QDateTime(QDate(2024, 3, 9), QTime(10, 11, 12))},
+      {QDate(2024, 3, 9), QDate(2024, 3, 9).startOfDay()},
+      {QDate(), QDateTime()},
+      {QDate(), QDateTime()},
+  };
+  TDbQuery query(FConnection, QStringLiteral("SELECT n, s, m, m + 0.0 AS f, d FROM t ORDER BY n"));
+  int row = 0;
+  for (query.Open(); !query.Eof() && row < 7; query.Next(), ++row) {
+    SCOPED_TRACE(row + 1);
+    EXPECT_EQ(query.FieldDate(1), expected[row].Date);
+    EXPECT_EQ(query.FieldDateTime(QStringLiteral("S")), expected[row].DateTime);
+    for (int field : {2, 3}) {
+      const QVariant value = query.FieldValue(field);
+      EXPECT_EQ(query.FieldIsNull(field), value.isNull());
+      if (value.typeId() != QMetaType::Double)
+        continue;
+      EXPECT_EQ(query.FieldCurrency(field), Currency::FromDouble(value.toDouble()));
+      EXPECT_EQ(query.FieldInteger(field), std::llround(value.toDouble()));
+    }
+  }
+  query.SetSQL(QStringLiteral("SELECT m, m + 0.0, d FROM t WHERE n IN (1, 8) ORDER BY n"));
+  query.Open();
+  EXPECT_EQ(query.FieldInteger(0), 3); // 2.49995 reads back as 2.5
+  EXPECT_EQ(query.FieldInteger(1), 2);
+  query.Next();
+  EXPECT_EQ(query.FieldText(2), QStringLiteral("2024-03-09 00:00:00.000"));
+  EXPECT_EQ(query.FieldDate(2), QDate(2024, 3, 9));
 }
 
 TEST_P(DbMechanicsTest, TablesDatabasesListenersAndCounter) {
