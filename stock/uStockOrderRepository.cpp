@@ -1,0 +1,399 @@
+// Order store of TStockOrderRepository: reading, finding by number, numbering, saving, cancelling and
+// deleting orders, and the comparison of counterparties.
+#include "stock/uStockOrderRepository.h"
+
+#include "common/uFormat.h"
+#include "platform/uDbConnection.h"
+#include "stock/uProductAmounts.h"
+#include "stock/uProductRepository.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+QString Text(const char* AUtf8) { return QString::fromUtf8(AUtf8); }
+
+// Column order read by ReadOrderRow.
+const QString OrderSelectSql = QStringLiteral(
+    "SELECT z.id, z.id_firma, z.rodzaj, z.rok, z.numer_kolejny, z.data, z.termin, z.id_kontrahent, "
+    "z.kontrahent_nazwa, z.kontrahent_identyfikator, z.numer_kontrahenta, z.uwagi, z.anulowane, z.utworzyl, "
+    "z.data_utworzenia, z.zmienil, z.data_modyfikacji, z.wersja FROM zamowienie z WHERE ");
+
+// Column order read by ReadLineRow; the condition on "zamowienie z" follows.
+const QString LineSelectSql = QStringLiteral(
+    "SELECT p.id, p.id_zamowienie, p.kolejnosc, p.id_towar, p.ilosc, p.cena, p.jednostka, p.przelicznik, "
+    "(SELECT COALESCE(SUM(r.ilosc), 0) + 0.0 FROM zamowienie_realizacja r WHERE r.id_zamowienie_pozycja = p.id) "
+    "AS zrealizowano, t.kod, t.nazwa, t.jednostka AS jednostka_towaru, t.rodzaj "
+    "FROM zamowienie_pozycja p JOIN zamowienie z ON z.id = p.id_zamowienie JOIN towar t ON t.id = p.id_towar WHERE ");
+
+TStockOrder ReadOrderRow(const TDbQuery& Q) {
+  TStockOrder O;
+  O.Id = static_cast<int32_t>(Q.FieldInteger(0));
+  O.CompanyId = static_cast<int32_t>(Q.FieldInteger(1));
+  O.Kind = StockOrderKindOf(static_cast<int>(Q.FieldInteger(2)));
+  O.Year = static_cast<int32_t>(Q.FieldInteger(3));
+  O.Sequence = static_cast<int32_t>(Q.FieldInteger(4));
+  O.Date = Q.FieldDate(5);
+  O.DueDate = Q.FieldDate(6);
+  O.Party = TStockParty::Make(static_cast<int32_t>(Q.FieldInteger(7)), Q.FieldText(8), Q.FieldText(9));
+  O.PartyReference = Q.FieldText(10);
+  O.Notes = Q.FieldText(11);
+  O.Cancelled = Q.FieldInteger(12) == 1;
+  O.CreatedBy = Q.FieldText(13);
+  O.CreatedAt = Q.FieldDateTime(14);
+  O.ModifiedBy = Q.FieldText(15);
+  O.ModifiedAt = Q.FieldDateTime(16);
+  O.Version = static_cast<int32_t>(Q.FieldInteger(17));
+  return O;
+}
+
+TStockOrderLine ReadLineRow(const TDbQuery& Q) {
+  TStockOrderLine L;
+  L.Id = static_cast<int32_t>(Q.FieldInteger(0));
+  L.OrderId = static_cast<int32_t>(Q.FieldInteger(1));
+  L.Position = static_cast<int32_t>(Q.FieldInteger(2));
+  L.ProductId = static_cast<int32_t>(Q.FieldInteger(3));
+  L.Quantity = Q.FieldCurrency(4);
+  L.Price = Q.FieldCurrency(5);
+  // A stored unit without a usable factor is read as the base unit.
+  const QString Unit = Q.FieldText(6);
+  const Currency Factor = Q.FieldCurrency(7);
+  if (!Unit.isEmpty() && Factor.Sign() > 0) {
+    L.LineUnit = Unit;
+    L.Factor = Factor;
+  }
+  L.Realized = Q.FieldCurrency(8);
+  L.Code = Q.FieldText(9);
+  L.Name = Q.FieldText(10);
+  L.UnitName = Q.FieldText(11);
+  L.ProductKind = ProductKindOf(static_cast<int>(Q.FieldInteger(12)));
+  return L;
+}
+
+void SetParams(TDbQuery& AQuery, TSqlIntegerParams AParams) {
+  for (const auto& [Name, Value] : AParams) AQuery.SetParam(QString::fromLatin1(Name), Value);
+}
+
+// The header's parameters of an INSERT or an UPDATE (each statement takes the names it has).
+void BindOrder(TDbQuery& AQuery, const TStockOrder& O, const QString& AUser, const QDateTime& AStamp) {
+  AQuery.SetParam(QStringLiteral("id"), O.Id);
+  AQuery.SetParam(QStringLiteral("wersja"), O.Version);
+  AQuery.SetParam(QStringLiteral("id_firma"), O.CompanyId);
+  AQuery.SetParam(QStringLiteral("rodzaj"), StockOrderKindValue(O.Kind));
+  AQuery.SetParam(QStringLiteral("rok"), O.Year);
+  AQuery.SetParam(QStringLiteral("numer_kolejny"), O.Sequence);
+  AQuery.SetDateParam(QStringLiteral("data"), O.Date);
+  AQuery.SetDateParam(QStringLiteral("termin"), O.DueDate);
+  AQuery.SetIntegerParam(QStringLiteral("id_kontrahent"), O.Party.Id);
+  AQuery.SetTextParam(QStringLiteral("kontrahent_nazwa"), O.Party.Name);
+  AQuery.SetTextParam(QStringLiteral("kontrahent_identyfikator"), O.Party.TaxId);
+  AQuery.SetTextParam(QStringLiteral("numer_kontrahenta"), O.PartyReference);
+  AQuery.SetTextParam(QStringLiteral("uwagi"), O.Notes);
+  AQuery.SetTextParam(QStringLiteral("uzytkownik"), AUser);
+  AQuery.SetDateTimeParam(QStringLiteral("czas"), AStamp);
+}
+
+void BindLine(TDbQuery& AQuery, int32_t AOrderId, const TStockOrderLine& L) {
+  AQuery.SetParam(QStringLiteral("id"), L.Id);
+  AQuery.SetParam(QStringLiteral("id_zamowienie"), AOrderId);
+  AQuery.SetParam(QStringLiteral("kolejnosc"), L.Position);
+  AQuery.SetParam(QStringLiteral("id_towar"), L.ProductId);
+  AQuery.SetCurrencyParam(QStringLiteral("ilosc"), L.Quantity);
+  AQuery.SetCurrencyParam(QStringLiteral("cena"), L.Price);
+  // Unit and factor only for a line not in the base unit.
+  if (!L.LineUnit.isEmpty() && StockOrderLineFactor(L) != Currency::FromInt(1)) {
+    AQuery.SetTextParam(QStringLiteral("jednostka"), L.LineUnit);
+    AQuery.SetCurrencyParam(QStringLiteral("przelicznik"), L.Factor);
+  } else {
+    AQuery.SetNullParam(QStringLiteral("jednostka"));
+    AQuery.SetNullParam(QStringLiteral("przelicznik"));
+  }
+}
+
+const TStockOrderLine* LineWithId(const TStockOrderLines& ALines, int32_t AId) {
+  if (AId == 0) return nullptr;
+  const int Index = IndexOfStockOrderLine(ALines, AId);
+  return Index < 0 ? nullptr : &ALines[Index];
+}
+
+// The decimal digits 0-9 of a tax id.
+QString TaxDigits(const QString& ATaxId) {
+  QString Digits;
+  for (QChar C : ATaxId)
+    if (C >= u'0' && C <= u'9') Digits.append(C);
+  return Digits;
+}
+
+} // namespace
+
+TStockOrderRepository::TStockOrderRepository(TProductRepository* AProducts)
+    : FProducts(AProducts), FConnection(nullptr), FIsSqlServer(false) {
+  if (!AProducts) throw EArgumentNilException(Text("Repozytorium zamówień wymaga repozytorium kartoteki towarów."));
+  FConnection = &AProducts->Connection();
+  FIsSqlServer = AProducts->IsSqlServer();
+}
+
+bool TStockOrderRepository::SameParty(const TStockParty& ALeft, const TStockParty& ARight) {
+  const QString LeftDigits = TaxDigits(ALeft.TaxId);
+  const QString RightDigits = TaxDigits(ARight.TaxId);
+  if (!LeftDigits.isEmpty() && !RightDigits.isEmpty()) return LeftDigits == RightDigits;
+  if (ALeft.Id != 0 && ARight.Id != 0) return ALeft.Id == ARight.Id;
+  const QString LeftName = ALeft.Name.trimmed();
+  if (LeftName.isEmpty()) return false;
+  const QLocale Locale;
+  return Locale.toLower(LeftName) == Locale.toLower(ARight.Name.trimmed());
+}
+
+// ---- Reading ----
+
+TStockOrders TStockOrderRepository::ReadOrders(const QString& AWhere, TSqlIntegerParams AParams) const {
+  TStockOrders Orders;
+  QHash<int32_t, qsizetype> IndexOf;
+  {
+    TDbQuery Query(*FConnection, OrderSelectSql + AWhere + QStringLiteral(" ORDER BY z.data DESC, z.id DESC"));
+    SetParams(Query, AParams);
+    for (Query.Open(); !Query.Eof(); Query.Next()) {
+      TStockOrder O = ReadOrderRow(Query);
+      IndexOf.insert(O.Id, Orders.size());
+      Orders.append(std::move(O));
+    }
+  }
+  if (Orders.isEmpty()) return Orders;
+
+  TDbQuery Lines(*FConnection, LineSelectSql + AWhere + QStringLiteral(" ORDER BY p.id_zamowienie, p.kolejnosc, p.id"));
+  SetParams(Lines, AParams);
+  for (Lines.Open(); !Lines.Eof(); Lines.Next()) {
+    TStockOrderLine Line = ReadLineRow(Lines);
+    const auto Found = IndexOf.constFind(Line.OrderId);
+    if (Found != IndexOf.cend()) Orders[*Found].Lines.append(std::move(Line));
+  }
+  return Orders;
+}
+
+TStockOrders TStockOrderRepository::GetOrders(int32_t ACompanyId, TStockOrderKinds AKinds) const {
+  TStockOrders Result;
+  for (TStockOrder& O : ReadOrders(QStringLiteral("z.id_firma = :id_firma"), {{"id_firma", ACompanyId}}))
+    if (AKinds.IsEmpty() || AKinds.Contains(O.Kind)) Result.append(std::move(O));
+  return Result;
+}
+
+bool TStockOrderRepository::FindOrder(int32_t AId, TStockOrder& AOrder) const {
+  TStockOrders Found = ReadOrders(QStringLiteral("z.id = :id"), {{"id", AId}});
+  if (Found.isEmpty()) {
+    AOrder = TStockOrder();
+    return false;
+  }
+  TStockOrder O = std::move(Found.front());
+  TDbQuery Query(*FConnection, QStringLiteral(
+      "SELECT r.id, r.id_zamowienie_pozycja, r.zrodlo, r.id_dokument, r.numer_dokumentu, r.data, r.ilosc, p.id_towar, "
+      "t.kod, t.nazwa FROM zamowienie_realizacja r JOIN zamowienie_pozycja p ON p.id = r.id_zamowienie_pozycja "
+      "JOIN towar t ON t.id = p.id_towar WHERE p.id_zamowienie = :id ORDER BY r.data, r.id"));
+  Query.SetParam(QStringLiteral("id"), AId);
+  for (Query.Open(); !Query.Eof(); Query.Next()) {
+    TStockOrderRealization R;
+    R.Id = static_cast<int32_t>(Query.FieldInteger(0));
+    R.LineId = static_cast<int32_t>(Query.FieldInteger(1));
+    R.Source = StockOrderSourceOf(static_cast<int>(Query.FieldInteger(2)));
+    R.DocumentId = static_cast<int32_t>(Query.FieldInteger(3));
+    R.DocumentNumber = Query.FieldText(4);
+    R.Date = Query.FieldDate(5);
+    R.Quantity = Query.FieldCurrency(6);
+    R.ProductId = static_cast<int32_t>(Query.FieldInteger(7));
+    R.ProductText = (Query.FieldText(8) + u' ' + Query.FieldText(9)).trimmed();
+    O.Realizations.append(R);
+  }
+  AOrder = std::move(O);
+  return true;
+}
+
+bool TStockOrderRepository::FindByNumber(int32_t ACompanyId, const QString& ANumber, TStockOrder& AOrder) const {
+  AOrder = TStockOrder();
+  static const QRegularExpression Pattern(QStringLiteral("^\\s*(ZK|ZD)\\s*(\\d+)\\s*/\\s*(\\d{4})\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch Match = Pattern.match(ANumber);
+  if (!Match.hasMatch()) return false;
+  const TStockOrderKind Kind =
+      Match.captured(1).compare(QLatin1String("ZD"), Qt::CaseInsensitive) == 0 ? sokSupplier : sokCustomer;
+  bool SequenceOk = false;
+  bool YearOk = false;
+  const int32_t Sequence = Match.captured(2).toInt(&SequenceOk);
+  const int32_t Year = Match.captured(3).toInt(&YearOk);
+  if (!SequenceOk || !YearOk) return false; // too large for its integer: no such order
+  const int64_t Id = SqlQueryInteger(
+      *FConnection,
+      QStringLiteral("SELECT id FROM zamowienie WHERE id_firma = :id_firma AND rodzaj = :rodzaj AND rok = :rok AND "
+                     "numer_kolejny = :numer_kolejny"),
+      {{"id_firma", ACompanyId}, {"rodzaj", StockOrderKindValue(Kind)}, {"rok", Year}, {"numer_kolejny", Sequence}});
+  return Id != 0 && FindOrder(static_cast<int32_t>(Id), AOrder);
+}
+
+TStockOrder TStockOrderRepository::LoadOrder(int32_t AId) const {
+  TStockOrder O;
+  if (!FindOrder(AId, O)) throw EProductError(Text("Nie znaleziono zamówienia - mogło zostać usunięte."));
+  return O;
+}
+
+int32_t TStockOrderRepository::NextOrderSequence(int32_t ACompanyId, TStockOrderKind AKind, int32_t AYear) const {
+  return static_cast<int32_t>(SqlQueryInteger(
+      *FConnection,
+      QStringLiteral("SELECT COALESCE(MAX(numer_kolejny), 0) + 1 FROM zamowienie WHERE id_firma = :id_firma AND "
+                     "rodzaj = :rodzaj AND rok = :rok"),
+      {{"id_firma", ACompanyId}, {"rodzaj", StockOrderKindValue(AKind)}, {"rok", AYear}}));
+}
+
+// ---- Saving ----
+
+void TStockOrderRepository::PrepareOrder(TStockOrder& O, const TStockOrder* AStored) const {
+  if (AStored) {
+    const QString Number = StockOrderNumber(*AStored);
+    if (AStored->CompanyId != O.CompanyId) throw EProductError(Text("Zamówienie należy do innej firmy."));
+    if (AStored->Kind != O.Kind)
+      throw EProductError(Format(Text("Rodzaju zamówienia %s nie zmienia się po zapisaniu."), Number));
+    if (AStored->Cancelled)
+      throw EProductError(Format(Text("Zamówienie %s jest anulowane - przywróć je, aby wprowadzić zmiany."), Number));
+    CheckStoredVersion(srkOrder, Number, AStored->Version, O.Version, AStored->ModifiedBy);
+    for (TStockOrderLine& Line : O.Lines) {
+      const TStockOrderLine* Saved = LineWithId(AStored->Lines, Line.Id);
+      // A line id the stored order does not have is saved as a new line of this order.
+      if (!Saved) Line.Id = 0;
+      Line.Realized = Saved ? Saved->Realized : Currency();
+    }
+    for (const TStockOrderLine& Saved : AStored->Lines) {
+      if (Saved.Realized.Sign() <= 0) continue;
+      const TStockOrderLine* Line = LineWithId(O.Lines, Saved.Id);
+      if (!Line)
+        throw EProductError(Format(Text("Pozycja %s ma realizację (%s %s) - nie można jej usunąć; zmniejsz ilość do "
+                                        "zrealizowanej."),
+                                   StockOrderLineProductText(Saved), QuantityText(StockOrderLineRealizedInUnit(Saved)),
+                                   StockOrderLineUnitName(Saved)));
+      if (Line->ProductId != Saved.ProductId)
+        throw EProductError(
+            Format(Text("Pozycja %s ma realizację - nie można zmienić jej towaru."), StockOrderLineProductText(Saved)));
+    }
+  } else {
+    // Nothing has realised a new order.
+    for (TStockOrderLine& Line : O.Lines) {
+      Line.Id = 0;
+      Line.Realized = Currency();
+    }
+  }
+
+  RenumberStockOrderLines(O.Lines);
+  for (TStockOrderLine& Line : O.Lines) {
+    TProduct Product;
+    if (!FProducts->FindProduct(Line.ProductId, Product) || Product.CompanyId != O.CompanyId)
+      throw EProductError(Format(Text("Pozycja %d: nie znaleziono towaru w kartotece firmy."), Line.Position));
+    const QString Unit = Line.LineUnit.trimmed();
+    Currency Factor = Currency::FromInt(1);
+    QString UnitName;
+    if (!Unit.isEmpty()) {
+      const Currency CatalogueFactor = ProductUnitFactor(Product, Unit);
+      const TStockOrderLine* Saved = AStored ? LineWithId(AStored->Lines, Line.Id) : nullptr;
+      const bool KeepsFactor = Saved && Saved->ProductId == Line.ProductId && !Saved->LineUnit.isEmpty() &&
+                               Saved->LineUnit.compare(Unit, Qt::CaseInsensitive) == 0;
+      Factor = KeepsFactor ? Saved->Factor : CatalogueFactor;
+      if (Factor.Sign() == 0)
+        throw EProductError(Format(Text("Pozycja %d: towar %s nie ma jednostki „%s”."), Line.Position,
+                                   ProductCaption(Product), Unit));
+      UnitName = CatalogueFactor.Sign() > 0 ? ProductUnitName(Product, Unit) : Saved->LineUnit;
+    }
+    Line.LineUnit = Factor == Currency::FromInt(1) ? QString() : UnitName;
+    Line.Factor = Factor;
+    Line.UnitName = Product.UnitName;
+    Line.Code = Product.Code;
+    Line.Name = Product.Name;
+    Line.ProductKind = Product.Kind;
+    if (const TStockOrderValidationResult Check = ValidateStockOrderLine(O.Kind, Product, Line.Quantity, Line.Price);
+        !Check.IsValid())
+      throw EProductError(Format(QStringLiteral("Pozycja %d (%s): %s"), Line.Position, ProductCaption(Product),
+                                 Check.Message));
+  }
+  if (const TStockOrderValidationResult Check = ValidateStockOrder(O); !Check.IsValid())
+    throw EProductError(Check.Message);
+}
+
+void TStockOrderRepository::WriteOrder(TStockOrder& O, const TStockOrder* AStored, const QString& AUser) {
+  const QDateTime Now = FProducts->CurrentTime();
+  DbInTransaction(*FConnection, [&] {
+    if (AStored) {
+      TDbQuery Update(*FConnection, QStringLiteral(
+          "UPDATE zamowienie SET data = :data, termin = :termin, id_kontrahent = :id_kontrahent, "
+          "kontrahent_nazwa = :kontrahent_nazwa, kontrahent_identyfikator = :kontrahent_identyfikator, "
+          "numer_kontrahenta = :numer_kontrahenta, uwagi = :uwagi, zmienil = :uzytkownik, data_modyfikacji = :czas, "
+          "wersja = wersja + 1 WHERE id = :id AND wersja = :wersja"));
+      BindOrder(Update, O, AUser, Now);
+      RequireRowUpdated(srkOrder, StockOrderNumber(*AStored), Update.ExecSQL());
+      for (const TStockOrderLine& Saved : AStored->Lines)
+        if (!LineWithId(O.Lines, Saved.Id))
+          SqlExecute(*FConnection, QStringLiteral("DELETE FROM zamowienie_pozycja WHERE id = :id"), {{"id", Saved.Id}});
+    } else {
+      O.Year = O.Date.year();
+      O.Sequence = NextOrderSequence(O.CompanyId, O.Kind, O.Year);
+      TDbQuery Insert(*FConnection, DbInsertSql(*FConnection,
+          QStringLiteral("INSERT INTO zamowienie (id_firma, rodzaj, rok, numer_kolejny, data, termin, id_kontrahent, "
+                         "kontrahent_nazwa, kontrahent_identyfikator, numer_kontrahenta, uwagi, anulowane, utworzyl, "
+                         "data_utworzenia, zmienil, data_modyfikacji, wersja)"),
+          QStringLiteral("VALUES (:id_firma, :rodzaj, :rok, :numer_kolejny, :data, :termin, :id_kontrahent, "
+                         ":kontrahent_nazwa, :kontrahent_identyfikator, :numer_kontrahenta, :uwagi, 0, :uzytkownik, "
+                         ":czas, :uzytkownik, :czas, 0)")));
+      BindOrder(Insert, O, AUser, Now);
+      O.Id = static_cast<int32_t>(Insert.NewId());
+    }
+    TDbQuery UpdateLine(*FConnection, QStringLiteral(
+        "UPDATE zamowienie_pozycja SET kolejnosc = :kolejnosc, id_towar = :id_towar, ilosc = :ilosc, cena = :cena, "
+        "jednostka = :jednostka, przelicznik = :przelicznik WHERE id = :id AND id_zamowienie = :id_zamowienie"));
+    TDbQuery InsertLine(*FConnection, QStringLiteral(
+        "INSERT INTO zamowienie_pozycja (id_zamowienie, kolejnosc, id_towar, ilosc, cena, jednostka, przelicznik) "
+        "VALUES (:id_zamowienie, :kolejnosc, :id_towar, :ilosc, :cena, :jednostka, :przelicznik)"));
+    for (const TStockOrderLine& Line : O.Lines) {
+      TDbQuery& Statement = Line.Id != 0 ? UpdateLine : InsertLine;
+      BindLine(Statement, O.Id, Line);
+      Statement.ExecSQL();
+    }
+  });
+}
+
+void TStockOrderRepository::SaveOrder(TStockOrder& AOrder, const QString& AUser) {
+  TStockOrder O = NormalizeStockOrder(AOrder);
+  TStockOrder Stored;
+  const bool Existing = O.Id != 0;
+  if (Existing) Stored = LoadOrder(O.Id);
+  PrepareOrder(O, Existing ? &Stored : nullptr);
+  WriteOrder(O, Existing ? &Stored : nullptr, AUser);
+  AOrder = LoadOrder(O.Id);
+}
+
+// ---- Cancelling and deleting ----
+
+void TStockOrderRepository::SetCancelled(int32_t AId, bool ACancelled, const QString& AUser) {
+  const TStockOrder O = LoadOrder(AId);
+  if (O.Cancelled == ACancelled) return;
+  if (ACancelled && StockOrderStatus(O) == StockOrderStatusRealized)
+    throw EProductError(Format(Text("Zamówienie %s jest zrealizowane - nie anuluje się go."), StockOrderNumber(O)));
+  TDbQuery Update(*FConnection, QStringLiteral("UPDATE zamowienie SET anulowane = :anulowane, zmienil = :uzytkownik, "
+                                               "data_modyfikacji = :czas, wersja = wersja + 1 WHERE id = :id"));
+  Update.SetParam(QStringLiteral("anulowane"), SqlBoolValue(ACancelled));
+  Update.SetTextParam(QStringLiteral("uzytkownik"), AUser);
+  Update.SetDateTimeParam(QStringLiteral("czas"), FProducts->CurrentTime());
+  Update.SetParam(QStringLiteral("id"), AId);
+  Update.ExecSQL();
+}
+
+void TStockOrderRepository::DeleteOrder(int32_t AId) {
+  const TStockOrder O = LoadOrder(AId);
+  const QString Number = StockOrderNumber(O);
+  if (HasStockOrderRealizations(O))
+    throw EProductError(Format(Text("Zamówienie %s ma realizacje - zamiast usuwać, anuluj je."), Number));
+  if (SqlQueryInteger(*FConnection, QStringLiteral("SELECT COUNT(*) FROM magazyn_dokument WHERE id_zamowienie = :id"),
+                      {{"id", AId}}) > 0)
+    throw EProductError(Format(Text("Do zamówienia %s są wydania (WZ) - zamiast usuwać, anuluj je."), Number));
+  DbInTransaction(*FConnection, [&] {
+    SqlExecute(*FConnection, QStringLiteral("DELETE FROM zamowienie_pozycja WHERE id_zamowienie = :id"), {{"id", AId}});
+    SqlExecute(*FConnection, QStringLiteral("DELETE FROM zamowienie WHERE id = :id"), {{"id", AId}});
+  });
+}
