@@ -1,0 +1,278 @@
+#include "stock/uPriceListRepository.h"
+
+#include "common/uFormat.h"
+#include "platform/uDbConnection.h"
+#include "stock/uProductAmounts.h"
+#include "stock/uProductError.h"
+#include "stock/uProductRepository.h"
+#include "stock/uStockQueries.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+const QString ListGoneText = QStringLiteral("Nie znaleziono cennika - mógł zostać usunięty.");
+
+TPriceList ReadHeader(const TDbQuery& AQuery) {
+  TPriceList L;
+  L.Id = static_cast<int32_t>(AQuery.FieldInteger(0));
+  L.CompanyId = static_cast<int32_t>(AQuery.FieldInteger(1));
+  L.Name = AQuery.FieldText(2);
+  L.Description = AQuery.FieldText(3);
+  L.Active = AQuery.FieldInteger(4) == 1;
+  L.CreatedBy = AQuery.FieldText(5);
+  L.CreatedAt = AQuery.FieldDateTime(6);
+  L.ModifiedBy = AQuery.FieldText(7);
+  L.ModifiedAt = AQuery.FieldDateTime(8);
+  L.Version = static_cast<int32_t>(AQuery.FieldInteger(9));
+  return L;
+}
+
+TPriceListItem ReadItem(const TDbQuery& AQuery) {
+  TPriceListItem I;
+  I.Id = static_cast<int32_t>(AQuery.FieldInteger(0));
+  I.PriceListId = static_cast<int32_t>(AQuery.FieldInteger(1));
+  I.ProductId = static_cast<int32_t>(AQuery.FieldInteger(2));
+  I.Group = AQuery.FieldText(3);
+  I.HasPrice = !AQuery.FieldIsNull(4);
+  I.NetPrice = AQuery.FieldCurrency(4);
+  I.Discount = AQuery.FieldCurrency(5);
+  I.Code = AQuery.FieldText(6);
+  I.Name = AQuery.FieldText(7);
+  I.UnitName = AQuery.FieldText(8);
+  I.CatalogPrice = AQuery.FieldCurrency(9);
+  return I;
+}
+
+// id_towar, grupa, cena_netto and rabat of a rule: exactly one of each pair is set.
+void BindItem(TDbQuery& AQuery, const TPriceListItem& AItem) {
+  const bool GroupRule = AItem.ProductId == 0;
+  AQuery.SetIntegerParam(QStringLiteral("id_towar"), AItem.ProductId);
+  AQuery.SetTextParam(QStringLiteral("grupa"), GroupRule ? AItem.Group.trimmed() : QString());
+  if (AItem.HasPrice) {
+    AQuery.SetCurrencyParam(QStringLiteral("cena_netto"), AItem.NetPrice);
+    AQuery.SetNullParam(QStringLiteral("rabat"));
+  } else {
+    AQuery.SetNullParam(QStringLiteral("cena_netto"));
+    AQuery.SetCurrencyParam(QStringLiteral("rabat"), AItem.Discount);
+  }
+}
+
+} // namespace
+
+TPriceListRepository::TPriceListRepository(TProductRepository* AProducts) : FProducts(AProducts), FConnection(nullptr) {
+  if (!AProducts)
+    throw EArgumentNilException(QStringLiteral("Repozytorium cenników wymaga repozytorium kartoteki towarów."));
+  FConnection = &AProducts->Connection();
+}
+
+void TPriceListRepository::InTransaction(const std::function<void()>& AProc) const { DbInTransaction(*FConnection, AProc); }
+
+TPriceLists TPriceListRepository::ReadLists(const QString& AWhere, const char* AParam, int64_t AValue) const {
+  const QString Param = QString::fromLatin1(AParam);
+  TPriceLists Lists;
+  QHash<int32_t, qsizetype> IndexOfId;
+  {
+    TDbQuery Query(*FConnection, QStringLiteral("SELECT c.id, c.id_firma, c.nazwa, c.opis, c.aktywny, c.utworzyl, "
+                                                "c.data_utworzenia, c.zmienil, c.data_modyfikacji, c.wersja "
+                                                "FROM cennik c WHERE ") + AWhere);
+    Query.SetParam(Param, AValue);
+    for (Query.Open(); !Query.Eof(); Query.Next()) {
+      IndexOfId.insert(static_cast<int32_t>(Query.FieldInteger(0)), Lists.size());
+      Lists.append(ReadHeader(Query));
+    }
+  }
+  if (Lists.isEmpty()) return Lists;
+  {
+    TDbQuery Query(*FConnection, QStringLiteral("SELECT p.id, p.id_cennik, p.id_towar, p.grupa, p.cena_netto, p.rabat, "
+                                                "t.kod, t.nazwa, t.jednostka, t.cena_netto FROM cennik_pozycja p "
+                                                "JOIN cennik c ON c.id = p.id_cennik LEFT JOIN towar t ON t.id = p.id_towar "
+                                                "WHERE ") + AWhere + QStringLiteral(" ORDER BY p.id"));
+    Query.SetParam(Param, AValue);
+    for (Query.Open(); !Query.Eof(); Query.Next()) {
+      const TPriceListItem Item = ReadItem(Query);
+      Lists[IndexOfId.value(Item.PriceListId)].Items.append(Item);
+    }
+  }
+  {
+    TDbQuery Query(*FConnection, QStringLiteral("SELECT k.id_cennik, k.id_kontrahent FROM cennik_kontrahent k "
+                                                "JOIN cennik c ON c.id = k.id_cennik WHERE ") +
+                                     AWhere + QStringLiteral(" ORDER BY k.id"));
+    Query.SetParam(Param, AValue);
+    for (Query.Open(); !Query.Eof(); Query.Next())
+      Lists[IndexOfId.value(static_cast<int32_t>(Query.FieldInteger(0)))].ContractorIds.append(
+          static_cast<int32_t>(Query.FieldInteger(1)));
+  }
+  std::stable_sort(Lists.begin(), Lists.end(),
+                   [](const TPriceList& A, const TPriceList& B) { return ComparePriceListText(A.Name, B.Name) < 0; });
+  return Lists;
+}
+
+TPriceLists TPriceListRepository::GetPriceLists(int32_t ACompanyId, bool AIncludeInactive) const {
+  TPriceLists Lists = ReadLists(QStringLiteral("c.id_firma = :id_firma"), "id_firma", ACompanyId);
+  if (!AIncludeInactive) Lists.removeIf([](const TPriceList& AList) { return !AList.Active; });
+  return Lists;
+}
+
+bool TPriceListRepository::FindPriceList(int32_t AId, TPriceList& AList) const {
+  AList = TPriceList();
+  if (AId == 0) return false;
+  const TPriceLists Lists = ReadLists(QStringLiteral("c.id = :id"), "id", AId);
+  if (Lists.isEmpty()) return false;
+  AList = Lists.first();
+  return true;
+}
+
+bool TPriceListRepository::PriceListOf(int32_t ACompanyId, int32_t AContractorId, TPriceList& AList) const {
+  AList = TPriceList();
+  if (AContractorId == 0) return false;
+  const int64_t ListId = SqlQueryInteger(
+      *FConnection,
+      QStringLiteral("SELECT id_cennik FROM cennik_kontrahent WHERE id_firma = :id_firma AND id_kontrahent = :id_kontrahent"),
+      {{"id_firma", ACompanyId}, {"id_kontrahent", AContractorId}});
+  return FindPriceList(static_cast<int32_t>(ListId), AList);
+}
+
+TProductPrice TPriceListRepository::PriceFor(int32_t ACompanyId, int32_t AContractorId, const TProduct& AProduct) const {
+  TPriceList List;
+  if (AContractorId != 0 && PriceListOf(ACompanyId, AContractorId, List)) return ApplyPriceList(AProduct, List);
+  return CatalogPriceOf(AProduct);
+}
+
+void TPriceListRepository::InsertPriceListItem(int32_t APriceListId, const TPriceListItem& AItem) {
+  TDbQuery Insert(*FConnection, DbInsertSql(*FConnection,
+                                            QStringLiteral("INSERT INTO cennik_pozycja (id_cennik, id_towar, grupa, cena_netto, rabat)"),
+                                            QStringLiteral("VALUES (:id_cennik, :id_towar, :grupa, :cena_netto, :rabat)")));
+  Insert.SetParam(QStringLiteral("id_cennik"), APriceListId);
+  BindItem(Insert, AItem);
+  Insert.NewId();
+}
+
+void TPriceListRepository::SavePriceList(TPriceList& AList, const QString& AUser) {
+  TPriceList W = AList;
+  W.Name = NormalizeSpaces(W.Name);
+  W.Description = W.Description.trimmed();
+  if (const QString Message = ValidatePriceList(W); !Message.isEmpty()) throw EProductError(Message);
+
+  for (const TPriceListItem& Item : W.Items) {
+    if (Item.ProductId == 0) continue;
+    TProduct Product;
+    if (!FProducts->FindProduct(Item.ProductId, Product) || Product.CompanyId != W.CompanyId)
+      throw EProductError(QStringLiteral("Pozycja cennika: nie znaleziono towaru w kartotece firmy."));
+  }
+
+  {
+    TDbQuery Others(*FConnection, QStringLiteral("SELECT nazwa FROM cennik WHERE id_firma = :id_firma AND id <> :id"));
+    Others.SetParam(QStringLiteral("id_firma"), W.CompanyId);
+    Others.SetParam(QStringLiteral("id"), W.Id);
+    for (Others.Open(); !Others.Eof(); Others.Next())
+      if (ComparePriceListText(Others.FieldText(0), W.Name) == 0)
+        throw EProductError(Format(QStringLiteral("Cennik „%s” już jest w firmie - wybierz inną nazwę."), W.Name));
+  }
+
+  TPriceList Stored;
+  if (W.Id != 0) {
+    if (!FindPriceList(W.Id, Stored)) throw EProductError(ListGoneText);
+    if (Stored.CompanyId != W.CompanyId) throw EProductError(QStringLiteral("Cennik należy do innej firmy."));
+    CheckStoredVersion(srkPriceList, Stored.Name, Stored.Version, W.Version, Stored.ModifiedBy);
+  }
+
+  const QDateTime Stamp = FProducts->CurrentTime();
+  InTransaction([&] {
+    if (W.Id != 0) {
+      TDbQuery Update(*FConnection, QStringLiteral("UPDATE cennik SET nazwa = :nazwa, opis = :opis, aktywny = :aktywny, "
+                                                   "zmienil = :uzytkownik, data_modyfikacji = :czas, wersja = wersja + 1 "
+                                                   "WHERE id = :id AND wersja = :wersja"));
+      Update.SetTextParam(QStringLiteral("nazwa"), W.Name);
+      Update.SetTextParam(QStringLiteral("opis"), W.Description);
+      Update.SetParam(QStringLiteral("aktywny"), SqlBoolValue(W.Active));
+      Update.SetTextParam(QStringLiteral("uzytkownik"), AUser);
+      Update.SetDateTimeParam(QStringLiteral("czas"), Stamp);
+      Update.SetParam(QStringLiteral("id"), W.Id);
+      Update.SetParam(QStringLiteral("wersja"), W.Version);
+      RequireRowUpdated(srkPriceList, Stored.Name, Update.ExecSQL());
+      for (const TPriceListItem& Old : Stored.Items)
+        if (IndexOfPriceListItem(W.Items, Old.Id) < 0)
+          SqlExecute(*FConnection, QStringLiteral("DELETE FROM cennik_pozycja WHERE id = :id"), {{"id", Old.Id}});
+    } else {
+      TDbQuery Insert(*FConnection,
+                      DbInsertSql(*FConnection,
+                                  QStringLiteral("INSERT INTO cennik (id_firma, nazwa, opis, aktywny, utworzyl, data_utworzenia, "
+                                                 "zmienil, data_modyfikacji, wersja)"),
+                                  QStringLiteral("VALUES (:id_firma, :nazwa, :opis, :aktywny, :uzytkownik, :czas, :uzytkownik, "
+                                                 ":czas, 0)")));
+      Insert.SetParam(QStringLiteral("id_firma"), W.CompanyId);
+      Insert.SetTextParam(QStringLiteral("nazwa"), W.Name);
+      Insert.SetTextParam(QStringLiteral("opis"), W.Description);
+      Insert.SetParam(QStringLiteral("aktywny"), SqlBoolValue(W.Active));
+      Insert.SetTextParam(QStringLiteral("uzytkownik"), AUser);
+      Insert.SetDateTimeParam(QStringLiteral("czas"), Stamp);
+      W.Id = static_cast<int32_t>(Insert.NewId());
+    }
+
+    for (const TPriceListItem& Item : W.Items) {
+      if (Item.Id == 0 || IndexOfPriceListItem(Stored.Items, Item.Id) < 0) {
+        InsertPriceListItem(W.Id, Item);
+        continue;
+      }
+      TDbQuery Update(*FConnection, QStringLiteral("UPDATE cennik_pozycja SET id_towar = :id_towar, grupa = :grupa, "
+                                                   "cena_netto = :cena_netto, rabat = :rabat "
+                                                   "WHERE id = :id AND id_cennik = :id_cennik"));
+      BindItem(Update, Item);
+      Update.SetParam(QStringLiteral("id"), Item.Id);
+      Update.SetParam(QStringLiteral("id_cennik"), W.Id);
+      Update.ExecSQL();
+    }
+
+    SqlExecute(*FConnection, QStringLiteral("DELETE FROM cennik_kontrahent WHERE id_cennik = :id_cennik"),
+               {{"id_cennik", W.Id}});
+    for (const int32_t ContractorId : W.ContractorIds) {
+      if (ContractorId == 0) continue;
+      SqlExecute(*FConnection,
+                 QStringLiteral("DELETE FROM cennik_kontrahent WHERE id_firma = :id_firma AND id_kontrahent = :id_kontrahent"),
+                 {{"id_firma", W.CompanyId}, {"id_kontrahent", ContractorId}});
+      SqlExecute(*FConnection,
+                 QStringLiteral("INSERT INTO cennik_kontrahent (id_firma, id_kontrahent, id_cennik) "
+                                "VALUES (:id_firma, :id_kontrahent, :id_cennik)"),
+                 {{"id_firma", W.CompanyId}, {"id_kontrahent", ContractorId}, {"id_cennik", W.Id}});
+    }
+  });
+
+  if (!FindPriceList(W.Id, AList)) throw EProductError(QStringLiteral("Nie znaleziono zapisanego cennika."));
+}
+
+void TPriceListRepository::AssignContractor(int32_t ACompanyId, int32_t AContractorId, int32_t APriceListId) {
+  if (AContractorId == 0) throw EProductError(QStringLiteral("Zapisz kontrahenta przed przypisaniem cennika."));
+  TPriceList Present;
+  PriceListOf(ACompanyId, AContractorId, Present);
+  if (Present.Id == APriceListId) return;
+  if (APriceListId != 0) {
+    TPriceList Target;
+    if (!FindPriceList(APriceListId, Target) || Target.CompanyId != ACompanyId) throw EProductError(ListGoneText);
+  }
+
+  InTransaction([&] {
+    SqlExecute(*FConnection,
+               QStringLiteral("DELETE FROM cennik_kontrahent WHERE id_firma = :id_firma AND id_kontrahent = :id_kontrahent"),
+               {{"id_firma", ACompanyId}, {"id_kontrahent", AContractorId}});
+    if (APriceListId != 0)
+      SqlExecute(*FConnection,
+                 QStringLiteral("INSERT INTO cennik_kontrahent (id_firma, id_kontrahent, id_cennik) "
+                                "VALUES (:id_firma, :id_kontrahent, :id_cennik)"),
+                 {{"id_firma", ACompanyId}, {"id_kontrahent", AContractorId}, {"id_cennik", APriceListId}});
+    SqlExecute(*FConnection, QStringLiteral("UPDATE cennik SET wersja = wersja + 1 WHERE id = :stary OR id = :nowy"),
+               {{"stary", Present.Id}, {"nowy", APriceListId}});
+  });
+}
+
+void TPriceListRepository::DeletePriceList(int32_t AId) {
+  TPriceList List;
+  if (!FindPriceList(AId, List)) throw EProductError(ListGoneText);
+  InTransaction([&] {
+    SqlExecute(*FConnection, QStringLiteral("DELETE FROM cennik_kontrahent WHERE id_cennik = :id"), {{"id", AId}});
+    SqlExecute(*FConnection, QStringLiteral("DELETE FROM cennik_pozycja WHERE id_cennik = :id"), {{"id", AId}});
+    SqlExecute(*FConnection, QStringLiteral("DELETE FROM cennik WHERE id = :id"), {{"id", AId}});
+  });
+}
