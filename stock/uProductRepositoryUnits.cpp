@@ -1,0 +1,170 @@
+// Units and components editing of TProductRepository.
+#include "stock/uProductRepository.h"
+
+#include "common/uFormat.h"
+#include "platform/uDbConnection.h"
+#include "stock/uProductValidation.h"
+
+#include <QSet>
+
+namespace {
+
+const QString UnitGoneText = QStringLiteral("Nie znaleziono jednostki - mogła zostać usunięta.");
+const QString ComponentGoneText = QStringLiteral("Nie znaleziono składnika - mógł zostać usunięty.");
+
+} // namespace
+
+void TProductRepository::SaveUnit(TProductUnit& AUnit) {
+  const TProduct Item = RequireProduct(AUnit.ProductId);
+  TProductUnit U = AUnit;
+  U.Name = NormalizeSpaces(U.Name);
+  U.Gtin = U.Gtin.trimmed().remove(u' ');
+  if (U.Id != 0 && IndexOfProductUnit(Item.Units, U.Id) < 0) throw EProductError(UnitGoneText);
+  if (const QString Message = ValidateProductUnit(Item, U); !Message.isEmpty()) throw EProductError(Message);
+
+  if (!U.Gtin.isEmpty()) {
+    TProduct Other;
+    if (FindByGtin(Item.CompanyId, U.Gtin, Other) && Other.Id != Item.Id)
+      throw EProductError(Format(QStringLiteral("GTIN %s ma już pozycja %s."), U.Gtin, ProductCaption(Other)));
+    QString OtherUnit;
+    if (FindByBarcode(Item.CompanyId, U.Gtin, Other, OtherUnit) && Other.Id != Item.Id)
+      throw EProductError(
+          Format(QStringLiteral("GTIN %s ma już jednostka „%s” pozycji %s."), U.Gtin, OtherUnit, ProductCaption(Other)));
+  }
+
+  InTransaction([&] {
+    if (U.Id == 0) {
+      auto Insert = NewQuery(DbInsertSql(
+          Connection(), QStringLiteral("INSERT INTO towar_jednostka (id_towar, kolejnosc, jednostka, przelicznik, gtin)"),
+          QStringLiteral("VALUES (:id_towar, :kolejnosc, :jednostka, :przelicznik, :gtin)")));
+      Insert->SetParam(QStringLiteral("id_towar"), U.ProductId);
+      Insert->SetParam(QStringLiteral("kolejnosc"), CountProductUnits(Item.Units) + 1);
+      Insert->SetTextParam(QStringLiteral("jednostka"), U.Name);
+      Insert->SetCurrencyParam(QStringLiteral("przelicznik"), U.Factor);
+      Insert->SetTextParam(QStringLiteral("gtin"), U.Gtin);
+      U.Id = NewId(*Insert);
+    } else {
+      auto Update = NewQuery(QStringLiteral(
+          "UPDATE towar_jednostka SET jednostka = :jednostka, przelicznik = :przelicznik, gtin = :gtin WHERE id = :id"));
+      Update->SetTextParam(QStringLiteral("jednostka"), U.Name);
+      Update->SetCurrencyParam(QStringLiteral("przelicznik"), U.Factor);
+      Update->SetTextParam(QStringLiteral("gtin"), U.Gtin);
+      Update->SetParam(QStringLiteral("id"), U.Id);
+      Update->ExecSQL();
+    }
+  });
+
+  // Another user may have deleted the row in between: the update then changed nothing.
+  const TProductUnits Units = GetUnits(U.ProductId);
+  const int Index = IndexOfProductUnit(Units, U.Id);
+  if (Index < 0) throw EProductError(UnitGoneText);
+  AUnit = Units[Index];
+}
+
+void TProductRepository::DeleteUnit(int32_t AId) {
+  const auto ProductId =
+      static_cast<int32_t>(QueryInteger(QStringLiteral("SELECT id_towar FROM towar_jednostka WHERE id = :id"), {{"id", AId}}));
+  if (ProductId == 0) throw EProductError(UnitGoneText);
+  RequireProduct(ProductId);
+  InTransaction([&] {
+    ExecSql(QStringLiteral("DELETE FROM towar_jednostka WHERE id = :id"), {{"id", AId}});
+    const TProductUnits Units = GetUnits(ProductId);
+    for (qsizetype i = 0; i < Units.size(); ++i)
+      if (Units[i].Position != i + 1)
+        ExecSql(QStringLiteral("UPDATE towar_jednostka SET kolejnosc = :kolejnosc WHERE id = :id"),
+                {{"kolejnosc", i + 1}, {"id", Units[i].Id}});
+  });
+}
+
+void TProductRepository::SaveComponent(TProductComponent& AComponent) {
+  const TProduct Parent = RequireProduct(AComponent.ProductId);
+  TProduct Part;
+  if (!FindProduct(AComponent.ComponentId, Part)) throw EProductError(QStringLiteral("Wybierz składnik z kartoteki."));
+  if (const QString Message = ValidateComponent(Parent, Part, AComponent.Quantity); !Message.isEmpty())
+    throw EProductError(Message);
+  if (const int Same = IndexOfComponentProduct(Parent.Components, Part.Id); Same >= 0 && Parent.Components[Same].Id != AComponent.Id)
+    throw EProductError(Format(QStringLiteral("Składnik %s jest już w składzie - zmień jego ilość."), ProductCaption(Part)));
+  if (AComponent.Id != 0 && IndexOfProductComponent(Parent.Components, AComponent.Id) < 0)
+    throw EProductError(ComponentGoneText);
+  if (Part.Kind == pkGoods && ContainsProduct(Part.Id, Parent.Id))
+    throw EProductError(Format(QStringLiteral("Towar %s zawiera już (także pośrednio) %s - receptura nie może tworzyć cyklu."),
+                               ProductCaption(Part), ProductCaption(Parent)));
+
+  int32_t Id = AComponent.Id;
+  InTransaction([&] {
+    if (Id == 0) {
+      auto Insert = NewQuery(DbInsertSql(
+          Connection(), QStringLiteral("INSERT INTO towar_skladnik (id_towar, id_towar_skladnik, kolejnosc, ilosc)"),
+          QStringLiteral("VALUES (:id_towar, :id_towar_skladnik, :kolejnosc, :ilosc)")));
+      Insert->SetParam(QStringLiteral("id_towar"), Parent.Id);
+      Insert->SetParam(QStringLiteral("id_towar_skladnik"), Part.Id);
+      Insert->SetParam(QStringLiteral("kolejnosc"), CountProductComponents(Parent.Components) + 1);
+      Insert->SetCurrencyParam(QStringLiteral("ilosc"), AComponent.Quantity);
+      Id = NewId(*Insert);
+    } else {
+      auto Update = NewQuery(
+          QStringLiteral("UPDATE towar_skladnik SET id_towar_skladnik = :id_towar_skladnik, ilosc = :ilosc WHERE id = :id"));
+      Update->SetParam(QStringLiteral("id_towar_skladnik"), Part.Id);
+      Update->SetCurrencyParam(QStringLiteral("ilosc"), AComponent.Quantity);
+      Update->SetParam(QStringLiteral("id"), Id);
+      Update->ExecSQL();
+    }
+  });
+
+  // Another user may have deleted the row in between: the update then changed nothing.
+  const TProductComponents Components = GetComponents(Parent.Id);
+  const int Index = IndexOfProductComponent(Components, Id);
+  if (Index < 0) throw EProductError(ComponentGoneText);
+  AComponent = Components[Index];
+}
+
+void TProductRepository::DeleteComponent(int32_t AId) {
+  const auto ParentId =
+      static_cast<int32_t>(QueryInteger(QStringLiteral("SELECT id_towar FROM towar_skladnik WHERE id = :id"), {{"id", AId}}));
+  if (ParentId == 0) throw EProductError(ComponentGoneText);
+  RequireProduct(ParentId);
+  InTransaction([&] {
+    ExecSql(QStringLiteral("DELETE FROM towar_skladnik WHERE id = :id"), {{"id", AId}});
+    RenumberComponents(ParentId);
+  });
+}
+
+void TProductRepository::MoveComponent(int32_t AId, int32_t ADelta) {
+  const auto ParentId =
+      static_cast<int32_t>(QueryInteger(QStringLiteral("SELECT id_towar FROM towar_skladnik WHERE id = :id"), {{"id", AId}}));
+  if (ParentId == 0) throw EProductError(ComponentGoneText);
+  RequireProduct(ParentId);
+  const TProductComponents Rows = GetComponents(ParentId);
+  const int64_t From = IndexOfProductComponent(Rows, AId);
+  const int64_t To = From + ADelta;
+  if (From < 0 || To < 0 || To >= Rows.size()) return;
+  InTransaction([&] {
+    const QString Sql = QStringLiteral("UPDATE towar_skladnik SET kolejnosc = :kolejnosc WHERE id = :id");
+    ExecSql(Sql, {{"kolejnosc", To + 1}, {"id", Rows[From].Id}});
+    ExecSql(Sql, {{"kolejnosc", From + 1}, {"id", Rows[To].Id}});
+  });
+}
+
+bool TProductRepository::ContainsProduct(int32_t AStartId, int32_t ATargetId) const {
+  QList<int32_t> Stack{AStartId};
+  QSet<int32_t> Visited;
+  auto Query = NewQuery(QStringLiteral("SELECT id_towar_skladnik FROM towar_skladnik WHERE id_towar = :id_towar"));
+  while (!Stack.isEmpty()) {
+    const int32_t Id = Stack.takeLast();
+    if (Id == ATargetId) return true;
+    if (Visited.contains(Id)) continue;
+    Visited.insert(Id);
+    Query->SetParam(QStringLiteral("id_towar"), Id);
+    for (Query->Open(); !Query->Eof(); Query->Next()) Stack.append(static_cast<int32_t>(Query->FieldInteger(0)));
+    Query->Close();
+  }
+  return false;
+}
+
+void TProductRepository::RenumberComponents(int32_t AProductId) {
+  const TProductComponents Rows = GetComponents(AProductId);
+  for (qsizetype i = 0; i < Rows.size(); ++i)
+    if (Rows[i].Position != i + 1)
+      ExecSql(QStringLiteral("UPDATE towar_skladnik SET kolejnosc = :kolejnosc WHERE id = :id"),
+              {{"kolejnosc", i + 1}, {"id", Rows[i].Id}});
+}
