@@ -149,6 +149,7 @@ TEST_F(BatchLines, SetLineBatchOnReceiptsIssuesAndTransfers) {
        Refusal("Numer partii może mieć najwyżej 50 znaków.")},
       {"expiry out of range", Early, QStringLiteral("A"), 0, QDate(1999, 12, 31), Refusal("Data ważności jest nieprawidłowa.")},
       {"a missing line", 99999, {}, 0, {}, NotFound},
+      {"a transfer line without its half", FRows->AddLine(Transfer, Milk, C("1"), C("2"), 1, Shop), {}, 0, {}, NotFound},
   };
   for (const TCase& Case : Cases) EXPECT_EQ(SetError(Case.Line, Case.Batch, Case.Choice, Case.Expiry), Case.Expected) << Case.Name;
   EXPECT_EQ(LineRows(Receipt)[0], "1|5|2|A1 x|2025-06-01|null|null|null");
