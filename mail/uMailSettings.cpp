@@ -5,6 +5,9 @@
 #include "mail/uSmtpMailSender.h"
 #include "platform/uPlatformCrypto.h"
 
+#include <QRegularExpression>
+#include <QUrl>
+
 #include <algorithm>
 
 std::function<TMailSenderPtr()> MailSenderFactory;
@@ -48,7 +51,7 @@ QString TMailSettings::Validate() const {
   const QString H = Host.trimmed();
   if (H.isEmpty())
     return QStringLiteral("Podaj serwer poczty wychodzącej (SMTP), np. smtp.twojafirma.pl.");
-  if (H.contains(QLatin1Char(' ')) || H.contains(QLatin1Char('/')) || HasMailControlChars(H))
+  if (H.contains(QLatin1Char(' ')) || H.contains(QLatin1Char('/')) || MailHostForUrl(H).isEmpty())
     return QStringLiteral("Nieprawidłowa nazwa serwera SMTP - wpisz samą nazwę, bez „https://” i ukośników, "
                           "np. smtp.twojafirma.pl.");
   if (Port <= 0 || Port > 65535)
@@ -74,6 +77,18 @@ TMailSenderPtr CreateMailSender() {
   if (MailSenderFactory)
     return MailSenderFactory();
   return std::make_shared<TSmtpMailSender>();
+}
+
+QByteArray MailHostForUrl(const QString& AHost) {
+  static const QRegularExpression Name(QStringLiteral("^[A-Za-z0-9._-]+$"));
+  static const QRegularExpression Ipv6(QStringLiteral("^[0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*$"));
+  const QString Host = AHost.trimmed();
+  if (Ipv6.match(Host).hasMatch())
+    return '[' + Host.toLatin1() + ']';
+  if (HasMailControlChars(Host))
+    return QByteArray();
+  const QByteArray Ace = QUrl::toAce(Host);
+  return Name.match(QString::fromLatin1(Ace)).hasMatch() ? Ace : QByteArray();
 }
 
 bool HasMailControlChars(const QString& AText) {

@@ -5,6 +5,7 @@
 // through a replaceable IMailSender; CreateMailSender gives the standard SMTP sender.
 #include "common/uException.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -60,6 +61,9 @@ TMailSenderPtr CreateMailSender();
 // True when the text holds a control character (CR, LF, tab, any other C0/C1 code or DEL).
 bool HasMailControlChars(const QString& AText);
 bool IsValidMailAddress(const QString& AAddress);
+// The server name as it goes into a URL: ASCII (IDNA), an IPv6 literal in brackets; empty for a name
+// that holds anything else (a port, a user, a path).
+QByteArray MailHostForUrl(const QString& AHost);
 // At least one address, and every address valid.
 bool IsValidMailAddressList(const QString& AAddresses);
 // Every "," read as ";", split at ";", each part trimmed, empty parts dropped.

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -84,21 +83,6 @@ QString TransferError(CURLcode ACode, const QString& AHost, int APort, const cha
   return Text + QStringLiteral(" (") + Detail + QLatin1Char(')');
 }
 
-// The host as libcurl takes it: ASCII (IDNA), an IPv6 literal in brackets; anything that could change
-// the address libcurl reads is refused.
-QByteArray UrlHost(const QString& AHost) {
-  static const QRegularExpression Name(QStringLiteral("^[A-Za-z0-9._-]+$"));
-  static const QRegularExpression Ipv6(QStringLiteral("^[0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*$"));
-  const QString Host = AHost.trimmed();
-  if (Ipv6.match(Host).hasMatch())
-    return '[' + Host.toLatin1() + ']';
-  const QByteArray Ace = QUrl::toAce(Host);
-  if (Ace.isEmpty() || !Name.match(QString::fromLatin1(Ace)).hasMatch())
-    throw EMailError(QStringLiteral("Nieprawidłowa nazwa serwera SMTP - wpisz samą nazwę, bez „https://” i ukośników, "
-                                    "np. smtp.twojafirma.pl."));
-  return Ace;
-}
-
 QByteArray AddressDomain(const QString& AAddress) {
   QByteArray Domain = QUrl::toAce(AAddress.mid(AAddress.indexOf(QLatin1Char('@')) + 1));
   for (qsizetype I = Domain.size() - 1; I >= 0; --I) {
@@ -113,7 +97,7 @@ QByteArray AddressDomain(const QString& AAddress) {
 
 QByteArray TSmtpMailSender::ServerUrl(const TMailSettings& ASettings) const {
   const bool Implicit = ASettings.UseSsl && ASettings.Port == FImplicitTlsPort;
-  return (Implicit ? QByteArrayLiteral("smtps://") : QByteArrayLiteral("smtp://")) + UrlHost(ASettings.Host) + ':' +
+  return (Implicit ? QByteArrayLiteral("smtps://") : QByteArrayLiteral("smtp://")) + MailHostForUrl(ASettings.Host) + ':' +
          QByteArray::number(ASettings.Port);
 }
 

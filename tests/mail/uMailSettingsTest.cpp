@@ -30,6 +30,9 @@ TEST(MailAddressTest, ListsAreSplitAtCommasAndSemicolons) {
   EXPECT_FALSE(IsValidMailAddressList(QStringLiteral(" ;, ;")));
   EXPECT_FALSE(IsValidMailAddressList(QStringLiteral("a@b.pl; zly")));
   EXPECT_EQ(MailParameterName(7, QStringLiteral("serwer")), QStringLiteral("poczta.7.serwer"));
+  EXPECT_TRUE(MailHostForUrl(QStringLiteral(" poczta.łódź.pl ")).startsWith("poczta.xn--"));
+  EXPECT_EQ(MailHostForUrl(QStringLiteral("::1")), "[::1]");
+  EXPECT_EQ(MailHostForUrl(QStringLiteral("a@b.pl")), "");
 }
 
 TEST(MailSettingsTest, SenderTextAndCheckOrder) {
@@ -49,6 +52,8 @@ TEST(MailSettingsTest, SenderTextAndCheckOrder) {
       {[](TMailSettings& X) { X.Host = QStringLiteral("  "); X.Port = 0; }, "Podaj serwer poczty wychodzącej (SMTP)"},
       {[](TMailSettings& X) { X.Host = QStringLiteral("https://smtp.firma.pl"); }, "Nieprawidłowa nazwa serwera SMTP - wpisz samą nazwę"},
       {[](TMailSettings& X) { X.Host = QStringLiteral("smtp firma.pl"); }, "Nieprawidłowa nazwa serwera SMTP - wpisz samą nazwę"},
+      {[](TMailSettings& X) { X.Host = QStringLiteral("smtp.firma.pl:587"); }, "Nieprawidłowa nazwa serwera SMTP - wpisz samą nazwę"},
+      {[](TMailSettings& X) { X.Host = QStringLiteral("smtp\r\n.firma.pl"); }, "Nieprawidłowa nazwa serwera SMTP - wpisz samą nazwę"},
       {[](TMailSettings& X) { X.Port = 0; X.FromAddress.clear(); }, "Podaj port serwera SMTP (zwykle 465 albo 587)."},
       {[](TMailSettings& X) { X.Port = 70000; }, "Podaj port serwera SMTP (zwykle 465 albo 587)."},
       {[](TMailSettings& X) { X.FromAddress = QStringLiteral("biuro"); }, "Podaj prawidłowy adres e-mail nadawcy (skrzynka firmy)."},
