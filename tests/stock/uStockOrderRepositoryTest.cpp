@@ -245,6 +245,12 @@ TEST_F(OrderStore, LineUnits) {
   EXPECT_EQ(Stored(), (QStringList{"null|null", "Karton|12", "null|null", "Karton|10"}));
   O.Lines[1].ProductId = FOther;
   EXPECT_EQ(SaveError(O), Refusal("Pozycja 2: towar T2 T2 nie ma jednostki „Karton”."));
+
+  // A stored unit without a usable factor reads as the base unit.
+  FConnection->ExecSQL(QStringLiteral("UPDATE zamowienie_pozycja SET przelicznik = 0 WHERE kolejnosc = 2"));
+  ASSERT_TRUE(FOrders->FindOrder(O.Id, O));
+  EXPECT_TRUE(O.Lines[1].LineUnit.isEmpty());
+  EXPECT_EQ(O.Lines[1].Factor, C("1"));
 }
 
 TEST_F(OrderStore, RealizedLinesRules) {
