@@ -4,6 +4,7 @@
 #include "common/uFormat.h"
 #include "platform/uDbConnection.h"
 #include "stock/uProductValidation.h"
+#include "stock/uStockQueries.h"
 
 #include <QSet>
 
@@ -11,6 +12,23 @@ namespace {
 
 const QString UnitGoneText = QStringLiteral("Nie znaleziono jednostki - mogła zostać usunięta.");
 const QString ComponentGoneText = QStringLiteral("Nie znaleziono składnika - mógł zostać usunięty.");
+
+// The item that owns row AId of towar_jednostka or towar_skladnik; AGoneText when the row is gone.
+int32_t OwnerOfRow(TDbConnection& AConnection, const QString& ATable, int32_t AId, const QString& AGoneText) {
+  const auto ProductId = static_cast<int32_t>(
+      SqlQueryInteger(AConnection, QStringLiteral("SELECT id_towar FROM ") + ATable + QStringLiteral(" WHERE id = :id"), {{"id", AId}}));
+  if (ProductId == 0) throw EProductError(AGoneText);
+  return ProductId;
+}
+
+// Writes kolejnosc = i + 1 for the row at index i of an item's rows where it differs.
+template <typename TRows>
+void RenumberRows(TDbConnection& AConnection, const QString& ATable, const TRows& ARows) {
+  for (qsizetype i = 0; i < ARows.size(); ++i)
+    if (ARows[i].Position != i + 1)
+      SqlExecute(AConnection, QStringLiteral("UPDATE ") + ATable + QStringLiteral(" SET kolejnosc = :kolejnosc WHERE id = :id"),
+                 {{"kolejnosc", i + 1}, {"id", ARows[i].Id}});
+}
 
 } // namespace
 
@@ -62,17 +80,11 @@ void TProductRepository::SaveUnit(TProductUnit& AUnit) {
 }
 
 void TProductRepository::DeleteUnit(int32_t AId) {
-  const auto ProductId =
-      static_cast<int32_t>(QueryInteger(QStringLiteral("SELECT id_towar FROM towar_jednostka WHERE id = :id"), {{"id", AId}}));
-  if (ProductId == 0) throw EProductError(UnitGoneText);
+  const int32_t ProductId = OwnerOfRow(Connection(), QStringLiteral("towar_jednostka"), AId, UnitGoneText);
   RequireProduct(ProductId);
   InTransaction([&] {
     ExecSql(QStringLiteral("DELETE FROM towar_jednostka WHERE id = :id"), {{"id", AId}});
-    const TProductUnits Units = GetUnits(ProductId);
-    for (qsizetype i = 0; i < Units.size(); ++i)
-      if (Units[i].Position != i + 1)
-        ExecSql(QStringLiteral("UPDATE towar_jednostka SET kolejnosc = :kolejnosc WHERE id = :id"),
-                {{"kolejnosc", i + 1}, {"id", Units[i].Id}});
+    RenumberRows(Connection(), QStringLiteral("towar_jednostka"), GetUnits(ProductId));
   });
 }
 
@@ -119,9 +131,7 @@ void TProductRepository::SaveComponent(TProductComponent& AComponent) {
 }
 
 void TProductRepository::DeleteComponent(int32_t AId) {
-  const auto ParentId =
-      static_cast<int32_t>(QueryInteger(QStringLiteral("SELECT id_towar FROM towar_skladnik WHERE id = :id"), {{"id", AId}}));
-  if (ParentId == 0) throw EProductError(ComponentGoneText);
+  const int32_t ParentId = OwnerOfRow(Connection(), QStringLiteral("towar_skladnik"), AId, ComponentGoneText);
   RequireProduct(ParentId);
   InTransaction([&] {
     ExecSql(QStringLiteral("DELETE FROM towar_skladnik WHERE id = :id"), {{"id", AId}});
@@ -130,9 +140,7 @@ void TProductRepository::DeleteComponent(int32_t AId) {
 }
 
 void TProductRepository::MoveComponent(int32_t AId, int32_t ADelta) {
-  const auto ParentId =
-      static_cast<int32_t>(QueryInteger(QStringLiteral("SELECT id_towar FROM towar_skladnik WHERE id = :id"), {{"id", AId}}));
-  if (ParentId == 0) throw EProductError(ComponentGoneText);
+  const int32_t ParentId = OwnerOfRow(Connection(), QStringLiteral("towar_skladnik"), AId, ComponentGoneText);
   RequireProduct(ParentId);
   const TProductComponents Rows = GetComponents(ParentId);
   const int64_t From = IndexOfProductComponent(Rows, AId);
@@ -162,9 +170,5 @@ bool TProductRepository::ContainsProduct(int32_t AStartId, int32_t ATargetId) co
 }
 
 void TProductRepository::RenumberComponents(int32_t AProductId) {
-  const TProductComponents Rows = GetComponents(AProductId);
-  for (qsizetype i = 0; i < Rows.size(); ++i)
-    if (Rows[i].Position != i + 1)
-      ExecSql(QStringLiteral("UPDATE towar_skladnik SET kolejnosc = :kolejnosc WHERE id = :id"),
-              {{"kolejnosc", i + 1}, {"id", Rows[i].Id}});
+  RenumberRows(Connection(), QStringLiteral("towar_skladnik"), GetComponents(AProductId));
 }
