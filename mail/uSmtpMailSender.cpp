@@ -72,7 +72,9 @@ QString TransferError(CURLcode ACode, const QString& AHost, int APort, const cha
     break;
   case CURLE_LOGIN_DENIED:
   case CURLE_AUTH_ERROR: Text = QStringLiteral("serwer odrzucił użytkownika albo hasło."); break;
-  case CURLE_SEND_ERROR:
+  case CURLE_SEND_ERROR: // libcurl's code for a refused MAIL FROM, RCPT TO or DATA as well
+    Text = Format(QStringLiteral("serwer %s odrzucił nadawcę, odbiorcę albo wiadomość albo przerwał połączenie."), AHost);
+    break;
   case CURLE_RECV_ERROR:
   case CURLE_GOT_NOTHING:
     Text = Format(QStringLiteral("połączenie z serwerem %s zostało przerwane."), AHost);
@@ -184,6 +186,10 @@ void TSmtpMailSender::Send(const TMailSettings& ASettings, const TMailMessage& A
   curl_easy_setopt(C, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!CaFile.isEmpty())
     curl_easy_setopt(C, CURLOPT_CAINFO, CaFile.constData());
+#ifdef _WIN32
+  else
+    curl_easy_setopt(C, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA)); // the Windows store
+#endif
   if (!User.isEmpty()) {
     curl_easy_setopt(C, CURLOPT_USERNAME, User.constData());
     curl_easy_setopt(C, CURLOPT_PASSWORD, Password.constData());
