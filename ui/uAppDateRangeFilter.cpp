@@ -66,6 +66,18 @@ TAppDateRangeFilter::TAppDateRangeFilter(QObject* AOwner, TAppLayoutGroup* APare
   SetPreset(APreset);
 }
 
+TAppLayoutGroup* TAppDateRangeFilter::AddPanel(TAppLayoutGroup* AParent, int AIndex) {
+  if (!AParent)
+    throw EArgumentNilException(QStringLiteral("Filtr dat wymaga grupy układu okna."));
+  TAppLayoutGroup* panel = AParent->AddGroup(ldHorizontal, QString(), AIndex);
+  panel->setObjectName(QStringLiteral("grpDateFilter"));
+  panel->SetHidden(true);
+  panel->SetShowBorder(false);
+  panel->SetAlignHorz(ahClient);
+  panel->SetAlignVert(avTop);
+  return panel;
+}
+
 TAppDateRange TAppDateRangeFilter::Range() const { return TAppDateRange::Make(FFrom->Date(), FTo->Date()); }
 
 void TAppDateRangeFilter::SetRange(const TAppDateRange& ARange) {

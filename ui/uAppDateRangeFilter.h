@@ -18,6 +18,11 @@ public:
   TAppDateRangeFilter(QObject* AOwner, TAppLayoutGroup* AParent, const QString& ACaption, TAppDateRangePreset APreset,
                       const QStringList& ADateKinds, const QDate& AToday = QDate());
 
+  // A borderless horizontal row for a filter in AParent, full width at the top; at position AIndex among
+  // the parent's children when AIndex is 0 or more, else at the end. Raises EArgumentNilException
+  // without AParent.
+  static TAppLayoutGroup* AddPanel(TAppLayoutGroup* AParent, int AIndex = -1);
+
   TAppDateRange Range() const;
   // All dates select "Wszystkie daty", any other range "Inny zakres".
   void SetRange(const TAppDateRange& ARange);

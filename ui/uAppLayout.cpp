@@ -271,13 +271,14 @@ void TAppLayoutGroup::UpdateFrame() {
   update();
 }
 
-void TAppLayoutGroup::Adopt(TAppLayoutElement* AChild, const QString& ACaption) {
-  FChildren.push_back(AChild);
+void TAppLayoutGroup::Adopt(TAppLayoutElement* AChild, const QString& ACaption, int AIndex) {
+  const int index = AIndex >= 0 && AIndex < Count() ? AIndex : Count();
+  FChildren.insert(FChildren.begin() + index, AChild);
   connect(AChild, &QObject::destroyed, this, [this](QObject* AObject) {
     FChildren.erase(std::remove(FChildren.begin(), FChildren.end(), AObject), FChildren.end());
   });
   if (FTabs) {
-    FTabs->addTab(AChild, ACaption);
+    FTabs->insertTab(index, AChild, ACaption);
     return;
   }
   Relayout();
@@ -290,11 +291,11 @@ TAppLayoutItem* TAppLayoutGroup::AddItem(QWidget* AControl, const QString& ACapt
   return item;
 }
 
-TAppLayoutGroup* TAppLayoutGroup::AddGroup(TAppLayoutDirection ADirection, const QString& ACaption) {
+TAppLayoutGroup* TAppLayoutGroup::AddGroup(TAppLayoutDirection ADirection, const QString& ACaption, int AIndex) {
   auto* group = new TAppLayoutGroup(this, FTabs ? static_cast<QWidget*>(FTabs) : this, ADirection);
   group->FCaption = ACaption;
   group->UpdateFrame();
-  Adopt(group, ACaption);
+  Adopt(group, ACaption, AIndex);
   return group;
 }
 

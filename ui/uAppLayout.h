@@ -95,7 +95,8 @@ public:
   int Count() const { return static_cast<int>(FChildren.size()); }
   TAppLayoutElement* Element(int AIndex) const { return FChildren[AIndex]; }
   TAppLayoutItem* AddItem(QWidget* AControl, const QString& ACaption = QString());
-  TAppLayoutGroup* AddGroup(TAppLayoutDirection ADirection, const QString& ACaption = QString());
+  // AIndex 0 or more: placed at that position among the children (at the end beyond them).
+  TAppLayoutGroup* AddGroup(TAppLayoutDirection ADirection, const QString& ACaption = QString(), int AIndex = -1);
   // Tabbed groups: the tabs, the selected one and how many are offered.
   QTabWidget* Tabs() const { return FTabs; }
   int TabIndex() const;
@@ -115,7 +116,7 @@ protected:
 
 private:
   friend class TAppLayoutElement;
-  void Adopt(TAppLayoutElement* AChild, const QString& ACaption);
+  void Adopt(TAppLayoutElement* AChild, const QString& ACaption, int AIndex = -1);
   void AlignCaptions();
   void UpdateFrame();
   void MakeLayout();

@@ -94,3 +94,33 @@ TEST_F(TDateRangeFilterTest, OneEventPerActionAndReversedRangesCorrected) {
   EXPECT_EQ(Events, 2);
   EXPECT_EQ(filter->Range(), TAppDateRange::Make(QDate(2025, 1, 1), QDate(2025, 12, 31)));
 }
+
+TEST_F(TDateRangeFilterTest, PanelsGoWhereTheyAreAsked) {
+  EXPECT_THROW(TAppDateRangeFilter::AddPanel(nullptr, 0), EArgumentNilException);
+  TAppLayoutGroup* root = Layout->Root();
+  root->AddItem(new QLineEdit, QStringLiteral("Nazwa:"));
+  root->AddItem(new QLineEdit, QStringLiteral("Kod:"));
+  TAppLayoutGroup* first = TAppDateRangeFilter::AddPanel(root, 0);
+  TAppLayoutGroup* middle = TAppDateRangeFilter::AddPanel(root, 2);
+  TAppLayoutGroup* last = TAppDateRangeFilter::AddPanel(root, -1);
+  TAppLayoutGroup* beyond = TAppDateRangeFilter::AddPanel(root, 99);
+  ASSERT_EQ(root->Count(), 6);
+  EXPECT_EQ(root->Element(0), first);
+  EXPECT_EQ(root->Element(2), middle);
+  EXPECT_EQ(root->Element(4), last);
+  EXPECT_EQ(root->Element(5), beyond);
+  EXPECT_EQ(first->Direction(), ldHorizontal);
+  EXPECT_TRUE(first->Hidden());
+  EXPECT_FALSE(first->ShowBorder());
+  EXPECT_TRUE(first->Caption().isEmpty());
+  EXPECT_EQ(first->AlignHorz(), ahClient);
+  EXPECT_EQ(first->AlignVert(), avTop);
+
+  // The filter's row lies in its panel, in order.
+  TAppDateRangeFilter filter(nullptr, first, QStringLiteral("Okres:"), drpThisYear,
+                             {QStringLiteral("Wystawienia"), QStringLiteral("Sprzedaży")}, QDate(2026, 11, 27));
+  ASSERT_EQ(first->Count(), 4);
+  EXPECT_EQ(first->Element(0), TAppLayoutItem::Of(filter.KindCombo()));
+  EXPECT_EQ(first->Element(3), TAppLayoutItem::Of(filter.ToEdit()));
+  EXPECT_EQ(TAppLayoutItem::Of(filter.PresetCombo())->Caption(), QStringLiteral("Okres:"));
+}
