@@ -93,7 +93,8 @@ TPriceLists TPriceListRepository::ReadLists(const QString& AWhere, const char* A
     Query.SetParam(Param, AValue);
     for (Query.Open(); !Query.Eof(); Query.Next()) {
       const TPriceListItem Item = ReadItem(Query);
-      Lists[IndexOfId.value(Item.PriceListId)].Items.append(Item);
+      // A list another workstation added after the headers were read is not among them.
+      if (const auto It = IndexOfId.constFind(Item.PriceListId); It != IndexOfId.cend()) Lists[*It].Items.append(Item);
     }
   }
   {
@@ -102,8 +103,8 @@ TPriceLists TPriceListRepository::ReadLists(const QString& AWhere, const char* A
                                      AWhere + QStringLiteral(" ORDER BY k.id"));
     Query.SetParam(Param, AValue);
     for (Query.Open(); !Query.Eof(); Query.Next())
-      Lists[IndexOfId.value(static_cast<int32_t>(Query.FieldInteger(0)))].ContractorIds.append(
-          static_cast<int32_t>(Query.FieldInteger(1)));
+      if (const auto It = IndexOfId.constFind(static_cast<int32_t>(Query.FieldInteger(0))); It != IndexOfId.cend())
+        Lists[*It].ContractorIds.append(static_cast<int32_t>(Query.FieldInteger(1)));
   }
   std::stable_sort(Lists.begin(), Lists.end(),
                    [](const TPriceList& A, const TPriceList& B) { return ComparePriceListText(A.Name, B.Name) < 0; });
