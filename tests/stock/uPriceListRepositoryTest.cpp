@@ -132,6 +132,15 @@ TEST_F(PriceListRepository, Refusals) {
   Hurt.Description = QStringLiteral("nowy");
   FPrices->SavePriceList(Hurt, QStringLiteral("Jan"));
   EXPECT_EQ(Refused(Stale), "EProductConflictError: Cennik Hurt zmienił w międzyczasie inny użytkownik (Jan) - zamknij okno i otwórz je ponownie.");
+  // The versioned update finds no row (another save came between): nothing of the save is written.
+  FConnection->ExecSQL(QStringLiteral("CREATE TEMP TRIGGER t_wersja BEFORE UPDATE ON cennik BEGIN SELECT RAISE(IGNORE); END"));
+  TPriceList Late = Hurt;
+  Late.Items = {NewPriceListProductItem(A.Id, true, C("1"))};
+  Late.ContractorIds = {5};
+  EXPECT_EQ(Refused(Late), "EProductConflictError: Cennik Hurt zmienił w międzyczasie inny użytkownik - zamknij okno i otwórz je ponownie.");
+  FConnection->ExecSQL(QStringLiteral("DROP TRIGGER t_wersja"));
+  EXPECT_EQ(Integer(QStringLiteral("SELECT COUNT(*) FROM cennik_pozycja")) + Integer(QStringLiteral("SELECT COUNT(*) FROM cennik_kontrahent")), 0);
+
   TPriceList Moved = Hurt;
   Moved.CompanyId = FBeta;
   Moved.Name = QStringLiteral("Hurt B2B");
