@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <stdexcept>
@@ -131,6 +132,10 @@ TEST_F(TMdiTest, OpensEachKeyOnceAsATab) {
   EXPECT_EQ(TAppMdi::TabHint(users), QStringLiteral("Użytkownicy - Podtytuł okna"));
   users->SetTitle(QStringLiteral("Użytkownicy programu"), QString());
   EXPECT_EQ(Tabs()->tabText(0), QStringLiteral("Użytkownicy programu"));
+  // Esc does not close a tab as it would cancel a dialog.
+  QTest::keyClick(users, Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(TAppMdi::Find(QStringLiteral("Uzytkownicy")), users);
 
   // A button with a modal result and no handler of its own closes the tab; so does the footer's OK.
   QPointer<QWidget> gone = lower;
@@ -181,6 +186,13 @@ TEST_F(TMdiTest, ClosingFreesTheWindowAndItsTiedObjectsLastFirst) {
   EXPECT_EQ(TAppMdi::Find(QStringLiteral("A")), nullptr);
   EXPECT_EQ(freed, (std::vector<QString>{QStringLiteral("second"), QStringLiteral("first")}));
   EXPECT_EQ(Changes, 1);
+
+  // A middle click on a tab closes it.
+  Open(QStringLiteral("B"));
+  QTabBar* bar = Tabs()->tabBar();
+  QTest::mouseClick(bar, Qt::MiddleButton, Qt::NoModifier, bar->tabRect(0).center());
+  EXPECT_EQ(TAppMdi::Find(QStringLiteral("B")), nullptr);
+  EXPECT_EQ(Tabs()->count(), 0);
 }
 
 TEST_F(TMdiTest, CloseAllAsksEveryWindow) {
