@@ -24,7 +24,7 @@ const QString KTitle = QStringLiteral("Zamykanie programu");
 constexpr int KMaxMinutes = 1440;
 
 struct TExitState {
-  QDateTime LastActivity;
+  qint64 LastActivity = 0;  // milliseconds since the epoch: cheap to take at every input
   bool Countdown = false;
   QPointer<TAppExitGuardEvents> Events;
   TAppExitGuard::TCloseOption CloseOption;
@@ -34,7 +34,7 @@ struct TExitState {
 TExitState& State() {
   static TExitState state = [] {
     TExitState s;
-    s.LastActivity = QDateTime::currentDateTime();
+    s.LastActivity = QDateTime::currentMSecsSinceEpoch();
     return s;
   }();
   return state;
@@ -67,7 +67,7 @@ TAppExitGuard::TAppExitGuard(QWidget* AForm) : QObject(AForm), FForm(AForm) {
 void TAppExitGuard::Initialize() {
   TExitState& state = State();
   if (state.Events) return;
-  state.LastActivity = Now();
+  Activity();
   state.Events = new TAppExitGuardEvents(qApp);
   TPlatformSession::Install(SetEndingOfAll, CloseRequested);
 }
@@ -112,9 +112,12 @@ void TAppExitGuard::SetIdleMinutes(int AValue) {
   Activity();
 }
 
-void TAppExitGuard::Activity() { State().LastActivity = Now(); }
+void TAppExitGuard::Activity() {
+  TExitState& state = State();
+  state.LastActivity = state.Clock ? state.Clock().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+}
 
-QDateTime TAppExitGuard::LastActivity() { return State().LastActivity; }
+QDateTime TAppExitGuard::LastActivity() { return QDateTime::fromMSecsSinceEpoch(State().LastActivity); }
 
 bool TAppExitGuard::IsIdle(const QDateTime& ANow, int AMinutes) {
   const QDateTime last = LastActivity();
