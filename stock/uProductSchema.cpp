@@ -20,6 +20,7 @@ const char* const StepDescriptions[ProductSchemaVersion] = {
     "Towary: wycena FIFO z partiami (numer partii, data ważności, rozchód FEFO), stan otwarcia po cenie zakupu",
     "Towary: PZ z dostawy bez faktury (magazyn z WMS) - faktura zakupu dołączana później",
     "Towary: inwentaryzacja - początek i koniec spisu (termin w sekcji INW struktury JPK_MAG (2))",
+    "Towary: indeks kodów GTIN kartoteki (wyszukiwanie po kodzie kreskowym)",
 };
 
 // The CHECK texts that step 1 writes and steps 2 and 3 widen.
@@ -344,6 +345,8 @@ QStringList Step11(const TDdl& D) {
           TDdl::AddColumn("inwentaryzacja", TDdl::Column("spis_do", D.DateTime()))};
 }
 
+QStringList Step12() { return {TDdl::CreateIndex("ix_towar_gtin", "towar", "id_firma, gtin")}; }
+
 // SQLite cannot alter a CHECK constraint: the stored definition of the table is rewritten in place and
 // the schema version raised so that every connection reads it again. Each old text must stand in the
 // definition exactly once; otherwise the step fails and nothing is changed.
@@ -407,6 +410,7 @@ QStringList ProductSchemaStatements(const TDbConnection& AConnection, int AVersi
   case 9: return Step9(D);
   case 10: return Step10(D);
   case 11: return Step11(D);
+  case 12: return Step12();
   default: return {};
   }
 }

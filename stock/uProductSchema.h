@@ -1,5 +1,5 @@
 #pragma once
-// Migration module "Towary": the tables of the goods and stock core, eleven steps for SQL Server and
+// Migration module "Towary": the tables of the goods and stock core, twelve steps for SQL Server and
 // SQLite. The tables reference firma, so module "Firmy" is applied first.
 #include <QString>
 #include <QStringList>
@@ -8,7 +8,7 @@ class TDbConnection;
 class TDbMigrator;
 
 inline const QString ProductModuleName = QStringLiteral("Towary");
-constexpr int ProductSchemaVersion = 11;
+constexpr int ProductSchemaVersion = 12;
 
 // Registers the module with TDbMigrator::Global(); a second call does nothing.
 void RegisterProductMigrations();

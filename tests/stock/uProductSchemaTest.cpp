@@ -169,7 +169,13 @@ TEST_F(ProductSchema, FreshDatabaseHasTheWidenedChecksAndAcceptsWhatTheyAllow) {
       << Line.toStdString();
   EXPECT_EQ(Scalar(*Db, QStringLiteral("PRAGMA writable_schema")), QStringLiteral("0"));
   EXPECT_EQ(Scalar(*Db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-  EXPECT_EQ(Scalar(*Db, QStringLiteral("SELECT COUNT(*) FROM wersja_bazy WHERE modul = 'Towary'")), QStringLiteral("11"));
+  EXPECT_EQ(Scalar(*Db, QStringLiteral("SELECT COUNT(*) FROM wersja_bazy WHERE modul = 'Towary'")), QStringLiteral("12"));
+  // A scanned GTIN is looked up through the index, not by reading the firm's whole catalogue.
+  TDbQuery Plan(*Db, QStringLiteral("EXPLAIN QUERY PLAN SELECT id FROM towar WHERE id_firma = 1 AND gtin = '5901234123457'"));
+  Plan.Open();
+  EXPECT_TRUE(Plan.FieldText(QStringLiteral("detail")).contains(QStringLiteral("ix_towar_gtin")))
+      << Plan.FieldText(QStringLiteral("detail")).toStdString();
+  Plan.Close();
   EXPECT_EQ(Scalar(*Db, QStringLiteral("SELECT opis FROM wersja_bazy WHERE modul = 'Towary' AND wersja = 3")),
             ProductSchemaStepDescription(3));
   EXPECT_EQ(Scalar(*Db, QStringLiteral("SELECT granica_pozycji FROM magazyn_fifo")), QStringLiteral("0"));
@@ -343,15 +349,17 @@ TEST(ProductSchemaSqlServer, StatementsOfEveryStep) {
 TEST(ProductSchemaRegistration, StepsDescriptionsAndSecondCall) {
   TDbMigrator Migrator;
   RegisterProductMigrationSteps(Migrator);
-  EXPECT_EQ(Migrator.Count(), 11);
+  EXPECT_EQ(Migrator.Count(), 12);
   EXPECT_TRUE(Migrator.HasModule(QStringLiteral(" towary ")));
   RegisterProductMigrationSteps(Migrator);
-  EXPECT_EQ(Migrator.Count(), 11);
+  EXPECT_EQ(Migrator.Count(), 12);
   EXPECT_EQ(ProductSchemaStepDescription(1),
             QString::fromUtf8("Towary: kartoteka towarów, usług i zestawów, skład zestawów i receptury, dokumenty magazynowe"));
   EXPECT_EQ(ProductSchemaStepDescription(11),
             QString::fromUtf8("Towary: inwentaryzacja - początek i koniec spisu (termin w sekcji INW struktury JPK_MAG (2))"));
-  EXPECT_EQ(ProductSchemaStepDescription(12), QString());
+  EXPECT_EQ(ProductSchemaStepDescription(12),
+            QString::fromUtf8("Towary: indeks kodów GTIN kartoteki (wyszukiwanie po kodzie kreskowym)"));
+  EXPECT_EQ(ProductSchemaStepDescription(13), QString());
 }
 
 } // namespace
