@@ -83,8 +83,14 @@ TStockDocuments TProductRepository::GetDocuments(int32_t ACompanyId, int32_t AYe
                QStringLiteral(" ORDER BY d.data DESC, d.id DESC"));
   Headers->SetParam(QStringLiteral("id_firma"), ACompanyId);
   Headers->SetParam(QStringLiteral("rok"), AYear);
+  // Sized once: a year's list is tens of megabytes, which growing step by step would copy.
+  const int64_t Rows = QueryInteger(QStringLiteral("SELECT COUNT(*) FROM magazyn_dokument d WHERE d.id_firma = :id_firma") +
+                                        YearCondition,
+                                    {{"id_firma", ACompanyId}, {"rok", AYear}});
   TStockDocuments Result;
+  Result.reserve(static_cast<qsizetype>(Rows));
   QHash<int32_t, qsizetype> IndexOf;
+  IndexOf.reserve(static_cast<qsizetype>(Rows));
   for (Headers->Open(); !Headers->Eof(); Headers->Next()) {
     TStockDocument D = ReadDocumentRow(*Headers);
     if (!AKinds.IsEmpty() && !AKinds.Contains(D.Kind)) continue;

@@ -1,6 +1,7 @@
 #include "uStockRepositoryTesting.h"
 
 #include <cstdlib>
+#include <functional>
 #include <latch>
 #include <thread>
 
@@ -134,6 +135,85 @@ TEST_F(DocumentStore, HeaderChangesThatAreRefused) {
   EXPECT_EQ(Pz.Description, "faktura");
   Pz.Date = Day.addDays(1);
   EXPECT_TRUE(SaveError(Pz).startsWith(Refusal("Dokument PZ 1/2025 powstał z faktury zakupu")));
+}
+
+// Documents of a stock count or a stocktaking, and an invoiced issue, are changed only by what made them:
+// also when the caller's copy no longer says so. Nothing is written.
+TEST_F(DocumentStore, HeadersLockedBySourceOrInvoice) {
+  const int32_t StockCount = FRows->AddDocument(FAlfa, 1, Day, ssStockCount);
+  const int32_t Stocktaking = FRows->AddDocument(FAlfa, 2, Day, ssInventory);
+  const int32_t Invoiced = FRows->AddDocument(FAlfa, 4, Day);
+  FStore->ExecSql(QStringLiteral("UPDATE magazyn_dokument SET numer_zrodla = 'SPIS 3/2025' WHERE id = :id"), {{"id", StockCount}});
+  FStore->ExecSql(QStringLiteral("UPDATE magazyn_dokument SET numer_zrodla = 'INW 1/2025' WHERE id = :id"), {{"id", Stocktaking}});
+  FStore->ExecSql(QStringLiteral("UPDATE magazyn_dokument SET id_faktura_wz = 5, numer_faktury_wz = 'FV 2/2025', "
+                                 "kontrahent_nazwa = 'K' WHERE id = :id"),
+                  {{"id", Invoiced}});
+  const QString CountLock = Refusal("Dokument PW 1/2025 powstał z rozliczenia spisu z natury (SPIS 3/2025) - zmienia się "
+                                    "i jest usuwany razem z rozliczeniem spisu.");
+  const QString StocktakingLock = Refusal("Dokument RW 1/2025 powstał z zamknięcia inwentaryzacji INW 1/2025 - usuwa go "
+                                          "ponowne otwarcie inwentaryzacji.");
+  const QString InvoiceLock = Refusal("Do wydania WZ 1/2025 wystawiono fakturę FV 2/2025 - wydanie rozlicza faktura, zmiany "
+                                      "przez jej korektę (zwrot towaru) albo po anulowaniu faktury.");
+  struct TCase {
+    int32_t Id;
+    std::function<void(TStockDocument&)> Change;
+    QString Message;
+  };
+  const TCase Cases[] = {
+      {StockCount, [](TStockDocument&) {}, CountLock},
+      {StockCount, [](TStockDocument& D) { D.Source = ssNone; }, CountLock},
+      {Stocktaking, [](TStockDocument&) {}, StocktakingLock},
+      {Stocktaking, [](TStockDocument& D) { D.Source = ssNone; }, StocktakingLock},
+      {Invoiced, [](TStockDocument&) {}, InvoiceLock},
+      {Invoiced, [](TStockDocument& D) { D.InvoiceId = 0; }, InvoiceLock},
+      {Invoiced, [](TStockDocument& D) { D.Version = 7; }, InvoiceLock}, // the lock before the version
+  };
+  for (const TCase& Case : Cases) {
+    TStockDocument D = FStore->LoadDocument(Case.Id);
+    D.Description = QStringLiteral("zmiana");
+    Case.Change(D);
+    EXPECT_EQ(SaveError(D), Case.Message);
+    const TStockDocument Stored = FStore->LoadDocument(Case.Id);
+    EXPECT_EQ(Stored.Description, "");
+    EXPECT_EQ(Stored.Version, 0);
+  }
+}
+
+// A transfer's warehouses change only without lines, and then both are checked again.
+TEST_F(DocumentStore, TransferWarehousesAreCheckedAgain) {
+  const int32_t Item = FRows->AddProduct(FAlfa, QStringLiteral("T1"));
+  const int32_t Source = FRows->AddWarehouse(FAlfa, QStringLiteral("S"));
+  const int32_t Target = FRows->AddWarehouse(FAlfa, QStringLiteral("T"));
+  const int32_t Closed = FRows->AddWarehouse(FAlfa, QStringLiteral("Z"));
+  FStore->ExecSql(QStringLiteral("UPDATE magazyn SET aktywny = 0 WHERE id = :id"), {{"id", Closed}});
+  TStockDocument Mm = InitStockDocument(FAlfa, sdkTransfer, Day);
+  Mm.WarehouseId = Source;
+  Mm.TargetWarehouseId = Target;
+  FStore->SaveDocument(Mm, QStringLiteral("Anna"));
+
+  const QString Inactive = Refusal("Magazyn Z - Z jest nieaktywny - wybierz inny magazyn.");
+  TStockDocument D = Mm;
+  D.TargetWarehouseId = Closed;
+  EXPECT_EQ(SaveError(D), Inactive);
+  D.TargetWarehouseId = 9999;
+  EXPECT_EQ(SaveError(D), Refusal("Nie znaleziono magazynu - mógł zostać usunięty."));
+
+  // The target closed since the transfer was saved: moving only the source checks the target too.
+  FStore->ExecSql(QStringLiteral("UPDATE magazyn SET aktywny = 0 WHERE id = :id"), {{"id", Target}});
+  D = Mm;
+  D.WarehouseId = 0;
+  EXPECT_EQ(SaveError(D), Refusal("Magazyn T - T jest nieaktywny - wybierz inny magazyn."));
+  D.TargetWarehouseId = Source;
+  FStore->SaveDocument(D, QStringLiteral("Anna"));
+  EXPECT_EQ(D.WarehouseName, "Magazyn główny");
+  EXPECT_EQ(D.TargetWarehouseName, "S");
+  EXPECT_EQ(D.Version, 1);
+
+  FRows->AddTransfer(D.Id, Item, C("1"), 0, Source);
+  D = FStore->LoadDocument(D.Id);
+  D.TargetWarehouseId = Target;
+  EXPECT_EQ(SaveError(D),
+            Refusal("Dokument MM 1/2025 ma pozycje - aby zmienić magazyn, usuń pozycje albo wystaw nowy dokument."));
 }
 
 TEST_F(DocumentStore, RetailIssuesAndDeliveryReceipts) {
