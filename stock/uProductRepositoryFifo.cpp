@@ -40,23 +40,6 @@ QString IdsText(const QList<int32_t>& AIds, qsizetype AFrom) {
   return text;
 }
 
-// Days are read and written here without the local-time forms of the data access, which ask the time
-// zone on every call (a rebuild reads and writes thousands of them): the day of a stored date-time, and a
-// day written as its midnight.
-QDate DayField(const TDbQuery& AQuery, int AIndex) {
-  const QVariant Value = AQuery.FieldValue(AIndex);
-  switch (Value.typeId()) {
-  case QMetaType::QString: return QDate::fromString(Value.toString().left(10), Qt::ISODate);
-  case QMetaType::QDate: return Value.toDate();
-  case QMetaType::QDateTime: return Value.toDateTime().date();
-  default: return QDate();
-  }
-}
-
-void SetDayParam(TDbQuery& AQuery, const QString& AName, const QDate& ADay) {
-  AQuery.SetDateTimeParam(AName, ADay.isValid() ? QDateTime(ADay, QTime(0, 0), Qt::UTC) : QDateTime());
-}
-
 // A component line of a break-down and its item's purchase price.
 struct TPart {
   int32_t Id = 0;
@@ -93,10 +76,10 @@ TFifoMove TProductRepository::ReadFifoMove(const TDbQuery& AQuery) {
   Move.Role = StockLineRoleOf(static_cast<int>(AQuery.FieldInteger(6)));
   Move.WarehouseId = static_cast<int32_t>(AQuery.FieldInteger(7));
   Move.Batch = AQuery.FieldText(8);
-  Move.Expiry = DayField(AQuery, 9);
+  Move.Expiry = AQuery.FieldDate(9);
   Move.RequestedLineId = static_cast<int32_t>(AQuery.FieldInteger(10));
   Move.Kind = StockDocumentKindOf(static_cast<int>(AQuery.FieldInteger(11)));
-  Move.Date = DayField(AQuery, 12);
+  Move.Date = AQuery.FieldDate(12);
   Move.Opening = Move.LineId <= FifoBoundary();
   return Move;
 }
@@ -234,9 +217,9 @@ QList<int32_t> TProductRepository::RebuildProductFifo(int32_t AProductId) {
     Insert->SetParam(QStringLiteral("id_magazyn"), Slice.WarehouseId);
     Insert->SetParam(QStringLiteral("id_pozycja_przychodu"), Slice.SourceLineId);
     Insert->SetParam(QStringLiteral("id_dokument"), Slice.SourceDocumentId);
-    SetDayParam(*Insert, QStringLiteral("data"), Slice.SourceDate);
+    Insert->SetDateParam(QStringLiteral("data"), Slice.SourceDate);
     Insert->SetTextParam(QStringLiteral("partia"), Slice.Batch);
-    SetDayParam(*Insert, QStringLiteral("data_waznosci"), Slice.Expiry);
+    Insert->SetDateParam(QStringLiteral("data_waznosci"), Slice.Expiry);
     Insert->SetCurrencyParam(QStringLiteral("cena"), Slice.Price);
     Insert->SetCurrencyParam(QStringLiteral("ilosc"), Slice.Quantity);
     Insert->SetParam(QStringLiteral("kolejnosc"), Slice.Sequence);
@@ -252,7 +235,7 @@ QList<int32_t> TProductRepository::RebuildProductFifo(int32_t AProductId) {
     Insert->SetParam(QStringLiteral("id_pozycja_przychodu"), Allocation.SourceLineId);
     Insert->SetParam(QStringLiteral("id_magazyn"), Allocation.WarehouseId);
     Insert->SetTextParam(QStringLiteral("partia"), Allocation.Batch);
-    SetDayParam(*Insert, QStringLiteral("data_waznosci"), Allocation.Expiry);
+    Insert->SetDateParam(QStringLiteral("data_waznosci"), Allocation.Expiry);
     Insert->SetCurrencyParam(QStringLiteral("ilosc"), Allocation.Quantity);
     Insert->SetCurrencyParam(QStringLiteral("cena"), Allocation.Price);
     Insert->SetParam(QStringLiteral("brak"), SqlBoolValue(Allocation.Shortage));

@@ -8,9 +8,9 @@
 #include <QCollator>
 #include <QHash>
 #include <QLocale>
-#include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -27,20 +27,92 @@ int32_t IntegerOf(const TDbQuery& AQuery, const char* AName) {
 
 QString TextOf(const TDbQuery& AQuery, const char* AName) { return AQuery.FieldText(QString::fromLatin1(AName)); }
 
-// The day of a date field. The texts repeat over many rows and their parse asks the time zone, so each
-// distinct text is parsed once per thread.
-QDate DayField(const TDbQuery& AQuery, int AIndex) {
-  constexpr qsizetype CachedTexts = 4096;
-  thread_local QHash<QString, QDate> Days;
-  const QVariant Value = AQuery.FieldValue(AIndex);
-  if (Value.typeId() != QMetaType::QString) return AQuery.FieldDate(AIndex);
-  const QString Text = Value.toString();
-  if (const auto Found = Days.constFind(Text); Found != Days.cend()) return *Found;
-  if (Days.size() >= CachedTexts) Days.clear();
-  const QDate Day = AQuery.FieldDate(AIndex);
-  Days.insert(Text, Day);
-  return Day;
-}
+// The first and last move of one item in a TReadMoves list, -1 for none.
+struct TItemMoves {
+  int32_t First = -1;
+  int32_t Last = -1;
+};
+
+// A day as a number and back; an invalid date is 0.
+int32_t DayNumber(const QDate& ADate) { return ADate.isValid() ? static_cast<int32_t>(ADate.toJulianDay()) : 0; }
+QDate DayOf(int32_t ANumber) { return ANumber != 0 ? QDate::fromJulianDay(ANumber) : QDate(); }
+
+// One move as the valuation at a day reads it: a TFifoMove without the fields that are mostly empty
+// (batch, expiry, chosen batch line), which wait in a side list. A firm's moves run into millions, so
+// the record is small and the list grows by blocks that are never copied.
+struct TReadMove {
+  Currency Quantity;
+  Currency Price;
+  int32_t LineId = 0;
+  int32_t DocumentId = 0;
+  int32_t Position = 0;
+  int32_t WarehouseId = 0;
+  int32_t Day = 0;
+  int32_t Next = -1;    // the item's next move
+  int32_t Details = -1; // into the details, -1 none
+  int8_t Role = 0;      // as stored
+  int8_t Kind = 0;      // as stored
+};
+
+class TReadMoves {
+public:
+  TReadMove& operator[](int32_t AIndex) { return FBlocks[AIndex >> BlockBits][AIndex & (BlockSize - 1)]; }
+
+  // A new move at the end of the list, chained to the item's moves.
+  TReadMove& Append(TItemMoves& AItem) {
+    if (FCount % BlockSize == 0) {
+      FBlocks.emplace_back();
+      FBlocks.back().reserve(BlockSize);
+    }
+    FBlocks.back().emplace_back();
+    const int32_t Index = FCount++;
+    if (AItem.Last >= 0) (*this)[AItem.Last].Next = Index;
+    else AItem.First = Index;
+    AItem.Last = Index;
+    return FBlocks.back().back();
+  }
+
+  void SetDetails(TReadMove& AMove, const QString& ABatch, const QDate& AExpiry, int32_t ARequestedLineId) {
+    AMove.Details = static_cast<int32_t>(FDetails.size());
+    FDetails.push_back({ABatch, AExpiry, ARequestedLineId});
+  }
+
+  TFifoMove Move(int32_t AIndex, int32_t ABoundary) {
+    const TReadMove& Read = (*this)[AIndex];
+    TFifoMove Move;
+    Move.LineId = Read.LineId;
+    Move.DocumentId = Read.DocumentId;
+    Move.Position = Read.Position;
+    Move.Quantity = Read.Quantity;
+    Move.Price = Read.Price;
+    Move.Role = StockLineRoleOf(Read.Role);
+    Move.WarehouseId = Read.WarehouseId;
+    if (Read.Details >= 0) {
+      const TDetails& Details = FDetails[Read.Details];
+      Move.Batch = Details.Batch;
+      Move.Expiry = Details.Expiry;
+      Move.RequestedLineId = Details.RequestedLineId;
+    }
+    Move.Kind = StockDocumentKindOf(Read.Kind);
+    Move.Date = DayOf(Read.Day);
+    Move.Opening = Move.LineId <= ABoundary;
+    return Move;
+  }
+
+private:
+  static constexpr int BlockBits = 16;
+  static constexpr int32_t BlockSize = 1 << BlockBits;
+
+  struct TDetails {
+    QString Batch;
+    QDate Expiry;
+    int32_t RequestedLineId = 0;
+  };
+
+  std::vector<std::vector<TReadMove>> FBlocks;
+  std::vector<TDetails> FDetails;
+  int32_t FCount = 0;
+};
 
 // Item id -> stock in a warehouse (-1: all), from a query grouped by item (and warehouse).
 using TStockByItem = QHash<int32_t, Currency>;
@@ -242,43 +314,43 @@ void TProductRepository::ValueFifoAt(int32_t ACompanyId, const QDate& ADate, con
   const QHash<int32_t, Currency> OpeningPrices = LoadOpeningPrices();
   const int32_t Boundary = FifoBoundary();
 
-  QSet<int32_t> Wanted;
-  for (const TProduct& Item : AProducts) Wanted.insert(Item.Id);
+  // Item id -> its moves in the read list, chained in reading order.
+  QHash<int32_t, TItemMoves> ItemMoves;
+  ItemMoves.reserve(AProducts.size());
+  for (const TProduct& Item : AProducts) ItemMoves.insert(Item.Id, TItemMoves());
 
   auto Query = NewQuery(FifoMoveSelectSql() +
                         QStringLiteral(" WHERE d.id_firma = :id_firma AND d.data < :dzien_po"));
   Query->SetParam(QStringLiteral("id_firma"), ACompanyId);
   Query->SetDateParam(QStringLiteral("dzien_po"), ADate.addDays(1));
-  QHash<int32_t, TFifoMoves> Moves;
-  Moves.reserve(Wanted.size());
-  Query->Open();
-  for (; !Query->Eof(); Query->Next()) {
-    const int32_t ProductId = static_cast<int32_t>(Query->FieldInteger(1));
-    if (!Wanted.contains(ProductId)) continue;
-    // The columns of ReadFifoMove, with the dates through the day cache.
-    TFifoMove Move;
+  TReadMoves Read;
+  for (Query->Open(); !Query->Eof(); Query->Next()) {
+    const auto Item = ItemMoves.find(static_cast<int32_t>(Query->FieldInteger(1)));
+    if (Item == ItemMoves.end()) continue;
+    // The columns of ReadFifoMove.
+    TReadMove& Move = Read.Append(*Item);
     Move.LineId = static_cast<int32_t>(Query->FieldInteger(0));
     Move.DocumentId = static_cast<int32_t>(Query->FieldInteger(2));
     Move.Position = static_cast<int32_t>(Query->FieldInteger(3));
     Move.Quantity = Query->FieldCurrency(4);
     Move.Price = Query->FieldCurrency(5);
-    Move.Role = StockLineRoleOf(static_cast<int>(Query->FieldInteger(6)));
+    Move.Role = static_cast<int8_t>(Query->FieldInteger(6));
     Move.WarehouseId = static_cast<int32_t>(Query->FieldInteger(7));
-    Move.Batch = Query->FieldText(8);
-    Move.Expiry = DayField(*Query, 9);
-    Move.RequestedLineId = static_cast<int32_t>(Query->FieldInteger(10));
-    Move.Kind = StockDocumentKindOf(static_cast<int>(Query->FieldInteger(11)));
-    Move.Date = DayField(*Query, 12);
-    Move.Opening = Move.LineId <= Boundary;
-    Moves[ProductId].append(std::move(Move));
+    if (!Query->FieldIsNull(8) || !Query->FieldIsNull(9) || !Query->FieldIsNull(10))
+      Read.SetDetails(Move, Query->FieldText(8), Query->FieldDate(9), static_cast<int32_t>(Query->FieldInteger(10)));
+    Move.Kind = static_cast<int8_t>(Query->FieldInteger(11));
+    Move.Day = DayNumber(Query->FieldDate(12));
   }
   Query.reset();
 
+  TFifoMoves Moves; // one list for every item's run, so its memory is taken once
   for (const TProduct& Item : AProducts) {
-    const auto ItemMoves = Moves.constFind(Item.Id);
-    if (ItemMoves == Moves.cend()) continue;
+    const TItemMoves& Chain = ItemMoves[Item.Id];
+    if (Chain.First < 0) continue;
+    Moves.clear();
+    for (int32_t i = Chain.First; i >= 0; i = Read[i].Next) Moves.append(Read.Move(i, Boundary));
     const Currency Opening = OpeningPrices.value(Item.Id, Item.PurchasePrice);
-    AOnItem(Item, TStockFifo::Run(*ItemMoves, Item.TrackBatches, Opening, Item.PurchasePrice, ADate));
+    AOnItem(Item, TStockFifo::Run(Moves, Item.TrackBatches, Opening, Item.PurchasePrice, ADate));
   }
 }
 
@@ -302,7 +374,7 @@ TStockDocument TProductRepository::ReadDocumentRow(const TDbQuery& AQuery) {
   D.Kind = StockDocumentKindOf(Int(2));
   D.Year = Int(3);
   D.Sequence = Int(4);
-  D.Date = DayField(AQuery, 5);
+  D.Date = AQuery.FieldDate(5);
   D.Description = AQuery.FieldText(6);
   D.Source = StockSourceOf(Int(7));
   D.SourceId = Int(8);
