@@ -47,6 +47,14 @@ using TDeliveryReceiptCheck = std::function<bool(TDbConnection& AConnection, int
 // The repository's clock: local time.
 using TProductClock = std::function<QDateTime()>;
 
+// What a source's document became after SyncSourceDocument.
+struct TStockSyncResult {
+  int32_t DocumentId = 0;    // 0: the source has no document now
+  QString Number;            // "WZ 12/2025"; empty when DocumentId is 0
+  TStockShortages Shortages; // the stock the new lines lack: reported, never refused
+  QStringList Warnings;      // texts for the caller
+};
+
 class TProductRepository {
 public:
   struct TUsageEntry {
@@ -225,6 +233,62 @@ public:
   // Swaps the row with the one ADelta places away; nothing happens beyond either end.
   void MoveComponent(int32_t AId, int32_t ADelta);
 
+  // ==== Documents of a source (uProductRepositorySources.cpp) ====
+  // A source (invoice, receipt, report, delivery) has at most one PZ or WZ, in the main warehouse. The
+  // first call that yields lines makes it; every later call replaces its date, source number and lines
+  // (keeping number and batch data); a call without lines deletes it. Source locks, warehouse checks and
+  // versions are not consulted. AKind must be PZ or WZ; the items' products must be the firm's.
+  TStockSyncResult SyncSourceDocument(int32_t ACompanyId, TStockDocumentKind AKind, TStockSource ASource,
+                                      int32_t ASourceId, const QString& ASourceNumber, const QDate& ADate,
+                                      const TStockSourceItems& AItems, const QString& AUser);
+  // Deletes the source's document with its lines and order realisations; nothing when it has none.
+  void RemoveSourceDocument(int32_t ACompanyId, TStockSource ASource, int32_t ASourceId);
+  // Every document of the source with its lines, by kind, then id.
+  TStockDocuments GetSourceDocuments(int32_t ACompanyId, TStockSource ASource, int32_t ASourceId) const;
+
+  // ==== Stock count documents (uProductRepositoryStockCount.cpp) ====
+  // The counted quantities against the book stock at the end of ADate, leaving out the count's own
+  // documents of that day or earlier: the non-zero differences of the firm's goods, counted keys first
+  // (in the order met), then, unless AOnlyCounted, the uncounted keys with stock by warehouse and item.
+  TStockCountPlan StockCountPlan(int32_t ACompanyId, int32_t ASourceId, const QDate& ADate,
+                                 const TStockCountItems& AItems, TStockSource ASource, bool AOnlyCounted);
+  // Books the plan as the count's PW (surpluses) and RW (shortages): rewritten in place, created or
+  // deleted per side. ASourceId 0 is refused. Joins an open transaction.
+  TStockCountResult SyncStockCount(int32_t ACompanyId, int32_t ASourceId, const QString& ASourceNumber,
+                                   const QDate& ADate, const TStockCountItems& AItems, const QString& AUser,
+                                   TStockSource ASource, bool AOnlyCounted);
+  // Deletes the count's documents and rebuilds the FIFO layers of their items.
+  void RemoveStockCount(int32_t ACompanyId, int32_t ASourceId, TStockSource ASource);
+
+  // ==== Invoice links of deliveries and issues (uProductRepositoryInvoices.cpp) ====
+  // Lists read the matching ids, then each document in full (FindDocument); an id no longer readable is
+  // skipped. No link operation compares document versions; each raises the version of what it changes.
+  // The firm's delivery PZ by date, then id: of the purchase invoice AInvoiceId when not 0, else only
+  // those without a purchase invoice when AWithoutInvoiceOnly, else all.
+  TStockDocuments GetDeliveryReceipts(int32_t ACompanyId, bool AWithoutInvoiceOnly, int32_t AInvoiceId) const;
+  // Links the delivery PZ to the purchase invoice (the same invoice again repeats it) and gives every line
+  // of a product the invoice's average net price of that product in base units (items of quantity 0 or
+  // less take no part; a product without items keeps its prices); purchase prices and FIFO follow.
+  void LinkPurchaseInvoice(int32_t ADocumentId, int32_t AInvoiceId, const QString& AInvoiceNumber,
+                           const TStockSourceItems& AItems, const QString& AUser);
+  // Unlinks every document of the firm from the purchase invoice, keeping their prices; how many.
+  int UnlinkPurchaseInvoice(int32_t ACompanyId, int32_t AInvoiceId);
+  // The firm's external issues (WZ typed in by hand) by date, sequence and id; only those without a sales
+  // invoice when AUninvoicedOnly, only of the counterparty APartyId when not 0.
+  TStockDocuments GetExternalIssues(int32_t ACompanyId, bool AUninvoicedOnly, int32_t APartyId) const;
+  // The firm's external issue whose number text ANumber gives ("wz 7 / 2025" too), read in full; false
+  // and a cleared record for any other text.
+  bool FindExternalIssue(int32_t ACompanyId, const QString& ANumber, TStockDocument& ADocument) const;
+  // The firm's documents linked to the sales invoice by date, sequence and id; empty for id 0.
+  TStockDocuments GetInvoiceIssues(int32_t ACompanyId, int32_t AInvoiceId) const;
+  // Makes the external issues named by ANumbers exactly the set linked to the sales invoice: issues not
+  // found or invoiced elsewhere are skipped with a warning, issues left out are unlinked. The issues now
+  // linked, read again.
+  TStockDocuments LinkInvoice(int32_t ACompanyId, const QStringList& ANumbers, int32_t AInvoiceId,
+                              const QString& AInvoiceNumber, QStringList& AWarnings);
+  // Unlinks every document of the firm from the sales invoice in one statement; how many.
+  int UnlinkInvoice(int32_t ACompanyId, int32_t AInvoiceId);
+
 protected:
   // ---- Query routines of every operation ----
   // A query on the connection holding the text.
@@ -329,6 +393,10 @@ protected:
   // AOldLines onto the first matching new line (same item and direction), and points the choices of
   // other lines at a re-created receipt line's new id. Runs in the caller's transaction; no FIFO rebuild.
   void ReapplyLineBatches(int32_t ADocumentId, const TStockLines& AOldLines);
+
+  // ==== Source document routines (uProductRepositorySources.cpp) ====
+  // Deletes the document's lines and, with AWithHeader, its header; in the caller's transaction.
+  void DeleteDocumentRows(int32_t ADocumentId, bool AWithHeader);
 
   // ==== Units and components routines (uProductRepositoryUnits.cpp) ====
   // ATargetId can be reached from AStartId through component rows (ends on data holding a cycle).
