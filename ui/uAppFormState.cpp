@@ -121,10 +121,10 @@ TAppWindowStateMarker::TAppWindowStateMarker(QWidget* AForm) : QObject(AForm), F
 TAppWindowStateMarker::~TAppWindowStateMarker() {
   // Destroyed with a window that is still shown: its placement is saved now (its children may be gone).
   if (!Restored || Skipped || !TAppWindowState::Enabled() || !FForm->isVisible() || FForm->isMinimized() ||
-      FForm->parentWidget())
+      !FForm->isWindow())
     return;
   try {
-    TAppFormState::SavePlacement(FForm, TAppFormState::PlacementKey(FForm));
+    TAppFormState::SavePlacement(FForm, TAppFormState::PlacementKey(FForm), Scale);
   } catch (...) {
   }
 }
@@ -160,9 +160,9 @@ QString TAppFormState::PlacementKey(const QWidget* AForm) {
          QString::fromLatin1(AForm->metaObject()->className());
 }
 
-void TAppFormState::SavePlacement(const QWidget* AForm, const QString& ASubKey) {
+void TAppFormState::SavePlacement(const QWidget* AForm, const QString& ASubKey, int AScale) {
   const QRect bounds = NormalBounds(AForm);
-  const int s = FormScale(AForm);
+  const int s = AScale > 0 ? AScale : FormScale(AForm);
   TPlatformSettings key(ASubKey);
   if (!key.WriteInteger(KCentreX, bounds.left() + bounds.width() / 2)) return;
   key.WriteInteger(KCentreY, bounds.top() + bounds.height() / 2);
@@ -300,7 +300,8 @@ bool TAppWindowState::Enabled() {
 void TAppWindowState::SetEnabled(bool AEnabled) { State().Enabled = AEnabled; }
 
 bool TAppWindowState::IsEligible(const QWidget* AForm) {
-  if (!AForm || !AForm->isWindow() || AForm->parentWidget() || TAppFormFit::IsMessageDialog(AForm) ||
+  // A window owned by another (a dialog of the main window) is still a window of its own.
+  if (!AForm || !AForm->isWindow() || TAppFormFit::IsMessageDialog(AForm) ||
       AForm->testAttribute(Qt::WA_DontShowOnScreen))
     return false;
   const Qt::WindowType type = AForm->windowType();
@@ -313,6 +314,7 @@ bool TAppWindowState::IsEligible(const QWidget* AForm) {
 void TAppWindowState::RestoreForm(QWidget* AForm) {
   if (!Enabled() || !IsEligible(AForm)) return;
   TAppWindowStateMarker* marker = TAppWindowStateMarker::Ensure(AForm);
+  marker->Scale = FormScale(AForm);
   if (marker->Restored) return;
   marker->Restored = true;
   const TModifierQuery& query = State().Modifiers;
@@ -345,12 +347,13 @@ void TAppWindowState::RestoreForm(QWidget* AForm) {
 
 void TAppWindowState::SaveForm(QWidget* AForm) {
   try {
-    const TAppWindowStateMarker* marker = TAppWindowStateMarker::Find(AForm);
-    if (!Enabled() || !marker || !marker->Restored || marker->Skipped || AForm->isMinimized() || AForm->parentWidget())
+    TAppWindowStateMarker* marker = TAppWindowStateMarker::Find(AForm);
+    if (!Enabled() || !marker || !marker->Restored || marker->Skipped || AForm->isMinimized() || !AForm->isWindow())
       return;
     const QString key = TAppFormState::PlacementKey(AForm);
     TAppFormState::SavePlacement(AForm, key);
     SaveSplitters(AForm, key);
+    marker->Scale = FormScale(AForm);
   } catch (...) {
   }
 }

@@ -26,6 +26,7 @@ public:
 
   bool Restored = false;  // the restore step ran for this window
   bool Skipped = false;   // the window takes no part (neither restored nor saved)
+  int Scale = 100;        // the window scale last seen (the scale's marker may be gone at destruction)
 
 protected:
   bool eventFilter(QObject* AObject, QEvent* AEvent) override;
@@ -49,7 +50,8 @@ public:
   // "Okna\<program>\<class>".
   static QString PlacementKey(const QWidget* AForm);
 
-  static void SavePlacement(const QWidget* AForm, const QString& ASubKey);
+  // AScale: the window's scale percentage; 0: the one it is laid out at now.
+  static void SavePlacement(const QWidget* AForm, const QString& ASubKey, int AScale = 0);
   // The bounds to give the window (window frame included) and whether it was maximized; false when
   // nothing usable is stored.
   static bool LoadPlacement(const QWidget* AForm, const QString& ASubKey, QRect& ABounds, bool& AMaximized);

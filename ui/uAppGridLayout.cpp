@@ -9,6 +9,9 @@
 #include "ui/uAppScale.h"
 
 #include <QContextMenuEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QCursor>
 #include <QEvent>
 #include <QMenu>
@@ -22,13 +25,7 @@ const QString KSaverName = QStringLiteral("AppGridLayoutSaver");
 const QString KMenuName = QStringLiteral("AppGridHeaderMenu");
 const QString KBuiltInViewName = QStringLiteral("grdView");
 const QString KSourceDpi = QStringLiteral("SourceDPI");
-const QString KColumnIndex = QStringLiteral("Kolumna%1Indeks");
-const QString KColumnWidth = QStringLiteral("Kolumna%1Szerokosc");
-const QString KColumnVisible = QStringLiteral("Kolumna%1Widoczna");
-const QString KColumnCount = QStringLiteral("Kolumny");
-const QString KSortColumn = QStringLiteral("SortowanieKolumna");
-const QString KSortDescending = QStringLiteral("SortowanieMalejaco");
-const QString KGroups = QStringLiteral("Grupowanie");
+const QString KLayout = QStringLiteral("Uklad");
 
 bool GEnabled = true;
 
@@ -175,11 +172,9 @@ void TAppGridLayoutSaver::SaveAll() {
 }
 
 bool TAppGridLayoutSaver::eventFilter(QObject* AObject, QEvent* AEvent) {
-  // Views die before this child of the window, so the layouts are saved when the window closes (a hide
-  // of the window) or is about to be deleted.
-  if (AObject == parent() && ((AEvent->type() == QEvent::Hide && static_cast<QWidget*>(AObject)->isWindow()) ||
-                              AEvent->type() == QEvent::DeferredDelete))
-    SaveAll();
+  // Views die before this child of the window, so the layouts are saved whenever the window is hidden
+  // (closed, or its tab left) and when it is about to be deleted.
+  if (AObject == parent() && (AEvent->type() == QEvent::Hide || AEvent->type() == QEvent::DeferredDelete)) SaveAll();
   return false;
 }
 
@@ -410,24 +405,53 @@ bool TAppGridLayout::DensityMatches(int APixelsPerInch, int AScale, int ASourceD
   return false;
 }
 
+namespace {
+
+// The layout as one text, widths in pixels at the stored density: one write per view, whatever its
+// columns, so that saving at every hide stays cheap.
+QString LayoutText(const TAppGridLayoutData& ALayout, int ADensity) {
+  QJsonArray columns, groups;
+  for (const TAppGridColumnLayout& column : ALayout.Columns)
+    columns.append(QJsonArray{column.Id, column.Index, TAppScale::MulDiv(column.Width, ADensity, 96), column.Visible});
+  for (const auto& [id, descending] : ALayout.Groups) groups.append(QJsonArray{id, descending});
+  const QJsonObject root{{QStringLiteral("kolumny"), columns},
+                         {QStringLiteral("sortowanie"), QJsonArray{ALayout.SortColumn, ALayout.SortDescending}},
+                         {QStringLiteral("grupy"), groups}};
+  return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
+}
+
+// False for a text that is no layout.
+bool ParseLayout(const QString& AText, int ASourceDpi, TAppGridLayoutData& ALayout) {
+  const QJsonDocument document = QJsonDocument::fromJson(AText.toUtf8());
+  if (!document.isObject()) return false;
+  const QJsonObject root = document.object();
+  for (const QJsonValue& value : root.value(QStringLiteral("kolumny")).toArray()) {
+    const QJsonArray item = value.toArray();
+    if (item.size() != 4) return false;
+    const int width = item[2].toInt(-1);
+    ALayout.Columns.push_back({item[0].toInt(), item[1].toInt(),
+                               width < 0 ? -1 : ASourceDpi > 0 ? TAppScale::MulDiv(width, 96, ASourceDpi) : width,
+                               item[3].toBool(true)});
+  }
+  const QJsonArray sort = root.value(QStringLiteral("sortowanie")).toArray();
+  ALayout.SortColumn = sort.size() == 2 ? sort[0].toInt(-1) : -1;
+  ALayout.SortDescending = sort.size() == 2 && sort[1].toBool();
+  for (const QJsonValue& value : root.value(QStringLiteral("grupy")).toArray()) {
+    const QJsonArray item = value.toArray();
+    if (item.size() == 2) ALayout.Groups.emplace_back(item[0].toInt(), item[1].toBool());
+  }
+  return true;
+}
+
+}  // namespace
+
 void TAppGridLayout::Store(const TAppGridView* AView, const QString& AKey, const QString& AName) {
   const QString key = LayoutKey(AKey, AName);
   TAppFormState::DeleteKey(key);
   const int density = ViewDensity(AView);
   TPlatformSettings values(key + QLatin1Char('\\') + AName);
-  const TAppGridLayoutData layout = Read(AView);
   values.WriteInteger(KSourceDpi, density);
-  values.WriteInteger(KColumnCount, static_cast<int>(layout.Columns.size()));
-  for (const TAppGridColumnLayout& column : layout.Columns) {
-    values.WriteInteger(KColumnIndex.arg(column.Id), column.Index);
-    values.WriteInteger(KColumnWidth.arg(column.Id), TAppScale::MulDiv(column.Width, density, 96));
-    values.WriteInteger(KColumnVisible.arg(column.Id), column.Visible ? 1 : 0);
-  }
-  values.WriteInteger(KSortColumn, layout.SortColumn);
-  values.WriteInteger(KSortDescending, layout.SortDescending ? 1 : 0);
-  QStringList groups;
-  for (const auto& [id, descending] : layout.Groups) groups.append(QStringLiteral("%1:%2").arg(id).arg(descending ? 1 : 0));
-  values.WriteString(KGroups, groups.join(QLatin1Char(',')));
+  values.WriteString(KLayout, LayoutText(Read(AView), density));
 }
 
 bool TAppGridLayout::RestoreGrid(TAppGridView* AView, const QString& AKey, const QString& AName) {
@@ -440,23 +464,9 @@ bool TAppGridLayout::RestoreGrid(TAppGridView* AView, const QString& AKey, const
     TAppFormState::DeleteKey(key);
     return false;
   }
+  TAppGridLayoutData layout;
+  if (!ParseLayout(values.ReadString(KLayout).value_or(QString()), source, layout)) return false;
   try {
-    TAppGridLayoutData layout;
-    for (const TAppGridColumn* column : AView->Data()->Columns()) {
-      const auto index = values.ReadInteger(KColumnIndex.arg(column->Id()));
-      if (!index) continue;
-      const int width = values.ReadInteger(KColumnWidth.arg(column->Id())).value_or(-1);
-      const int design = width < 0 ? -1 : source > 0 ? TAppScale::MulDiv(width, 96, source) : width;
-      layout.Columns.push_back({column->Id(), *index, design, values.ReadInteger(KColumnVisible.arg(column->Id())).value_or(1) != 0});
-    }
-    layout.SortColumn = values.ReadInteger(KSortColumn).value_or(-1);
-    layout.SortDescending = values.ReadInteger(KSortDescending).value_or(0) != 0;
-    for (const QString& group : values.ReadString(KGroups).value_or(QString()).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-      const QStringList parts = group.split(QLatin1Char(':'));
-      bool ok = false;
-      const int id = parts.value(0).toInt(&ok);
-      if (ok) layout.Groups.emplace_back(id, parts.value(1) == QLatin1String("1"));
-    }
     Apply(AView, layout);
   } catch (...) {
     return false;

@@ -3,6 +3,7 @@
 #include "ui/uAppFormState.h"
 #include "uUiFormTestSupport.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QSplitter>
 #include <QWidget>
@@ -87,7 +88,9 @@ TEST_F(AppFormStateTest, PlacementSurvivesTheSameAndAnotherScale) {
     again.show();
     EXPECT_EQ(again.frameGeometry(), saved);
     EXPECT_EQ(again.geometry(), QRect(300, 200, 1000, 625));
-  }
+  }  // destroyed while shown: saved again, at its own scale
+  EXPECT_EQ(Stored(QStringLiteral("Szerokosc")), TAppScale::MulDiv(saved.width(), 100, 125));
+  EXPECT_EQ(Stored(QStringLiteral("Skala")), 125);
   TAppScale::SetScale(100, false);
   TfrmPlacement smaller;
   smaller.show();
@@ -194,6 +197,8 @@ TEST_F(AppFormStateTest, MessageDialogFixedAndDockedWindowsTakeNoPart) {
   skipped.hide();
   EXPECT_FALSE(TAppFormState::KeyExists(Key()));
   EXPECT_TRUE(TAppWindowState::IsEligible(&host));
+  QDialog owned(&host);
+  EXPECT_TRUE(TAppWindowState::IsEligible(&owned));
 }
 
 TEST_F(AppFormStateTest, SplitterComesBackAndLeavesTheOtherSideItsMinimum) {

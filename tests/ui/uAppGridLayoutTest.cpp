@@ -3,6 +3,9 @@
 #include "ui/uAppGridLayout.h"
 #include "uUiTestSupport.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QMenu>
 #include <QProcess>
 #include <QVBoxLayout>
@@ -218,6 +221,19 @@ TEST_F(AppGridLayoutTest, HeaderMenuHidesShowsAndResets) {
   EXPECT_TRUE(form.Col(0)->Visible());
   EXPECT_TRUE(form.Col(1)->Visible());
   EXPECT_FALSE(form.Col(3)->Visible());
+
+  // A right click on a header opens the menu for that column; a keyboard request goes on as before.
+  form.show();
+  QHeaderView* header = form.View()->header();
+  const QPoint at(header->sectionViewportPosition(1) + 5, header->height() / 2);
+  QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, at, header->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(header->viewport(), &keyboard);
+  EXPECT_FALSE(menu->isVisible());
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at, header->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(header->viewport(), &click);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(Named(menu, "miHideColumn")->text(), QStringLiteral("Ukryj kolumnę „Nazwa”"));
+  menu->hide();
 }
 
 TEST_F(AppGridLayoutTest, LayoutOfAnotherDensityIsDeleted) {
