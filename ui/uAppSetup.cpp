@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QWidget>
 
 namespace {
@@ -21,6 +22,7 @@ const char* const KPreparedProperty = "appFormPrepared";
 
 struct TSetupState {
   bool Initialized = false;
+  bool Running = false;
   QPointer<TAppMouseWheelEvents> Wheel;
 };
 
@@ -33,6 +35,10 @@ TSetupState& State() {
 
 void TAppSetup::Initialize() {
   TSetupState& state = State();
+  // The theme's own Initialize may call this one: the inner call returns at once.
+  if (state.Running) return;
+  state.Running = true;
+  const auto done = qScopeGuard([&state] { state.Running = false; });
   TAppScale::Initialize();
   // Label copy and the appearance come with the theme; both act once.
   TAppTheme::Initialize();

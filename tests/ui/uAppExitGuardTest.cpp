@@ -92,6 +92,14 @@ TEST_F(AppExitGuardTest, CloseAsksAndARefusalLeavesTheNextCloseAsking) {
   EXPECT_EQ(yesCaption, QStringLiteral("Zamknij"));
   EXPECT_EQ(form.Closes, 0);
 
+  // A second close while the question is open asks nothing more.
+  Answer = [&form](TfrmAppDialog&) {
+    form.close();
+    return mrNo;
+  };
+  EXPECT_FALSE(form.close());
+  EXPECT_EQ(Shown.size(), 2u);
+
   // Yes, but the window's own handler refuses: the forced flag does not stay.
   form.Refuse = true;
   TAppExitGuard::CloseWithoutQuestion(&form);
@@ -101,7 +109,7 @@ TEST_F(AppExitGuardTest, CloseAsksAndARefusalLeavesTheNextCloseAsking) {
   form.Refuse = false;
   Answer = [](TfrmAppDialog&) { return mrYes; };
   EXPECT_TRUE(form.close());
-  EXPECT_EQ(Shown.size(), 2u);
+  EXPECT_EQ(Shown.size(), 3u);
   EXPECT_EQ(form.Closes, 2);
 }
 
