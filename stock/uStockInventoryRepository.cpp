@@ -1,0 +1,475 @@
+#include "stock/uStockInventoryRepository.h"
+
+#include "common/uFormat.h"
+#include "platform/uDbConnection.h"
+#include "stock/uProductAmounts.h"
+#include "stock/uProductError.h"
+#include "stock/uProductRepository.h"
+#include "stock/uStockQueries.h"
+#include "stock/uWarehouse.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QSet>
+
+namespace {
+
+QString Text(const char* AUtf8) { return QString::fromUtf8(AUtf8); }
+
+QString NotFoundText() { return Text("Nie znaleziono inwentaryzacji - mogła zostać usunięta."); }
+
+const QString HeaderSql = QStringLiteral(
+    "SELECT i.id, i.id_firma, i.rok, i.numer_kolejny, i.data, i.id_magazyn, i.grupa, i.opis, i.slepa, i.zamknieta, "
+    "i.spis_od, i.spis_do, i.utworzyl, i.data_utworzenia, i.zmienil, i.data_modyfikacji, i.wersja, m.nazwa "
+    "FROM inwentaryzacja i LEFT JOIN magazyn m ON m.id = i.id_magazyn WHERE ");
+
+const QString LinesSql = QStringLiteral(
+    "SELECT p.id, p.id_inwentaryzacja, p.kolejnosc, p.id_towar, p.stan, p.spisano, p.cena, t.kod, t.nazwa, "
+    "t.jednostka, t.grupa FROM inwentaryzacja_pozycja p JOIN inwentaryzacja i ON i.id = p.id_inwentaryzacja "
+    "JOIN towar t ON t.id = p.id_towar WHERE ");
+
+// A flag reads as set only from a stored 1.
+bool FlagOf(const TDbQuery& AQuery, int AIndex) { return AQuery.FieldInteger(AIndex) == 1; }
+
+TStockInventory ReadHeader(const TDbQuery& AQuery) {
+  const auto Int = [&](int AIndex) { return static_cast<int32_t>(AQuery.FieldInteger(AIndex)); };
+  TStockInventory I;
+  I.Id = Int(0);
+  I.CompanyId = Int(1);
+  I.Year = Int(2);
+  I.Sequence = Int(3);
+  I.Date = AQuery.FieldDate(4);
+  I.WarehouseId = Int(5);
+  I.Group = AQuery.FieldText(6);
+  I.Description = AQuery.FieldText(7);
+  I.Blind = FlagOf(AQuery, 8);
+  I.Closed = FlagOf(AQuery, 9);
+  I.CountStart = AQuery.FieldDateTime(10);
+  I.CountEnd = AQuery.FieldDateTime(11);
+  I.CreatedBy = AQuery.FieldText(12);
+  I.CreatedAt = AQuery.FieldDateTime(13);
+  I.ModifiedBy = AQuery.FieldText(14);
+  I.ModifiedAt = AQuery.FieldDateTime(15);
+  I.Version = Int(16);
+  I.WarehouseName = I.WarehouseId != 0 ? AQuery.FieldText(17) : MainWarehouseName;
+  return I;
+}
+
+TStockInventoryLine ReadLine(const TDbQuery& AQuery) {
+  const auto Int = [&](int AIndex) { return static_cast<int32_t>(AQuery.FieldInteger(AIndex)); };
+  TStockInventoryLine L;
+  L.Id = Int(0);
+  L.InventoryId = Int(1);
+  L.Position = Int(2);
+  L.ProductId = Int(3);
+  L.Stock = AQuery.FieldCurrency(4);
+  L.IsCounted = !AQuery.FieldIsNull(5);
+  L.Counted = AQuery.FieldCurrency(5);
+  L.Price = AQuery.FieldCurrency(6);
+  L.Code = AQuery.FieldText(7);
+  L.Name = AQuery.FieldText(8);
+  L.UnitName = AQuery.FieldText(9);
+  L.Group = AQuery.FieldText(10);
+  return L;
+}
+
+// Parameters of the line columns: spisano is NULL exactly when the line is not counted.
+void BindLine(TDbQuery& AQuery, int32_t AInventoryId, const TStockInventoryLine& ALine) {
+  AQuery.SetParam(QStringLiteral("id"), ALine.Id);
+  AQuery.SetParam(QStringLiteral("id_inwentaryzacja"), AInventoryId);
+  AQuery.SetParam(QStringLiteral("kolejnosc"), ALine.Position);
+  AQuery.SetParam(QStringLiteral("id_towar"), ALine.ProductId);
+  AQuery.SetCurrencyParam(QStringLiteral("stan"), ALine.Stock);
+  if (ALine.IsCounted)
+    AQuery.SetCurrencyParam(QStringLiteral("spisano"), ALine.Counted);
+  else
+    AQuery.SetNullParam(QStringLiteral("spisano"));
+  AQuery.SetCurrencyParam(QStringLiteral("cena"), ALine.Price);
+}
+
+void BindAudit(TDbQuery& AQuery, const QString& AUser, const QDateTime& AStamp) {
+  AQuery.SetTextParam(QStringLiteral("uzytkownik"), AUser);
+  AQuery.SetDateTimeParam(QStringLiteral("czas"), AStamp);
+}
+
+void BindCountTimes(TDbQuery& AQuery, const TStockInventory& AInventory) {
+  AQuery.SetDateTimeParam(QStringLiteral("spis_od"), AInventory.CountStart);
+  AQuery.SetDateTimeParam(QStringLiteral("spis_do"), AInventory.CountEnd);
+}
+
+void RequireValid(const QString& AMessage) {
+  if (!AMessage.isEmpty()) throw EProductError(AMessage);
+}
+
+} // namespace
+
+TStockInventoryRepository::TStockInventoryRepository(TProductRepository* AProducts)
+    : FProducts(AProducts), FConnection(nullptr) {
+  if (!AProducts)
+    throw EArgumentNilException(Text("Repozytorium inwentaryzacji wymaga repozytorium kartoteki towarów."));
+  FConnection = &AProducts->Connection();
+}
+
+// ---- Reading ----
+
+TStockInventories TStockInventoryRepository::ReadInventories(const QString& ACondition, const char* AParam,
+                                                             int32_t AValue) const {
+  const QString Param = QString::fromLatin1(AParam);
+  TStockInventories Result;
+  QHash<int32_t, qsizetype> IndexOf;
+  {
+    TDbQuery Headers(*FConnection,
+                     HeaderSql + ACondition + QStringLiteral(" ORDER BY i.data DESC, i.rok DESC, i.numer_kolejny DESC"));
+    Headers.SetParam(Param, AValue);
+    for (Headers.Open(); !Headers.Eof(); Headers.Next()) {
+      Result.append(ReadHeader(Headers));
+      IndexOf.insert(Result.back().Id, Result.size() - 1);
+    }
+  }
+  if (Result.isEmpty()) return Result;
+  {
+    TDbQuery Lines(*FConnection,
+                   LinesSql + ACondition + QStringLiteral(" ORDER BY p.id_inwentaryzacja, p.kolejnosc, p.id"));
+    Lines.SetParam(Param, AValue);
+    for (Lines.Open(); !Lines.Eof(); Lines.Next()) {
+      TStockInventoryLine Line = ReadLine(Lines);
+      const auto Found = IndexOf.constFind(Line.InventoryId);
+      if (Found != IndexOf.cend()) Result[*Found].Lines.append(std::move(Line));
+    }
+  }
+  for (TStockInventory& I : Result) {
+    if (!I.Closed) continue;
+    for (const TStockDocument& D : FProducts->GetSourceDocuments(I.CompanyId, ssInventory, I.Id)) {
+      if (D.Kind == sdkReceipt) I.ReceiptNumber = StockDocumentNumber(D);
+      if (D.Kind == sdkIssue) I.IssueNumber = StockDocumentNumber(D);
+    }
+  }
+  return Result;
+}
+
+TStockInventories TStockInventoryRepository::GetInventories(int32_t ACompanyId) const {
+  return ReadInventories(QStringLiteral("i.id_firma = :id_firma"), "id_firma", ACompanyId);
+}
+
+bool TStockInventoryRepository::FindInventory(int32_t AId, TStockInventory& AInventory) const {
+  const TStockInventories Found = ReadInventories(QStringLiteral("i.id = :id"), "id", AId);
+  AInventory = Found.isEmpty() ? TStockInventory() : Found.front();
+  return !Found.isEmpty();
+}
+
+TStockInventory TStockInventoryRepository::LoadInventory(int32_t AId) const {
+  TStockInventory I;
+  if (!FindInventory(AId, I)) throw EProductError(NotFoundText());
+  return I;
+}
+
+// ---- Checks and figures ----
+
+void TStockInventoryRepository::RequireOpenInventory(const TStockInventory& AInventory) {
+  if (AInventory.Closed)
+    throw EProductError(Format(Text("Inwentaryzacja %s jest zamknięta - aby ją zmienić, otwórz ją ponownie."),
+                               AInventory.Number()));
+}
+
+void TStockInventoryRepository::RequireInventoryWarehouse(const TStockInventory& AInventory) const {
+  if (AInventory.WarehouseId == 0) return;
+  TWarehouse Warehouse;
+  if (!FProducts->FindWarehouse(AInventory.WarehouseId, Warehouse) || Warehouse.CompanyId != AInventory.CompanyId)
+    throw EProductError(Text("Nie znaleziono magazynu inwentaryzacji."));
+}
+
+QHash<int32_t, Currency> TStockInventoryRepository::InventoryStockMap(const TStockInventory& AInventory) const {
+  QHash<int32_t, Currency> Map;
+  for (const TProduct& Row : FProducts->GetStockAt(AInventory.CompanyId, AInventory.Date, AInventory.WarehouseId))
+    Map.insert(Row.Id, Row.Stock);
+  return Map;
+}
+
+TProduct TStockInventoryRepository::RequireSheetProduct(int32_t ACompanyId, int32_t AProductId) const {
+  TProduct Product;
+  if (AProductId == 0 || !FProducts->FindProduct(AProductId, Product) || Product.CompanyId != ACompanyId ||
+      Product.Kind != pkGoods)
+    throw EProductError(Text("Do arkusza dopisuje się towary z kartoteki firmy."));
+  return Product;
+}
+
+TStockInventoryLine TStockInventoryRepository::NewLine(const TStockInventory& AInventory,
+                                                       const TProduct& AProduct) const {
+  TStockInventoryLine Line;
+  Line.InventoryId = AInventory.Id;
+  Line.ProductId = AProduct.Id;
+  Line.Code = AProduct.Code;
+  Line.Name = AProduct.Name;
+  Line.UnitName = AProduct.UnitName;
+  Line.Group = AProduct.Group;
+  Line.Price = AProduct.PurchasePrice;
+  Line.Stock = InventoryStockMap(AInventory).value(AProduct.Id);
+  return Line;
+}
+
+// ---- Creating ----
+
+TStockInventory TStockInventoryRepository::PrepareNewInventory(const TStockInventory& AInventory) const {
+  TStockInventory Copy = AInventory;
+  Copy.Description = TrimStockInventoryText(Copy.Description);
+  Copy.Lines.clear();
+  RequireValid(ValidateStockInventory(Copy));
+  RequireInventoryWarehouse(Copy);
+  return Copy;
+}
+
+void TStockInventoryRepository::CreateInventory(TStockInventory& AInventory, bool AIncludeZero, const QString& AUser) {
+  TStockInventory Copy = AInventory;
+  Copy.Group = NormalizeSpaces(Copy.Group);
+  Copy = PrepareNewInventory(Copy);
+  const QHash<int32_t, Currency> Stock = InventoryStockMap(Copy);
+
+  QCollator Collator{QLocale()};
+  Collator.setCaseSensitivity(Qt::CaseInsensitive);
+  for (const TProduct& Item : FProducts->GetProducts(Copy.CompanyId, MakeProductFilter(TProductKinds{pkGoods}, true))) {
+    if (!Copy.Group.isEmpty() && Collator.compare(TrimStockInventoryText(Item.Group), Copy.Group) != 0) continue;
+    const Currency ItemStock = Stock.value(Item.Id);
+    if (ItemStock.IsZero() && !(AIncludeZero && Item.Active)) continue;
+    TStockInventoryLine Line;
+    Line.ProductId = Item.Id;
+    Line.Stock = ItemStock;
+    Line.Price = Item.PurchasePrice;
+    Copy.Lines.append(Line);
+  }
+  RenumberStockInventoryLines(Copy.Lines);
+  const QDateTime Now = FProducts->CurrentTime();
+  InTransaction([&] { InsertInventory(Copy, AUser, Now); });
+  AInventory = LoadInventory(Copy.Id);
+}
+
+void TStockInventoryRepository::CreateInventoryOf(TStockInventory& AInventory, const QList<int32_t>& AProductIds,
+                                                  const QString& AUser) {
+  TStockInventory Copy = AInventory;
+  Copy.Group.clear();
+  Copy = PrepareNewInventory(Copy);
+  const QHash<int32_t, Currency> Stock = InventoryStockMap(Copy);
+  for (int32_t Id : AProductIds) {
+    if (IndexOfStockInventoryProduct(Copy.Lines, Id) >= 0) continue;
+    const TProduct Item = RequireSheetProduct(Copy.CompanyId, Id);
+    TStockInventoryLine Line;
+    Line.ProductId = Item.Id;
+    Line.Stock = Stock.value(Item.Id);
+    Line.Price = Item.PurchasePrice;
+    Copy.Lines.append(Line);
+  }
+  RenumberStockInventoryLines(Copy.Lines);
+  const QDateTime Now = FProducts->CurrentTime();
+  InTransaction([&] { InsertInventory(Copy, AUser, Now); });
+  AInventory = LoadInventory(Copy.Id);
+}
+
+void TStockInventoryRepository::InsertInventory(TStockInventory& AInventory, const QString& AUser,
+                                                const QDateTime& AStamp) {
+  AInventory.Year = AInventory.Date.year();
+  AInventory.Sequence = static_cast<int32_t>(SqlQueryInteger(
+      *FConnection,
+      QStringLiteral("SELECT COALESCE(MAX(numer_kolejny), 0) + 1 FROM inwentaryzacja WHERE id_firma = :id_firma AND "
+                     "rok = :rok"),
+      {{"id_firma", AInventory.CompanyId}, {"rok", AInventory.Year}}));
+  TDbQuery Insert(*FConnection,
+                  DbInsertSql(*FConnection,
+                              QStringLiteral("INSERT INTO inwentaryzacja (id_firma, rok, numer_kolejny, data, id_magazyn, "
+                                             "grupa, opis, slepa, zamknieta, spis_od, spis_do, utworzyl, "
+                                             "data_utworzenia, zmienil, data_modyfikacji, wersja)"),
+                              QStringLiteral("VALUES (:id_firma, :rok, :numer_kolejny, :data, :id_magazyn, :grupa, :opis, "
+                                             ":slepa, 0, :spis_od, :spis_do, :uzytkownik, :czas, :uzytkownik, :czas, 0)")));
+  Insert.SetParam(QStringLiteral("id_firma"), AInventory.CompanyId);
+  Insert.SetParam(QStringLiteral("rok"), AInventory.Year);
+  Insert.SetParam(QStringLiteral("numer_kolejny"), AInventory.Sequence);
+  Insert.SetDateParam(QStringLiteral("data"), AInventory.Date);
+  Insert.SetIntegerParam(QStringLiteral("id_magazyn"), AInventory.WarehouseId);
+  Insert.SetTextParam(QStringLiteral("grupa"), AInventory.Group);
+  Insert.SetTextParam(QStringLiteral("opis"), AInventory.Description);
+  Insert.SetParam(QStringLiteral("slepa"), SqlBoolValue(AInventory.Blind));
+  BindCountTimes(Insert, AInventory);
+  BindAudit(Insert, AUser, AStamp);
+  AInventory.Id = static_cast<int32_t>(Insert.NewId());
+  for (const TStockInventoryLine& Line : AInventory.Lines) InsertInventoryLine(AInventory.Id, Line);
+}
+
+void TStockInventoryRepository::InsertInventoryLine(int32_t AInventoryId, const TStockInventoryLine& ALine) {
+  TDbQuery Insert(*FConnection,
+                  QStringLiteral("INSERT INTO inwentaryzacja_pozycja (id_inwentaryzacja, kolejnosc, id_towar, stan, "
+                                 "spisano, cena) VALUES (:id_inwentaryzacja, :kolejnosc, :id_towar, :stan, :spisano, "
+                                 ":cena)"));
+  BindLine(Insert, AInventoryId, ALine);
+  Insert.ExecSQL();
+}
+
+// ---- Saving ----
+
+void TStockInventoryRepository::SaveInventory(TStockInventory& AInventory, const QString& AUser) {
+  TStockInventory Copy = AInventory;
+  Copy.Description = TrimStockInventoryText(Copy.Description);
+  const TStockInventory Stored = LoadInventory(Copy.Id);
+  RequireOpenInventory(Stored);
+  const QString Number = Stored.Number();
+  CheckStoredVersion(srkInventory, Number, Stored.Version, Copy.Version, Stored.ModifiedBy);
+  RequireValid(ValidateStockInventory(Copy));
+
+  // A line is stored when its id is one of the stored sheet's; any other line is inserted as new.
+  QSet<int32_t> StoredIds;
+  for (const TStockInventoryLine& Line : Stored.Lines) StoredIds.insert(Line.Id);
+  QSet<int32_t> KeptIds;
+  bool HasNewLines = false;
+  for (qsizetype i = 0; i < Copy.Lines.size(); ++i) {
+    const TStockInventoryLine& Line = Copy.Lines[i];
+    if (IndexOfStockInventoryProduct(Copy.Lines, Line.ProductId) != i)
+      throw EProductError(Format(Text("Towar %s jest w arkuszu dwa razy."), Line.ProductText()));
+    if (StoredIds.contains(Line.Id)) {
+      KeptIds.insert(Line.Id);
+    } else {
+      RequireSheetProduct(Stored.CompanyId, Line.ProductId);
+      HasNewLines = true;
+    }
+  }
+  TStockInventoryLines Removed;
+  for (const TStockInventoryLine& Line : Stored.Lines) {
+    if (KeptIds.contains(Line.Id)) continue;
+    if (Line.IsCounted)
+      throw EProductError(
+          Format(Text("Pozycja %s jest spisana - nie można jej usunąć z arkusza (wyczyść spis)."), Line.ProductText()));
+    Removed.append(Line);
+  }
+  RenumberStockInventoryLines(Copy.Lines);
+
+  // Book stock of the new lines, and of every line when the day moved.
+  const bool DayMoved = Copy.Date != Stored.Date;
+  if (HasNewLines || DayMoved) {
+    TStockInventory Sheet = Stored;
+    Sheet.Date = Copy.Date;
+    const QHash<int32_t, Currency> Stock = InventoryStockMap(Sheet);
+    for (TStockInventoryLine& Line : Copy.Lines)
+      if (DayMoved || !KeptIds.contains(Line.Id)) Line.Stock = Stock.value(Line.ProductId);
+  }
+
+  const QDateTime Now = FProducts->CurrentTime();
+  InTransaction([&] {
+    TDbQuery Update(*FConnection,
+                    QStringLiteral("UPDATE inwentaryzacja SET data = :data, opis = :opis, spis_od = :spis_od, "
+                                   "spis_do = :spis_do, zmienil = :uzytkownik, data_modyfikacji = :czas, "
+                                   "wersja = wersja + 1 WHERE id = :id AND wersja = :wersja"));
+    Update.SetDateParam(QStringLiteral("data"), Copy.Date);
+    Update.SetTextParam(QStringLiteral("opis"), Copy.Description);
+    BindCountTimes(Update, Copy);
+    BindAudit(Update, AUser, Now);
+    Update.SetParam(QStringLiteral("id"), Copy.Id);
+    Update.SetParam(QStringLiteral("wersja"), Copy.Version);
+    RequireRowUpdated(srkInventory, Number, Update.ExecSQL());
+
+    for (const TStockInventoryLine& Line : Removed)
+      SqlExecute(*FConnection, QStringLiteral("DELETE FROM inwentaryzacja_pozycja WHERE id = :id"), {{"id", Line.Id}});
+    TDbQuery Change(*FConnection,
+                    QStringLiteral("UPDATE inwentaryzacja_pozycja SET kolejnosc = :kolejnosc, stan = :stan, "
+                                   "spisano = :spisano WHERE id = :id AND id_inwentaryzacja = :id_inwentaryzacja"));
+    for (const TStockInventoryLine& Line : Copy.Lines) {
+      if (!KeptIds.contains(Line.Id)) {
+        InsertInventoryLine(Copy.Id, Line);
+        continue;
+      }
+      BindLine(Change, Copy.Id, Line);
+      Change.ExecSQL();
+    }
+  });
+  AInventory = LoadInventory(Copy.Id);
+}
+
+void TStockInventoryRepository::SaveCountTimes(TStockInventory& AInventory, const QString& AUser) {
+  const TStockInventory Stored = LoadInventory(AInventory.Id);
+  const QString Number = Stored.Number();
+  CheckStoredVersion(srkInventory, Number, Stored.Version, AInventory.Version, Stored.ModifiedBy);
+  RequireValid(ValidateStockInventoryCountTimes(AInventory));
+  // One statement, outside the transaction routine.
+  TDbQuery Update(*FConnection,
+                  QStringLiteral("UPDATE inwentaryzacja SET spis_od = :spis_od, spis_do = :spis_do, zmienil = :uzytkownik, "
+                                 "data_modyfikacji = :czas, wersja = wersja + 1 WHERE id = :id AND wersja = :wersja"));
+  BindCountTimes(Update, AInventory);
+  BindAudit(Update, AUser, FProducts->CurrentTime());
+  Update.SetParam(QStringLiteral("id"), AInventory.Id);
+  Update.SetParam(QStringLiteral("wersja"), AInventory.Version);
+  RequireRowUpdated(srkInventory, Number, Update.ExecSQL());
+  AInventory = LoadInventory(AInventory.Id);
+}
+
+// ---- Closing, reopening, deleting ----
+
+TStockCountResult TStockInventoryRepository::CloseInventory(int32_t AId, const QString& AUser) {
+  const TStockInventory Sheet = LoadInventory(AId);
+  RequireOpenInventory(Sheet);
+  if (Sheet.Lines.isEmpty())
+    throw EProductError(Format(Text("Arkusz inwentaryzacji %s jest pusty - dopisz towary."), Sheet.Number()));
+  if (const int Uncounted = CountStockInventoryLines(Sheet.Lines) - CountCountedStockInventoryLines(Sheet.Lines);
+      Uncounted > 0)
+    throw EProductError(Format(
+        Text("Niespisane pozycje: %d - wpisz ilości (towar nieznaleziony - 0) i zamknij inwentaryzację ponownie."),
+        Uncounted));
+
+  TStockCountItems Items;
+  for (const TStockInventoryLine& Line : Sheet.Lines)
+    Items.append(MakeStockCountItem(Line.ProductId, Line.Counted, Currency(), Sheet.WarehouseId));
+
+  TStockCountResult Result;
+  const QDateTime Now = FProducts->CurrentTime();
+  InTransaction([&] {
+    Result = FProducts->SyncStockCount(Sheet.CompanyId, Sheet.Id, Sheet.Number(), Sheet.Date, Items, AUser, ssInventory,
+                                       true);
+    // Each line keeps the book stock the booking was made against.
+    QHash<int32_t, Currency> BookStock;
+    for (const TStockCountDifference& Difference : Result.Plan.Differences)
+      if (!BookStock.contains(Difference.ProductId)) BookStock.insert(Difference.ProductId, Difference.Stock);
+    TDbQuery Change(*FConnection, QStringLiteral("UPDATE inwentaryzacja_pozycja SET stan = :stan WHERE id = :id"));
+    for (const TStockInventoryLine& Line : Sheet.Lines) {
+      Change.SetCurrencyParam(QStringLiteral("stan"), BookStock.value(Line.ProductId, Line.Counted));
+      Change.SetParam(QStringLiteral("id"), Line.Id);
+      Change.ExecSQL();
+    }
+    TDbQuery Close(*FConnection, QStringLiteral("UPDATE inwentaryzacja SET zamknieta = 1, zmienil = :uzytkownik, "
+                                                "data_modyfikacji = :czas, wersja = wersja + 1 WHERE id = :id"));
+    BindAudit(Close, AUser, Now);
+    Close.SetParam(QStringLiteral("id"), Sheet.Id);
+    Close.ExecSQL();
+  });
+  return Result;
+}
+
+void TStockInventoryRepository::ReopenInventory(int32_t AId, const QString& AUser) {
+  const TStockInventory Sheet = LoadInventory(AId);
+  if (!Sheet.Closed) return;
+  for (const TStockDocument& D : FProducts->GetSourceDocuments(Sheet.CompanyId, ssInventory, AId)) {
+    if (D.Kind != sdkReceipt) continue;
+    for (const TStockLine& Line : D.Lines)
+      if (FProducts->StockOf(Line.ProductId, D.Id, Line.WarehouseId).Sign() < 0)
+        throw EProductError(Format(Text("Nie można otworzyć inwentaryzacji %s: towar %s z nadwyżki (%s) został już "
+                                        "wydany - stan spadłby poniżej zera."),
+                                   Sheet.Number(), TrimStockInventoryText(Line.Code + u' ' + Line.Name),
+                                   StockDocumentNumber(D)));
+  }
+  const QDateTime Now = FProducts->CurrentTime();
+  InTransaction([&] {
+    FProducts->RemoveStockCount(Sheet.CompanyId, AId, ssInventory);
+    TDbQuery Open(*FConnection, QStringLiteral("UPDATE inwentaryzacja SET zamknieta = 0, zmienil = :uzytkownik, "
+                                               "data_modyfikacji = :czas, wersja = wersja + 1 WHERE id = :id"));
+    BindAudit(Open, AUser, Now);
+    Open.SetParam(QStringLiteral("id"), AId);
+    Open.ExecSQL();
+  });
+}
+
+void TStockInventoryRepository::DeleteInventory(int32_t AId) {
+  const TStockInventory Sheet = LoadInventory(AId);
+  RequireOpenInventory(Sheet);
+  InTransaction([&] {
+    SqlExecute(*FConnection, QStringLiteral("DELETE FROM inwentaryzacja_pozycja WHERE id_inwentaryzacja = :id"),
+               {{"id", AId}});
+    SqlExecute(*FConnection, QStringLiteral("DELETE FROM inwentaryzacja WHERE id = :id"), {{"id", AId}});
+  });
+}
+
+void TStockInventoryRepository::InTransaction(const std::function<void()>& AProc) const {
+  DbInTransaction(*FConnection, AProc);
+}
