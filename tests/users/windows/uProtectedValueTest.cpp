@@ -9,7 +9,7 @@
 
 namespace {
 
-class ProtectedValue : public TUsersWindowsTest {
+class ProtectedValue : public TProtectedStoreTest {
 protected:
   static TProtectedRegistryValue Value(const QByteArray& AEntropy = QByteArrayLiteral("entropia")) {
     return TProtectedRegistryValue::Make(QStringLiteral("Software\\QEL Software\\Test\\"), QStringLiteral("wartosc"), AEntropy);

@@ -10,18 +10,26 @@
 
 #include <memory>
 
-class TUsersWindowsTest : public TUiFormTest {
+// No key file of the protected store before and after each test.
+class TProtectedStoreTest : public TUiFormTest {
 protected:
   void SetUp() override {
     TUiFormTest::SetUp();
     QFile::remove(TProtectedRegistryValue::KeyFilePath());
-    Db.Migrate(UserModuleName);
-    Repo = std::make_unique<TUserRepository>(&Db.Connection);
-    Jan = AddUser(QStringLiteral("jan"), QStringLiteral("haslo"));
   }
   void TearDown() override {
     QFile::remove(TProtectedRegistryValue::KeyFilePath());
     TUiFormTest::TearDown();
+  }
+};
+
+class TUsersWindowsTest : public TProtectedStoreTest {
+protected:
+  void SetUp() override {
+    TProtectedStoreTest::SetUp();
+    Db.Migrate(UserModuleName);
+    Repo = std::make_unique<TUserRepository>(&Db.Connection);
+    Jan = AddUser(QStringLiteral("jan"), QStringLiteral("haslo"));
   }
 
   TUser AddUser(const QString& ALogin, const QString& APassword, bool AActive = true, bool AMustChange = false) {
