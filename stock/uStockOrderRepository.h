@@ -89,6 +89,19 @@ public:
   // reserved + ordered) is below their minimum.
   TStockOrders ProposeSupplierOrders(int32_t ACompanyId, const QDate& ADate) const;
 
+  // ==== Issues from customer orders (uStockOrderIssue.cpp) ====
+  // Both build a WZ of the customer order (its party, "Realizacja zamówienia ..." as description) and save
+  // it with one line per item taken, at price 0 (valued by FIFO), in one transaction that joins an open
+  // one; the document store writes the order's issue realisations. The quantities of one item together
+  // may not exceed what the order still needs of it. Any refusal leaves no WZ. The saved WZ with lines.
+  // Items with source units, issued from the main warehouse; the WZ line shows the unit of the first
+  // item of its product.
+  TStockDocument CreateIssue(int32_t AOrderId, const TStockSourceItems& AItems, const QDate& ADate,
+                             const QString& AUser);
+  // Items in base units, issued from AWarehouseId, each from the batch of its BatchLineId when not 0.
+  TStockDocument CreateIssueWithBatches(int32_t AOrderId, int32_t AWarehouseId, const TStockIssueItems& AItems,
+                                        const QDate& ADate, const QString& AUser);
+
 protected:
   // Orders under a condition on "zamowienie z", newest first, with their lines (realised sums included).
   TStockOrders ReadOrders(const QString& AWhere, TSqlIntegerParams AParams) const;
