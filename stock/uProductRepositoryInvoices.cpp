@@ -7,8 +7,6 @@
 #include "platform/uDbConnection.h"
 #include "stock/uProductAmounts.h"
 
-#include <QSet>
-
 namespace {
 
 QString Text(const char* AUtf8) { return QString::fromUtf8(AUtf8); }
@@ -64,6 +62,19 @@ bool AveragePriceOf(const TStockSourceItems& AItems, int32_t AProductId, Currenc
   if (Quantity.Sign() <= 0) return false;
   APrice = CheckProductAmount(Currency::Divide(Value, Quantity, rndHalfEven));
   return true;
+}
+
+// Unlinks every document of the firm from the invoice held in the link columns (names of this unit, never
+// outside text), raising each one's version, in one statement; how many were linked. 0 for invoice 0.
+int ClearInvoiceLinks(TDbConnection& AConnection, const QString& AIdColumn, const QString& ANumberColumn,
+                      int32_t ACompanyId, int32_t AInvoiceId) {
+  if (AInvoiceId == 0) return 0;
+  return static_cast<int>(SqlExecute(
+      AConnection,
+      QStringLiteral("UPDATE magazyn_dokument SET %1 = NULL, %2 = NULL, wersja = wersja + 1 "
+                     "WHERE id_firma = :id_firma AND %1 = :faktura")
+          .arg(AIdColumn, ANumberColumn),
+      {{"id_firma", ACompanyId}, {"faktura", AInvoiceId}}));
 }
 
 } // namespace
@@ -126,18 +137,8 @@ void TProductRepository::LinkPurchaseInvoice(int32_t ADocumentId, int32_t AInvoi
 }
 
 int TProductRepository::UnlinkPurchaseInvoice(int32_t ACompanyId, int32_t AInvoiceId) {
-  if (AInvoiceId == 0) return 0;
-  const TSqlIntegerParams Params{{"id_firma", ACompanyId}, {"faktura", AInvoiceId}};
-  const int Count = static_cast<int>(QueryInteger(
-      QStringLiteral("SELECT COUNT(*) FROM magazyn_dokument WHERE id_firma = :id_firma AND id_faktura_zakupu = :faktura"),
-      Params));
-  if (Count > 0)
-    InTransaction([&] {
-      ExecSql(QStringLiteral("UPDATE magazyn_dokument SET id_faktura_zakupu = NULL, numer_faktury_zakupu = NULL, "
-                             "wersja = wersja + 1 WHERE id_firma = :id_firma AND id_faktura_zakupu = :faktura"),
-              Params);
-    });
-  return Count;
+  return ClearInvoiceLinks(Connection(), QStringLiteral("id_faktura_zakupu"), QStringLiteral("numer_faktury_zakupu"),
+                           ACompanyId, AInvoiceId);
 }
 
 // ---- External issues and their sales invoices ----
@@ -233,14 +234,6 @@ TStockDocuments TProductRepository::LinkInvoice(int32_t ACompanyId, const QStrin
 }
 
 int TProductRepository::UnlinkInvoice(int32_t ACompanyId, int32_t AInvoiceId) {
-  if (AInvoiceId == 0) return 0;
-  const TSqlIntegerParams Params{{"id_firma", ACompanyId}, {"faktura", AInvoiceId}};
-  const int Count = static_cast<int>(QueryInteger(
-      QStringLiteral("SELECT COUNT(*) FROM magazyn_dokument WHERE id_firma = :id_firma AND id_faktura_wz = :faktura"),
-      Params));
-  if (Count > 0)
-    ExecSql(QStringLiteral("UPDATE magazyn_dokument SET id_faktura_wz = NULL, numer_faktury_wz = NULL, "
-                           "wersja = wersja + 1 WHERE id_firma = :id_firma AND id_faktura_wz = :faktura"),
-            Params);
-  return Count;
+  return ClearInvoiceLinks(Connection(), QStringLiteral("id_faktura_wz"), QStringLiteral("numer_faktury_wz"), ACompanyId,
+                           AInvoiceId);
 }
