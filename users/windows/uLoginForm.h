@@ -34,14 +34,13 @@ using TResetPasswordFunc = std::function<bool(QString& ALogin)>;
 class TfrmLogin;
 using TLoginConfigureProc = std::function<void(TfrmLogin& AForm)>;
 
-// Modal result of the window closed after the attempt limit.
-constexpr int mrAbort = 3;
-
 class TfrmLogin : public TAppCodeForm, public IRememberedLoginWindow {
   Q_OBJECT
 public:
   static constexpr int MaxAttempts = 3;
   static constexpr int CloseSeconds = 5;
+  // The modal result of the window closed after the attempt limit.
+  static constexpr int mrAbort = 3;
 
   explicit TfrmLogin(QWidget* AOwner = nullptr);
   ~TfrmLogin() override;

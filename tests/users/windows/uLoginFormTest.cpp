@@ -108,7 +108,7 @@ TEST_F(LoginForm, ThreeFailedAttemptsLockTheWindowAndCloseItAfterFiveSeconds) {
   form->tmrCloseTimer();
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(form->CloseTimer()->isActive());
-  EXPECT_EQ(form->result(), mrAbort);
+  EXPECT_EQ(form->result(), TfrmLogin::mrAbort);
   EXPECT_EQ(form->Outcome(), loLocked);
 }
 
@@ -122,6 +122,7 @@ TEST_F(LoginForm, CloseAtOnceWhenLocked) {
     EXPECT_TRUE(form.isVisible());
     form.CancelButton()->click();
     EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), TfrmLogin::mrAbort);
     EXPECT_FALSE(form.CloseTimer()->isActive());
     return form.result();
   });
