@@ -1,0 +1,141 @@
+// Document lines saved one at a time on SQLite, in a firm of 2,000 items with 100,000 lines of 2024 and
+// one more item with 10,000 moves of its own.
+// Targets: SaveLine of the item with 10,000 moves at most 30 ms per line (PW and RW); a PW and an RW
+// saved line by line at 50 and at 200 lines, the time per line at 200 at most twice that at 50.
+#include "uBenchStockDatabase.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int cItems = 2000;
+constexpr int cDocuments = 10000;
+constexpr int cLinesPerDocument = 10;
+constexpr int cHeavyMoves = 10000;
+constexpr double cSaveLineLimitMs = 30;
+
+struct TLinesDatabase : TBenchStockDatabase {
+  int32_t HeavyItem = cItems + 1;
+};
+
+TLinesDatabase& Database() {
+  static TLinesDatabase* Db = [] {
+    auto* D = new TLinesDatabase;
+    QElapsedTimer Timer;
+    Timer.start();
+    D->Connection->StartTransaction();
+    D->AddItems(cItems + 1);
+    D->AddOpeningReceipt(1000);
+    D->AddMoves(cDocuments, cLinesPerDocument, cItems);
+    // The heavy item: one document per move, three PW of 10 units to two RW of 5, 30 moves a day.
+    D->Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                           "INSERT INTO magazyn_dokument (id_firma, rodzaj, rok, numer_kolejny, data, wersja) "
+                           "SELECT %1, CASE WHEN i % 5 < 3 THEN 1 ELSE 2 END, 2024, 100000 + i, "
+                           "date('2024-01-01', '+' || (i / 30) || ' days') || ' 00:00:00.000', 0 FROM n")
+                .arg(D->FirmText(), QString::number(cHeavyMoves)));
+    D->Exec(QStringLiteral("INSERT INTO magazyn_pozycja (id_magazyn_dokument, kolejnosc, id_towar, ilosc, cena, rola) "
+                           "SELECT id, 1, %2, CASE WHEN rodzaj = 1 THEN 10 ELSE -5 END, "
+                           "CASE WHEN rodzaj = 1 THEN 8 + numer_kolejny % 7 ELSE 0 END, 1 "
+                           "FROM magazyn_dokument WHERE id_firma = %1 AND numer_kolejny > 100000")
+                .arg(D->FirmText(), QString::number(D->HeavyItem)));
+    D->Connection->Commit();
+    const double Generated = ElapsedMs(Timer);
+    Timer.start();
+    QList<int32_t> All;
+    for (int32_t Id = 1; Id <= D->HeavyItem; ++Id) All.append(Id);
+    D->Connection->StartTransaction();
+    D->Repository->RebuildFifo(All);
+    D->Connection->Commit();
+    std::printf("Database: %lld lines, %lld of the heavy item; generated in %.0f ms, FIFO built in %.0f ms\n",
+                static_cast<long long>(D->Integer(QStringLiteral("SELECT COUNT(*) FROM magazyn_pozycja"))),
+                static_cast<long long>(D->Integer(
+                    QStringLiteral("SELECT COUNT(*) FROM magazyn_pozycja WHERE id_towar = %1").arg(D->HeavyItem))),
+                Generated, ElapsedMs(Timer));
+    return D;
+  }();
+  return *Db;
+}
+
+const char* KindCode(TStockDocumentKind AKind) { return AKind == sdkReceipt ? "PW" : "RW"; }
+
+int32_t NewDocument(TStockDocumentKind AKind) {
+  TStockDocument Document = InitStockDocument(Database().Firm, AKind, QDate(2025, 1, 15));
+  Database().Repository->SaveDocument(Document, QStringLiteral("bench"));
+  return Document.Id;
+}
+
+void SaveOneLine(int32_t ADocumentId, TStockDocumentKind AKind, int32_t AProductId) {
+  TStockLine Line = InitStockLine(AProductId, Currency::FromInt(1),
+                                  AKind == sdkReceipt ? Currency::Parse(QStringLiteral("12.5")) : Currency(), slrItem);
+  Database().Repository->SaveLine(ADocumentId, Line, QStringLiteral("bench"));
+}
+
+// Lines of the heavy item added one by one to one document; each iteration is one SaveLine.
+void BM_SaveLineOfItemWith10000Moves(benchmark::State& AState) {
+  const auto Kind = static_cast<TStockDocumentKind>(AState.range(0));
+  const int32_t Document = NewDocument(Kind);
+  double Best = 1e300, Total = 0;
+  for (auto _ : AState) {
+    QElapsedTimer Timer;
+    Timer.start();
+    SaveOneLine(Document, Kind, Database().HeavyItem);
+    const double Ms = ElapsedMs(Timer);
+    AState.SetIterationTime(Ms / 1000);
+    Best = std::min(Best, Ms);
+    Total += Ms;
+  }
+  AState.SetLabel(KindCode(Kind));
+  AState.counters["best_ms"] = Best;
+  BenchResults()[std::string("SaveLine ") + KindCode(Kind)] = Total / static_cast<double>(AState.iterations());
+}
+BENCHMARK(BM_SaveLineOfItemWith10000Moves)
+    ->Arg(sdkReceipt)
+    ->Arg(sdkIssue)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
+
+// A new document filled line by line with distinct items; the iteration time is the time per line.
+void BM_DocumentLineByLine(benchmark::State& AState) {
+  const int Lines = static_cast<int>(AState.range(0));
+  const auto Kind = static_cast<TStockDocumentKind>(AState.range(1));
+  AState.SetLabel(KindCode(Kind));
+  MeasurePerLine(AState, std::string(KindCode(Kind)) + " saved line by line", Lines, [&] {
+    const int32_t Document = NewDocument(Kind);
+    QElapsedTimer Timer;
+    Timer.start();
+    for (int i = 0; i < Lines; ++i) SaveOneLine(Document, Kind, (i * 13) % cItems + 1);
+    return ElapsedMs(Timer);
+  });
+}
+BENCHMARK(BM_DocumentLineByLine)
+    ->Args({50, sdkReceipt})
+    ->Args({200, sdkReceipt})
+    ->Args({50, sdkIssue})
+    ->Args({200, sdkIssue})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+void PrintVerdicts() {
+  for (const char* Kind : {"PW", "RW"}) {
+    if (const auto It = BenchResults().find(std::string("SaveLine ") + Kind); It != BenchResults().end())
+      PrintVerdict(qPrintable(QStringLiteral("SaveLine on a %1, item with %2 earlier moves, mean per line")
+                                  .arg(QLatin1String(Kind))
+                                  .arg(cHeavyMoves)),
+                   It->second, cSaveLineLimitMs);
+    PrintGrowthVerdict(std::string(Kind) + " saved line by line", 50, 200);
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  RegisterBenchStockMigrations();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  std::printf("\n");
+  PrintVerdicts();
+  benchmark::Shutdown();
+  return 0;
+}
