@@ -97,6 +97,15 @@ void BindCountTimes(TDbQuery& AQuery, const TStockInventory& AInventory) {
   AQuery.SetDateTimeParam(QStringLiteral("spis_do"), AInventory.CountEnd);
 }
 
+// An uncounted line of a new sheet for the item.
+void AppendSheetLine(TStockInventoryLines& ALines, const TProduct& AItem, Currency AStock) {
+  TStockInventoryLine Line;
+  Line.ProductId = AItem.Id;
+  Line.Stock = AStock;
+  Line.Price = AItem.PurchasePrice;
+  ALines.append(Line);
+}
+
 void RequireValid(const QString& AMessage) {
   if (!AMessage.isEmpty()) throw EProductError(AMessage);
 }
@@ -229,17 +238,9 @@ void TStockInventoryRepository::CreateInventory(TStockInventory& AInventory, boo
   for (const TProduct& Item : FProducts->GetProducts(Copy.CompanyId, MakeProductFilter(TProductKinds{pkGoods}, true))) {
     if (!Copy.Group.isEmpty() && Collator.compare(TrimStockInventoryText(Item.Group), Copy.Group) != 0) continue;
     const Currency ItemStock = Stock.value(Item.Id);
-    if (ItemStock.IsZero() && !(AIncludeZero && Item.Active)) continue;
-    TStockInventoryLine Line;
-    Line.ProductId = Item.Id;
-    Line.Stock = ItemStock;
-    Line.Price = Item.PurchasePrice;
-    Copy.Lines.append(Line);
+    if (!ItemStock.IsZero() || (AIncludeZero && Item.Active)) AppendSheetLine(Copy.Lines, Item, ItemStock);
   }
-  RenumberStockInventoryLines(Copy.Lines);
-  const QDateTime Now = FProducts->CurrentTime();
-  InTransaction([&] { InsertInventory(Copy, AUser, Now); });
-  AInventory = LoadInventory(Copy.Id);
+  StoreNewInventory(Copy, AUser, AInventory);
 }
 
 void TStockInventoryRepository::CreateInventoryOf(TStockInventory& AInventory, const QList<int32_t>& AProductIds,
@@ -250,17 +251,17 @@ void TStockInventoryRepository::CreateInventoryOf(TStockInventory& AInventory, c
   const QHash<int32_t, Currency> Stock = InventoryStockMap(Copy);
   for (int32_t Id : AProductIds) {
     if (IndexOfStockInventoryProduct(Copy.Lines, Id) >= 0) continue;
-    const TProduct Item = RequireSheetProduct(Copy.CompanyId, Id);
-    TStockInventoryLine Line;
-    Line.ProductId = Item.Id;
-    Line.Stock = Stock.value(Item.Id);
-    Line.Price = Item.PurchasePrice;
-    Copy.Lines.append(Line);
+    AppendSheetLine(Copy.Lines, RequireSheetProduct(Copy.CompanyId, Id), Stock.value(Id));
   }
-  RenumberStockInventoryLines(Copy.Lines);
+  StoreNewInventory(Copy, AUser, AInventory);
+}
+
+void TStockInventoryRepository::StoreNewInventory(TStockInventory& ANew, const QString& AUser,
+                                                  TStockInventory& AInventory) {
+  RenumberStockInventoryLines(ANew.Lines);
   const QDateTime Now = FProducts->CurrentTime();
-  InTransaction([&] { InsertInventory(Copy, AUser, Now); });
-  AInventory = LoadInventory(Copy.Id);
+  InTransaction([&] { InsertInventory(ANew, AUser, Now); });
+  AInventory = LoadInventory(ANew.Id);
 }
 
 void TStockInventoryRepository::InsertInventory(TStockInventory& AInventory, const QString& AUser,

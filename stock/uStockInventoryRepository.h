@@ -63,6 +63,8 @@ private:
   QHash<int32_t, Currency> InventoryStockMap(const TStockInventory& AInventory) const;
   // The stored copy of a new sheet: day, description trimmed, no lines; validated, warehouse checked.
   TStockInventory PrepareNewInventory(const TStockInventory& AInventory) const;
+  // Renumbers the new sheet's lines, inserts it in a transaction and reads it back into AInventory.
+  void StoreNewInventory(TStockInventory& ANew, const QString& AUser, TStockInventory& AInventory);
   // Numbers the sheet, inserts header and lines; sets Id, Year and Sequence. In the caller's transaction.
   void InsertInventory(TStockInventory& AInventory, const QString& AUser, const QDateTime& AStamp);
   void InsertInventoryLine(int32_t AInventoryId, const TStockInventoryLine& ALine);
