@@ -109,18 +109,85 @@ struct TWarehouseState {
   size_t Head = 0;
 };
 
+// The working lists of a run. One set per thread is kept from run to run, so that a run writes into
+// memory that is already mapped instead of asking the system for fresh pages (an item with a long
+// history touches megabytes); a set grown past ScratchKept moves is given back after its run.
+// The result's lists are filled here too and handed out as shared copies: once the caller lets a result
+// go, the next run refills the same memory; while the caller keeps it, the next run gets new lists.
+struct TFifoScratch {
+  static constexpr size_t ScratchKept = 1 << 18;
+
+  std::vector<TMoveKey> Keys;
+  std::vector<std::pair<int32_t, Currency>> Opening; // warehouse -> balance
+  std::vector<TWorkSlice> Slices;  // every layer created, in creation order; emptied ones stay at 0
+  std::vector<int32_t> SameSource; // per layer: the previous layer of the same receipt line, -1 none
+  std::unordered_map<int32_t, int32_t> LastOfSource; // receipt line -> its newest layer
+  std::vector<TOrigin> Origins;
+  std::deque<TWarehouseState> Warehouses; // references stay valid as warehouses are added
+  size_t WarehouseCount = 0;              // the entries of Warehouses in use
+  std::unordered_map<int32_t, size_t> WarehouseIndex;
+  std::vector<TWorkAllocation> Allocations;
+  TFifoLineCosts Costs;
+  std::unordered_set<int32_t> RepaidLines;
+  TFifoSlices ResultSlices;
+  TFifoAllocations ResultAllocations;
+  // (document, position) of a transfer's outgoing half -> its allocations in Allocations
+  std::unordered_map<uint64_t, std::pair<int32_t, int32_t>> Transfers;
+
+  void Clear() {
+    Keys.clear();
+    Opening.clear();
+    Slices.clear();
+    SameSource.clear();
+    LastOfSource.clear();
+    Origins.clear();
+    for (size_t i = 0; i < WarehouseCount; ++i) {
+      Warehouses[i].Layers.clear();
+      Warehouses[i].Debts.clear();
+      Warehouses[i].Head = 0;
+    }
+    WarehouseCount = 0;
+    WarehouseIndex.clear();
+    Allocations.clear();
+    Costs.clear();
+    RepaidLines.clear();
+    ResultSlices.clear();
+    ResultAllocations.clear();
+    Transfers.clear();
+  }
+
+  // Keeps the lists for the next run, unless they have grown past ScratchKept.
+  void Release() {
+    if (Keys.capacity() > ScratchKept || Allocations.capacity() > 2 * ScratchKept) *this = TFifoScratch();
+  }
+};
+
+TFifoScratch& ThreadScratch() {
+  thread_local TFifoScratch Scratch;
+  return Scratch;
+}
+
 class TFifoRun {
 public:
-  TFifoRun(const TFifoMoves& AMoves, bool ATrackBatches, Currency AShortagePrice)
-      : FMoves(AMoves), FTrackBatches(ATrackBatches), FShortagePrice(AShortagePrice) {}
+  TFifoRun(const TFifoMoves& AMoves, bool ATrackBatches, Currency AShortagePrice, TFifoScratch& AScratch)
+      : FMoves(AMoves), FTrackBatches(ATrackBatches), FShortagePrice(AShortagePrice), FScratch(AScratch),
+        FSlices(AScratch.Slices), FSameSource(AScratch.SameSource), FLastOfSource(AScratch.LastOfSource),
+        FOrigins(AScratch.Origins), FWarehouses(AScratch.Warehouses), FWarehouseIndex(AScratch.WarehouseIndex),
+        FAllocations(AScratch.Allocations), FCosts(AScratch.Costs), FRepaidLines(AScratch.RepaidLines),
+        FTransfers(AScratch.Transfers) {
+    FScratch.Clear();
+  }
+  ~TFifoRun() { FScratch.Release(); }
+  TFifoRun(const TFifoRun&) = delete;
+  TFifoRun& operator=(const TFifoRun&) = delete;
 
   TFifoResult Execute(Currency AOpeningPrice, const QDate& AUpTo);
 
 private:
   TWarehouseState& Warehouse(int32_t AId) {
     if (FLastWarehouse && FLastWarehouseId == AId) return *FLastWarehouse;
-    auto [found, inserted] = FWarehouseIndex.try_emplace(AId, FWarehouses.size());
-    if (inserted) FWarehouses.emplace_back();
+    auto [found, inserted] = FWarehouseIndex.try_emplace(AId, FScratch.WarehouseCount);
+    if (inserted && FScratch.WarehouseCount++ == FWarehouses.size()) FWarehouses.emplace_back();
     FLastWarehouseId = AId;
     FLastWarehouse = &FWarehouses[found->second];
     return *FLastWarehouse;
@@ -164,19 +231,19 @@ private:
   const Currency FShortagePrice;
   bool FRequests = false; // some move asks for a receipt line's batch
 
-  std::vector<TWorkSlice> FSlices;  // every layer created, in creation order; emptied ones stay at 0
-  std::vector<int32_t> FSameSource; // per layer: the previous layer of the same receipt line, -1 none
-  std::unordered_map<int32_t, int32_t> FLastOfSource; // receipt line -> its newest layer
-  std::vector<TOrigin> FOrigins;
-  std::deque<TWarehouseState> FWarehouses; // references stay valid as warehouses are added
-  std::unordered_map<int32_t, size_t> FWarehouseIndex;
+  TFifoScratch& FScratch; // the lists below are its members
+  std::vector<TWorkSlice>& FSlices;
+  std::vector<int32_t>& FSameSource;
+  std::unordered_map<int32_t, int32_t>& FLastOfSource;
+  std::vector<TOrigin>& FOrigins;
+  std::deque<TWarehouseState>& FWarehouses;
+  std::unordered_map<int32_t, size_t>& FWarehouseIndex;
   int32_t FLastWarehouseId = 0;
   TWarehouseState* FLastWarehouse = nullptr;
-  std::vector<TWorkAllocation> FAllocations;
-  std::vector<TFifoLineCost> FCosts;
-  std::unordered_set<int32_t> FRepaidLines;
-  // (document, position) of a transfer's outgoing half -> its allocations in FAllocations
-  std::unordered_map<uint64_t, std::pair<int32_t, int32_t>> FTransfers;
+  std::vector<TWorkAllocation>& FAllocations;
+  TFifoLineCosts& FCosts;
+  std::unordered_set<int32_t>& FRepaidLines;
+  std::unordered_map<uint64_t, std::pair<int32_t, int32_t>>& FTransfers;
   int32_t FSequence = 0;
 };
 
@@ -326,7 +393,10 @@ void TFifoRun::RevalueRepaidLines() {
 }
 
 TFifoResult TFifoRun::Result() {
-  TFifoResult result;
+  TFifoSlices& slices = FScratch.ResultSlices;
+  qsizetype open = 0;
+  for (const TWorkSlice& work : FSlices) open += work.Quantity.Sign() > 0 ? 1 : 0;
+  slices.reserve(open);
   for (const TWorkSlice& work : FSlices) {
     if (work.Quantity.Sign() <= 0) continue;
     TFifoSlice slice;
@@ -339,11 +409,12 @@ TFifoResult TFifoRun::Result() {
     slice.Price = work.Price;
     slice.Quantity = work.Quantity;
     slice.Sequence = work.Sequence;
-    result.Slices.push_back(std::move(slice));
+    slices.push_back(std::move(slice));
   }
   qsizetype kept = 0;
   for (const TWorkAllocation& work : FAllocations) kept += work.Quantity.Sign() > 0 ? 1 : 0;
-  result.Allocations.reserve(kept);
+  TFifoAllocations& allocations = FScratch.ResultAllocations;
+  allocations.reserve(kept);
   for (const TWorkAllocation& work : FAllocations) {
     if (work.Quantity.Sign() <= 0) continue;
     TFifoAllocation allocation;
@@ -355,9 +426,12 @@ TFifoResult TFifoRun::Result() {
     allocation.Quantity = work.Quantity;
     allocation.Price = work.Price;
     allocation.Shortage = work.Shortage;
-    result.Allocations.push_back(std::move(allocation));
+    allocations.push_back(std::move(allocation));
   }
-  result.Costs = TFifoLineCosts(FCosts.begin(), FCosts.end());
+  TFifoResult result;
+  result.Slices = slices;
+  result.Allocations = allocations;
+  result.Costs = FCosts;
   return result;
 }
 
@@ -365,8 +439,8 @@ TFifoResult TFifoRun::Execute(Currency AOpeningPrice, const QDate& AUpTo) {
   // Filter: moves after the cut-off day go; opening moves make balances; zero moves go.
   const bool cut = AUpTo.isValid();
   const int32_t upTo = DayOf(AUpTo);
-  std::vector<std::pair<int32_t, Currency>> opening; // warehouse -> balance
-  std::vector<TMoveKey> keys;
+  auto& opening = FScratch.Opening;
+  auto& keys = FScratch.Keys;
   keys.reserve(static_cast<size_t>(FMoves.size()));
   size_t outgoing = 0;
   for (qsizetype i = 0; i < FMoves.size(); ++i) {
@@ -466,7 +540,7 @@ bool TFifoResult::CostOf(int32_t ALineId, Currency& APrice) const {
 
 TFifoResult TStockFifo::Run(const TFifoMoves& AMoves, bool ATrackBatches, Currency AOpeningPrice,
                             Currency AShortagePrice, const QDate& AUpTo) {
-  TFifoRun run(AMoves, ATrackBatches, AShortagePrice);
+  TFifoRun run(AMoves, ATrackBatches, AShortagePrice, ThreadScratch());
   return run.Execute(AOpeningPrice, AUpTo);
 }
 

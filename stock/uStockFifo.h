@@ -15,21 +15,22 @@
 
 #include <cstdint>
 
-// One line of a warehouse document that moves the item.
+// One line of a warehouse document that moves the item (the small fields first: a firm's valuation
+// holds a million of them).
 struct TFifoMove {
   int32_t LineId = 0;
   int32_t DocumentId = 0;
   TStockDocumentKind Kind = sdkReceipt;
-  QDate Date;                  // the document's day
   int32_t Position = 0;        // both halves of a transfer line share it
   TStockLineRole Role = slrItem;
   int32_t WarehouseId = 0;     // 0: the main warehouse
+  int32_t RequestedLineId = 0; // outgoing line: the receipt line whose batch the user chose
+  bool Opening = false;        // stock that existed before FIFO valuation began
+  QDate Date;                  // the document's day
   Currency Quantity;           // signed, base units: > 0 in, < 0 out
   Currency Price;
   QString Batch;               // as stored on a receipt line
   QDate Expiry;                // invalid: none
-  int32_t RequestedLineId = 0; // outgoing line: the receipt line whose batch the user chose
-  bool Opening = false;        // stock that existed before FIFO valuation began
 };
 using TFifoMoves = QList<TFifoMove>;
 
@@ -52,11 +53,11 @@ struct TFifoAllocation {
   int32_t LineId = 0;
   int32_t SourceLineId = 0; // 0: opening stock or a shortage
   int32_t WarehouseId = 0;
+  bool Shortage = false;
   QString Batch;            // empty for a shortage
   QDate Expiry;
   Currency Quantity;        // positive
   Currency Price;           // the layer's, or the shortage price
-  bool Shortage = false;
 };
 using TFifoAllocations = QList<TFifoAllocation>;
 
@@ -85,7 +86,8 @@ public:
   TStockFifo() = delete;
 
   // AMoves in any order. AShortagePrice values every shortage (the item's purchase price); AUpTo is the
-  // last day taken into account, an invalid date takes every move.
+  // last day taken into account, an invalid date takes every move. The working memory stays with the
+  // thread for its next run, and so does the memory of a result once the caller has let it go.
   static TFifoResult Run(const TFifoMoves& AMoves, bool ATrackBatches, Currency AOpeningPrice,
                          Currency AShortagePrice, const QDate& AUpTo);
 };
