@@ -27,12 +27,6 @@ int32_t IntegerOf(const TDbQuery& AQuery, const char* AName) {
 
 QString TextOf(const TDbQuery& AQuery, const char* AName) { return AQuery.FieldText(QString::fromLatin1(AName)); }
 
-// The first and last move of one item in a TReadMoves list, -1 for none.
-struct TItemMoves {
-  int32_t First = -1;
-  int32_t Last = -1;
-};
-
 // A day as a number and back; an invalid date is 0.
 int32_t DayNumber(const QDate& ADate) { return ADate.isValid() ? static_cast<int32_t>(ADate.toJulianDay()) : 0; }
 QDate DayOf(int32_t ANumber) { return ANumber != 0 ? QDate::fromJulianDay(ANumber) : QDate(); }
@@ -48,28 +42,39 @@ struct TReadMove {
   int32_t Position = 0;
   int32_t WarehouseId = 0;
   int32_t Day = 0;
-  int32_t Next = -1;    // the item's next move
+  int32_t Item = 0;     // the item's entry in the valued list
   int32_t Details = -1; // into the details, -1 none
   int8_t Role = 0;      // as stored
   int8_t Kind = 0;      // as stored
 };
 
+// The moves of the valued items in reading order, and then grouped by item (a counting sort, which
+// keeps the reading order within an item).
 class TReadMoves {
 public:
-  TReadMove& operator[](int32_t AIndex) { return FBlocks[AIndex >> BlockBits][AIndex & (BlockSize - 1)]; }
+  explicit TReadMoves(const TProducts& AItems) : FCounts(static_cast<size_t>(AItems.size()) + 1, 0) {
+    int32_t Highest = 0;
+    for (const TProduct& Item : AItems) Highest = std::max(Highest, Item.Id);
+    FEntryOf.assign(static_cast<size_t>(Highest) + 1, -1);
+    for (qsizetype i = 0; i < AItems.size(); ++i)
+      if (const int32_t Id = AItems[i].Id; Id >= 0 && FEntryOf[Id] < 0) FEntryOf[Id] = static_cast<int32_t>(i);
+  }
 
-  // A new move at the end of the list, chained to the item's moves.
-  TReadMove& Append(TItemMoves& AItem) {
+  // The item's entry in the valued list, -1 when it is not valued.
+  int32_t EntryOf(int64_t AProductId) const {
+    return AProductId >= 0 && AProductId < static_cast<int64_t>(FEntryOf.size()) ? FEntryOf[AProductId] : -1;
+  }
+
+  TReadMove& Append(int32_t AEntry) {
     if (FCount % BlockSize == 0) {
       FBlocks.emplace_back();
       FBlocks.back().reserve(BlockSize);
     }
-    FBlocks.back().emplace_back();
-    const int32_t Index = FCount++;
-    if (AItem.Last >= 0) (*this)[AItem.Last].Next = Index;
-    else AItem.First = Index;
-    AItem.Last = Index;
-    return FBlocks.back().back();
+    ++FCount;
+    ++FCounts[AEntry + 1];
+    TReadMove& Move = FBlocks.back().emplace_back();
+    Move.Item = AEntry;
+    return Move;
   }
 
   void SetDetails(TReadMove& AMove, const QString& ABatch, const QDate& AExpiry, int32_t ARequestedLineId) {
@@ -77,8 +82,35 @@ public:
     FDetails.push_back({ABatch, AExpiry, ARequestedLineId});
   }
 
-  TFifoMove Move(int32_t AIndex, int32_t ABoundary) {
-    const TReadMove& Read = (*this)[AIndex];
+  // After the last Append: the moves of each entry become a range of the grouped order.
+  void Group() {
+    for (size_t i = 1; i < FCounts.size(); ++i) FCounts[i] += FCounts[i - 1];
+    std::vector<int32_t> Next(FCounts.begin(), FCounts.end() - 1);
+    FOrder.resize(static_cast<size_t>(FCount));
+    for (int32_t i = 0; i < FCount; ++i) FOrder[Next[At(i).Item]++] = i;
+  }
+
+  // The moves of entry AEntry, appended to AMoves.
+  void MovesOf(int32_t AEntry, int32_t ABoundary, TFifoMoves& AMoves) {
+    for (int32_t k = FCounts[AEntry]; k < FCounts[AEntry + 1]; ++k) AMoves.append(Move(FOrder[k], ABoundary));
+  }
+
+  bool HasMoves(int32_t AEntry) const { return FCounts[AEntry + 1] > FCounts[AEntry]; }
+
+private:
+  static constexpr int BlockBits = 16;
+  static constexpr int32_t BlockSize = 1 << BlockBits;
+
+  struct TDetails {
+    QString Batch;
+    QDate Expiry;
+    int32_t RequestedLineId = 0;
+  };
+
+  const TReadMove& At(int32_t AIndex) const { return FBlocks[AIndex >> BlockBits][AIndex & (BlockSize - 1)]; }
+
+  TFifoMove Move(int32_t AIndex, int32_t ABoundary) const {
+    const TReadMove& Read = At(AIndex);
     TFifoMove Move;
     Move.LineId = Read.LineId;
     Move.DocumentId = Read.DocumentId;
@@ -99,18 +131,11 @@ public:
     return Move;
   }
 
-private:
-  static constexpr int BlockBits = 16;
-  static constexpr int32_t BlockSize = 1 << BlockBits;
-
-  struct TDetails {
-    QString Batch;
-    QDate Expiry;
-    int32_t RequestedLineId = 0;
-  };
-
+  std::vector<int32_t> FEntryOf; // item id -> entry, -1 none
+  std::vector<int32_t> FCounts;  // per entry + 1: the count, then after Group the start of its range
   std::vector<std::vector<TReadMove>> FBlocks;
   std::vector<TDetails> FDetails;
+  std::vector<int32_t> FOrder;
   int32_t FCount = 0;
 };
 
@@ -314,21 +339,16 @@ void TProductRepository::ValueFifoAt(int32_t ACompanyId, const QDate& ADate, con
   const QHash<int32_t, Currency> OpeningPrices = LoadOpeningPrices();
   const int32_t Boundary = FifoBoundary();
 
-  // Item id -> its moves in the read list, chained in reading order.
-  QHash<int32_t, TItemMoves> ItemMoves;
-  ItemMoves.reserve(AProducts.size());
-  for (const TProduct& Item : AProducts) ItemMoves.insert(Item.Id, TItemMoves());
-
   auto Query = NewQuery(FifoMoveSelectSql() +
                         QStringLiteral(" WHERE d.id_firma = :id_firma AND d.data < :dzien_po"));
   Query->SetParam(QStringLiteral("id_firma"), ACompanyId);
   Query->SetDateParam(QStringLiteral("dzien_po"), ADate.addDays(1));
-  TReadMoves Read;
+  TReadMoves Read(AProducts);
   for (Query->Open(); !Query->Eof(); Query->Next()) {
-    const auto Item = ItemMoves.find(static_cast<int32_t>(Query->FieldInteger(1)));
-    if (Item == ItemMoves.end()) continue;
+    const int32_t Entry = Read.EntryOf(Query->FieldInteger(1));
+    if (Entry < 0) continue;
     // The columns of ReadFifoMove.
-    TReadMove& Move = Read.Append(*Item);
+    TReadMove& Move = Read.Append(Entry);
     Move.LineId = static_cast<int32_t>(Query->FieldInteger(0));
     Move.DocumentId = static_cast<int32_t>(Query->FieldInteger(2));
     Move.Position = static_cast<int32_t>(Query->FieldInteger(3));
@@ -342,13 +362,14 @@ void TProductRepository::ValueFifoAt(int32_t ACompanyId, const QDate& ADate, con
     Move.Day = DayNumber(Query->FieldDate(12));
   }
   Query.reset();
+  Read.Group();
 
   TFifoMoves Moves; // one list for every item's run, so its memory is taken once
   for (const TProduct& Item : AProducts) {
-    const TItemMoves& Chain = ItemMoves[Item.Id];
-    if (Chain.First < 0) continue;
+    const int32_t Entry = Read.EntryOf(Item.Id);
+    if (Entry < 0 || !Read.HasMoves(Entry)) continue;
     Moves.clear();
-    for (int32_t i = Chain.First; i >= 0; i = Read[i].Next) Moves.append(Read.Move(i, Boundary));
+    Read.MovesOf(Entry, Boundary, Moves);
     const Currency Opening = OpeningPrices.value(Item.Id, Item.PurchasePrice);
     AOnItem(Item, TStockFifo::Run(Moves, Item.TrackBatches, Opening, Item.PurchasePrice, ADate));
   }
