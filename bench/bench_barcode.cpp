@@ -92,11 +92,11 @@ TCatalogue& Catalogue() {
 }
 
 // Look-ups of random items; ACode gives the scanned text of item i. The benchmark's argument is the
-// connection's page cache in KiB, 0 for SQLite's default.
+// connection's page cache in KiB.
 void RunLookUps(benchmark::State& AState, const std::function<QString(int)>& ACode, bool AFound) {
   TCatalogue& c = Catalogue();
   const int64_t cache = AState.range(0);
-  c.Connection->ExecSQL(QStringLiteral("PRAGMA cache_size = %1").arg(cache == 0 ? -2000 : -cache));
+  c.Connection->ExecSQL(QStringLiteral("PRAGMA cache_size = %1").arg(-cache));
   std::mt19937 random(5);
   std::uniform_int_distribution<int> pick(1, cItems / 10);
   int64_t found = 0, asked = 0;
@@ -122,21 +122,11 @@ void BM_BarcodeCode(benchmark::State& AState) {
 void BM_BarcodeUnknown(benchmark::State& AState) {
   RunLookUps(AState, [](int AIndex) { return GtinOf(AIndex, 123); }, false);
 }
-// The same look-ups once towar has an index on (id_firma, gtin), which the schema lacks: an item's own
-// GTIN is otherwise found by reading every item of the firm. Runs last: it adds the index.
-void BM_BarcodeWithGtinIndex(benchmark::State& AState) {
-  Catalogue().Connection->ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS bench_towar_gtin ON towar (id_firma, gtin)"));
-  if (AState.range(1) == 0) BM_BarcodeItemGtin(AState);
-  else BM_BarcodeUnitGtin(AState);
-}
-
-// Argument: the page cache in KiB; 0 is SQLite's default (2,000 KiB), 65,536 holds the item table.
-BENCHMARK(BM_BarcodeItemGtin)->Arg(0)->Arg(65536)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BarcodeUnitGtin)->Arg(0)->Arg(65536)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BarcodeCode)->Arg(0)->Arg(65536)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BarcodeUnknown)->Arg(0)->Arg(65536)->Unit(benchmark::kMillisecond);
-// Arguments: the page cache, then the look-up (0 item GTIN, 1 unit GTIN).
-BENCHMARK(BM_BarcodeWithGtinIndex)->ArgsProduct({{0}, {0, 1}})->Unit(benchmark::kMillisecond);
+// Argument: the page cache in KiB; 65,536 is the connection's own, 2,000 SQLite's default.
+BENCHMARK(BM_BarcodeItemGtin)->Arg(2000)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarcodeUnitGtin)->Arg(2000)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarcodeCode)->Arg(2000)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarcodeUnknown)->Arg(2000)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -314,6 +314,9 @@ public:
         Run("PRAGMA locking_mode=EXCLUSIVE");
       else
         Run("PRAGMA locking_mode=NORMAL");
+      // 64 MiB of page cache in place of the default 2 MB: the stock figures read a firm's whole document
+      // lines, and a look-up reads an item's lines; pages are taken only as they are used.
+      Run("PRAGMA cache_size=-65536");
     } catch (...) {
       Close();
       throw;
