@@ -2,9 +2,11 @@
 // one more item with 10,000 moves of its own.
 // Targets: SaveLine of the item with 10,000 moves at most 30 ms per line (PW and RW); a PW and an RW
 // saved line by line at 50 and at 200 lines, the time per line at 200 at most twice that at 50.
+// Printed with where the time of that SaveLine goes: the read of the item's moves and its FIFO rebuild.
 #include "uBenchStockDatabase.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -56,6 +58,13 @@ TLinesDatabase& Database() {
   return *Db;
 }
 
+// The protected read of an item's moves, for the breakdown.
+class TProbeRepository : public TProductRepository {
+public:
+  using TProductRepository::LoadProductMoves;
+  using TProductRepository::TProductRepository;
+};
+
 const char* KindCode(TStockDocumentKind AKind) { return AKind == sdkReceipt ? "PW" : "RW"; }
 
 int32_t NewDocument(TStockDocumentKind AKind) {
@@ -74,11 +83,13 @@ void SaveOneLine(int32_t ADocumentId, TStockDocumentKind AKind, int32_t AProduct
 void BM_SaveLineOfItemWith10000Moves(benchmark::State& AState) {
   const auto Kind = static_cast<TStockDocumentKind>(AState.range(0));
   const int32_t Document = NewDocument(Kind);
-  double Best = 1e300, Total = 0;
+  double Best = 1e300, Total = 0, Cpu = 0;
   for (auto _ : AState) {
     QElapsedTimer Timer;
     Timer.start();
+    const std::clock_t CpuStart = std::clock();
     SaveOneLine(Document, Kind, Database().HeavyItem);
+    Cpu += static_cast<double>(std::clock() - CpuStart) * 1000 / CLOCKS_PER_SEC;
     const double Ms = ElapsedMs(Timer);
     AState.SetIterationTime(Ms / 1000);
     Best = std::min(Best, Ms);
@@ -87,6 +98,7 @@ void BM_SaveLineOfItemWith10000Moves(benchmark::State& AState) {
   AState.SetLabel(KindCode(Kind));
   AState.counters["best_ms"] = Best;
   BenchResults()[std::string("SaveLine ") + KindCode(Kind)] = Total / static_cast<double>(AState.iterations());
+  BenchResults()[std::string("SaveLine CPU ") + KindCode(Kind)] = Cpu / static_cast<double>(AState.iterations());
 }
 BENCHMARK(BM_SaveLineOfItemWith10000Moves)
     ->Arg(sdkReceipt)
@@ -117,6 +129,38 @@ BENCHMARK(BM_DocumentLineByLine)
     ->UseManualTime()
     ->Iterations(3);
 
+// The parts of SaveLine on the heavy item: its moves read, and its FIFO rebuilt in a transaction of its own;
+// and the floor of any write: a transaction that rewrites one row, committed.
+void BM_SaveLinePartsOfItemWith10000Moves(benchmark::State& AState) {
+  TLinesDatabase& D = Database();
+  TProbeRepository Probe(D.Connection.get());
+  double Read = 0, Rebuild = 0, Commit = 0;
+  for (auto _ : AState) {
+    QElapsedTimer Timer;
+    Timer.start();
+    benchmark::DoNotOptimize(Probe.LoadProductMoves(D.HeavyItem).size());
+    Read += ElapsedMs(Timer);
+    Timer.start();
+    D.Connection->StartTransaction();
+    D.Repository->RebuildFifo({D.HeavyItem});
+    D.Connection->Commit();
+    Rebuild += ElapsedMs(Timer);
+    Timer.start();
+    D.Connection->StartTransaction();
+    D.Exec(QStringLiteral("UPDATE magazyn_fifo SET granica_pozycji = granica_pozycji"));
+    D.Connection->Commit();
+    Commit += ElapsedMs(Timer);
+  }
+  const auto Iterations = static_cast<double>(AState.iterations());
+  BenchResults()["read moves"] = Read / Iterations;
+  BenchResults()["rebuild"] = Rebuild / Iterations;
+  BenchResults()["commit"] = Commit / Iterations;
+  AState.counters["read_moves_ms"] = Read / Iterations;
+  AState.counters["rebuild_ms"] = Rebuild / Iterations;
+  AState.counters["one_row_commit_ms"] = Commit / Iterations;
+}
+BENCHMARK(BM_SaveLinePartsOfItemWith10000Moves)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void PrintVerdicts() {
   for (const char* Kind : {"PW", "RW"}) {
     if (const auto It = BenchResults().find(std::string("SaveLine ") + Kind); It != BenchResults().end())
@@ -124,18 +168,24 @@ void PrintVerdicts() {
                                   .arg(QLatin1String(Kind))
                                   .arg(cHeavyMoves)),
                    It->second, cSaveLineLimitMs);
+    if (const auto It = BenchResults().find(std::string("SaveLine CPU ") + Kind); It != BenchResults().end())
+      std::printf("  of which CPU time of the process %.2f ms per line\n", It->second);
     PrintGrowthVerdict(std::string(Kind) + " saved line by line", 50, 200);
   }
+  const auto& R = BenchResults();
+  if (R.count("read moves") == 0) return;
+  TLinesDatabase& D = Database();
+  const QString Item = QString::number(D.HeavyItem);
+  std::printf("Of that: the item's moves read %.2f ms; its FIFO rebuilt with its %lld layer and %lld allocation rows "
+              "deleted and written again, and committed, %.2f ms (the read included); a transaction that rewrites "
+              "one row, committed, %.2f ms\n",
+              R.at("read moves"),
+              static_cast<long long>(D.Integer(QStringLiteral("SELECT COUNT(*) FROM magazyn_partia WHERE id_towar = ") + Item)),
+              static_cast<long long>(
+                  D.Integer(QStringLiteral("SELECT COUNT(*) FROM magazyn_rozchod_partii WHERE id_towar = ") + Item)),
+              R.at("rebuild"), R.at("commit"));
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
-  RegisterBenchStockMigrations();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  std::printf("\n");
-  PrintVerdicts();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunStockBenchmarks(argc, argv, PrintVerdicts); }

@@ -2,7 +2,6 @@
 // supplier) of 10 lines each, every third line partly realised. Target: at most 5 ms per call.
 #include "uBenchStockDatabase.h"
 
-#include "stock/uStockOrderRepository.h"
 
 #include <algorithm>
 
@@ -14,14 +13,9 @@ constexpr int cLinesPerOrder = 10;
 constexpr int cCallsPerIteration = 1000;
 constexpr double cLimitMs = 5;
 
-struct TReservedDatabase : TBenchStockDatabase {
-  std::unique_ptr<TStockOrderRepository> Orders;
-};
-
-TReservedDatabase& Database() {
-  static TReservedDatabase* Db = [] {
-    auto* D = new TReservedDatabase;
-    D->Orders = std::make_unique<TStockOrderRepository>(D->Repository.get());
+TBenchOrderDatabase& Database() {
+  static TBenchOrderDatabase* Db = [] {
+    auto* D = new TBenchOrderDatabase;
     D->Connection->StartTransaction();
     D->AddItems(cItems);
     D->Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
@@ -51,7 +45,7 @@ double& MeanMs() {
 }
 
 void BM_ReservedOf(benchmark::State& AState) {
-  TReservedDatabase& D = Database();
+  TBenchOrderDatabase& D = Database();
   double Total = 0, Worst = 0;
   int64_t Calls = 0, WithReservation = 0;
   for (auto _ : AState) {
@@ -79,12 +73,8 @@ BENCHMARK(BM_ReservedOf)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterat
 } // namespace
 
 int main(int argc, char** argv) {
-  RegisterBenchStockMigrations();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  std::printf("\n");
-  if (MeanMs() >= 0)
-    PrintVerdict("ReservedOf, 1,000 open orders, 10,000 open lines, 5,000 items, mean per call", MeanMs(), cLimitMs);
-  benchmark::Shutdown();
-  return 0;
+  return RunStockBenchmarks(argc, argv, [] {
+    if (MeanMs() >= 0)
+      PrintVerdict("ReservedOf, 1,000 open orders, 10,000 open lines, 5,000 items, mean per call", MeanMs(), cLimitMs);
+  });
 }

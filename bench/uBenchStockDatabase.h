@@ -8,6 +8,7 @@
 #include "platform/uDbConnection.h"
 #include "stock/uProductRepository.h"
 #include "stock/uProductSchema.h"
+#include "stock/uStockOrderRepository.h"
 #include "stock/uStockQueries.h"
 
 #include <QElapsedTimer>
@@ -90,12 +91,23 @@ struct TBenchStockDatabase {
   }
 };
 
-// The migrations of the modules the goods tables need; once, before the first database.
-inline void RegisterBenchStockMigrations() {
+// The same with the order store over its repository.
+struct TBenchOrderDatabase : TBenchStockDatabase {
+  std::unique_ptr<TStockOrderRepository> Orders = std::make_unique<TStockOrderRepository>(Repository.get());
+};
+
+// The main of a stock benchmark: the migrations registered, the benchmarks run, then AVerdicts.
+inline int RunStockBenchmarks(int argc, char** argv, void (*AVerdicts)()) {
   TMigrationModuleRoutines Routines;
   Routines.Firmy = RegisterCompanyMigrations;
   Routines.Towary = RegisterProductMigrations;
   RegisterAllMigrationModules(Routines);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  std::printf("\n");
+  AVerdicts();
+  benchmark::Shutdown();
+  return 0;
 }
 
 inline double ElapsedMs(const QElapsedTimer& ATimer) { return static_cast<double>(ATimer.nsecsElapsed()) / 1e6; }
