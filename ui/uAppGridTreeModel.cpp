@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QLocale>
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -80,20 +81,29 @@ std::vector<int> Ranks(const TAppGridColumn* AColumn, int ACount) {
 TAppGridTreeModel::TAppGridTreeModel(TAppGridData* AData, TAppGridSummary* ASummary, QObject* AParent)
     : QAbstractItemModel(AParent), FData(AData), FSummary(ASummary) {
   connect(FData, &QAbstractItemModel::modelReset, this, [this] {
+    DropFindTexts();
     PruneColumns();
     Rebuild();
   });
-  connect(FData, &QAbstractItemModel::rowsInserted, this, &TAppGridTreeModel::Rebuild);
-  connect(FData, &QAbstractItemModel::rowsRemoved, this, &TAppGridTreeModel::Rebuild);
+  const auto rowsChanged = [this] {
+    DropFindTexts();
+    Rebuild();
+  };
+  connect(FData, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+  connect(FData, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
   connect(FData, &QAbstractItemModel::columnsAboutToBeInserted, this,
           [this](const QModelIndex&, int AFirst, int ALast) { beginInsertColumns(QModelIndex(), AFirst, ALast); });
-  connect(FData, &QAbstractItemModel::columnsInserted, this, [this] { endInsertColumns(); });
+  connect(FData, &QAbstractItemModel::columnsInserted, this, [this] {
+    DropFindTexts();
+    endInsertColumns();
+  });
   connect(FData, &QAbstractItemModel::columnsAboutToBeRemoved, this,
           [this](const QModelIndex&, int AFirst, int ALast) { beginRemoveColumns(QModelIndex(), AFirst, ALast); });
   connect(FData, &QAbstractItemModel::columnsRemoved, this, &TAppGridTreeModel::ColumnsRemoved);
   connect(FData, &QAbstractItemModel::dataChanged, this, &TAppGridTreeModel::DataChanged);
   connect(FData, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
   connect(FData, &TAppGridData::ColumnChanged, this, [this](TAppGridColumn* AColumn) {
+    DropFindTexts(AColumn->Position());
     if (Structural(AColumn->Position())) Schedule();
     FSumsValid = false;
     emit SumsChanged();
@@ -161,6 +171,7 @@ void TAppGridTreeModel::PruneColumns() {
 
 void TAppGridTreeModel::ColumnsRemoved() {
   endRemoveColumns();
+  DropFindTexts();
   // The removed column is deleted right after this notice; until then it is out of the data's list.
   const auto removed = [this](const TAppGridSortColumn& AColumn) {
     return !AColumn.Column || FData->Column(AColumn.Column->Position()) != AColumn.Column;
@@ -181,6 +192,7 @@ void TAppGridTreeModel::Build() {
   const int count = FData->RecordCount();
   FOrder.clear();
   FOrder.reserve(count);
+  FFoldedFind = FFindText.toCaseFolded();
   for (int r = 0; r < count; ++r)
     if (FFindText.isEmpty() || MatchesFind(r)) FOrder.push_back(r);
 
@@ -242,13 +254,48 @@ bool TAppGridTreeModel::Structural(int APosition) const {
 
 bool TAppGridTreeModel::MatchesFind(int ARecord) const {
   for (const TAppGridColumn* column : FData->Columns()) {
-    if (!column->Visible() || column->FindExcluded() || column->IsBoolean()) continue;
-    if (column->DisplayText(ARecord).contains(FFindText, Qt::CaseInsensitive)) return true;
+    if (!column->Visible() || column->FindExcluded() || column->IsBoolean() || column->IsEmpty(ARecord)) continue;
+    if (column->ValueKind() == gkText ? column->Text(ARecord).contains(FFindText, Qt::CaseInsensitive)
+                                      : FindTexts(column)[ARecord].contains(FFoldedFind))
+      return true;
   }
   return false;
 }
 
+const std::vector<QString>& TAppGridTreeModel::FindTexts(const TAppGridColumn* AColumn) const {
+  if (FFindTexts.size() < static_cast<size_t>(FData->ColumnCount())) FFindTexts.resize(FData->ColumnCount());
+  std::vector<QString>& texts = FFindTexts[AColumn->Position()];
+  const int count = FData->RecordCount();
+  if (static_cast<int>(texts.size()) == count) return texts;
+  texts.assign(count, QString());
+  // Equal cells show the same text: each distinct value is shown once.
+  QHash<qint64, QString> shown;
+  const bool floating = AColumn->ValueKind() == gkFloat, dates = AColumn->ValueKind() == gkDateTime;
+  for (int r = 0; r < count; ++r) {
+    if (AColumn->IsEmpty(r)) continue;
+    qint64 key = AColumn->Whole(r);
+    if (floating) {
+      const double value = AColumn->Float(r);
+      std::memcpy(&key, &value, sizeof key);
+    } else if (dates) {
+      key = AColumn->DateTime(r).toMSecsSinceEpoch();
+    }
+    auto it = shown.constFind(key);
+    if (it == shown.constEnd()) it = shown.insert(key, AColumn->DisplayText(r).toCaseFolded());
+    texts[r] = it.value();
+  }
+  return texts;
+}
+
+void TAppGridTreeModel::DropFindTexts(int APosition) {
+  if (APosition < 0)
+    FFindTexts.clear();
+  else if (APosition < static_cast<int>(FFindTexts.size()))
+    FFindTexts[APosition].clear();
+}
+
 void TAppGridTreeModel::DataChanged(const QModelIndex& ATopLeft, const QModelIndex& ABottomRight) {
+  DropFindTexts(ATopLeft == ABottomRight ? ATopLeft.column() : -1);
   if (ATopLeft != ABottomRight) {
     Rebuild();
     return;

@@ -104,6 +104,10 @@ private:
   int NodeOfGroupRow(const QModelIndex& AIndex) const;
   bool Structural(int APosition) const;
   bool MatchesFind(int ARecord) const;
+  // The case-folded shown texts of a column that holds no plain text, made at its first search after a
+  // change of its cells or settings (shown numbers and dates are costly to make for every search).
+  const std::vector<QString>& FindTexts(const TAppGridColumn* AColumn) const;
+  void DropFindTexts(int APosition = -1);
   void EnsureSums() const;
   void DataChanged(const QModelIndex& ATopLeft, const QModelIndex& ABottomRight);
   void ColumnsRemoved();
@@ -115,6 +119,8 @@ private:
   std::vector<TAppGridSortColumn> FGroups;
   bool FGroupFooters = false;
   QString FFindText;
+  QString FFoldedFind;
+  mutable std::vector<std::vector<QString>> FFindTexts;  // by creation position; empty: not made
 
   std::vector<TNode> FNodes;
   std::vector<int> FOrder;      // shown records in display order

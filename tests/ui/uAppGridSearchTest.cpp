@@ -107,9 +107,16 @@ TEST_F(TGridSearchTest, FiltersOnceAfterThePauseInTyping) {
   EXPECT_EQ(Shown(First), 4);
   EXPECT_FALSE(search->Timer()->isActive());
 
-  // A number is found by its shown text.
+  // A number is found by its shown text, also after the cell changed.
   search->SetText(QStringLiteral("1002"));
   EXPECT_EQ(First->Model()->RecordOrder(), std::vector<int>{2});
+  search->SetText(QString());
+  SetGridValue(First, 0, 2, 5555);
+  SetGridValue(First, 2, 2, 0);
+  search->SetText(QStringLiteral("5555"));
+  EXPECT_EQ(First->Model()->RecordOrder(), std::vector<int>{0});
+  search->SetText(QStringLiteral("1002"));
+  EXPECT_EQ(Shown(First), 0);
 }
 
 TEST_F(TGridSearchTest, EnterAppliesEscClearsAndAnEmptyEscReachesTheWindow) {
