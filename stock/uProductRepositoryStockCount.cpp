@@ -16,6 +16,9 @@ namespace {
 
 QString Text(const char* AUtf8) { return QString::fromUtf8(AUtf8); }
 
+// Above this many items a plan reads the firm's goods at once instead of item by item.
+constexpr qsizetype BulkProductReads = 200;
+
 // An item in a warehouse.
 struct TCountKey {
   int32_t ProductId = 0;
@@ -99,17 +102,24 @@ TStockCountPlan TProductRepository::StockCountPlan(int32_t ACompanyId, int32_t A
     Keys += Outside;
   }
 
-  QHash<int32_t, TProduct> Products; // read once per item; Id 0: not a goods item of the firm
-  for (const TCountKey& Key : Keys) {
-    auto Found = Products.find(Key.ProductId);
-    if (Found == Products.end()) {
+  // The firm's goods among the keys: item by item for a small count, else the firm's goods in one read.
+  QHash<int32_t, TProduct> Products;
+  QSet<int32_t> ProductIds;
+  for (const TCountKey& Key : Keys) ProductIds.insert(Key.ProductId);
+  if (ProductIds.size() > BulkProductReads) {
+    for (const TProduct& Product : GetProducts(ACompanyId, MakeProductFilter(TProductKinds{pkGoods}, true)))
+      if (ProductIds.contains(Product.Id)) Products.insert(Product.Id, Product);
+  } else {
+    for (int32_t Id : ProductIds) {
       TProduct Product;
-      if (!FindProduct(Key.ProductId, Product) || Product.CompanyId != ACompanyId || Product.Kind != pkGoods)
-        Product = TProduct();
-      Found = Products.insert(Key.ProductId, Product);
+      if (FindProduct(Id, Product) && Product.CompanyId == ACompanyId && Product.Kind == pkGoods)
+        Products.insert(Id, Product);
     }
+  }
+  for (const TCountKey& Key : Keys) {
+    const auto Found = Products.constFind(Key.ProductId);
+    if (Found == Products.cend()) continue;
     const TProduct& Product = *Found;
-    if (Product.Id == 0) continue;
 
     const auto Entry = Counted.constFind(Key);
     TStockCountDifference Difference;

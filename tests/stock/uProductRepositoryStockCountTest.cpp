@@ -82,6 +82,16 @@ TEST_F(StockCounts, PlanComparesTheCountWithBookStock) {
   EXPECT_EQ(Uncounted, Wide.Differences.back().ProductId);
   EXPECT_EQ(StockCountPlanText(Wide).toStdString(),
             "nadwyżki: 3 poz. (PW, 60,50 zł), niedobory: 2 poz. (RW, 27,50 zł), w tym towary na stanie spoza spisu: 1");
+
+  // A count of many items reads the firm's goods at once: the same plan.
+  TStockCountItems Many = Items;
+  for (int i = 0; i < 200; ++i)
+    Many.append(Counted(FRows->AddProduct(FAlfa, QStringLiteral("Z-%1").arg(i, 3, 10, QLatin1Char('0')), 1, C("1")), "1"));
+  const QStringList Large = PlanRows(Plan(Many, false));
+  ASSERT_EQ(Large.size(), 205);
+  EXPECT_EQ(Large.mid(0, 4), PlanRows(Wide).mid(0, 4));
+  EXPECT_EQ(Large[4].toStdString(), "Z-000||0|1|+|1");
+  EXPECT_EQ(Large.back().toStdString(), "E-POZA||5|0|-|4");
 }
 
 TEST_F(StockCounts, PlanPerWarehouseAndDay) {
