@@ -273,12 +273,14 @@ const std::vector<QString>& TAppGridTreeModel::FindTexts(const TAppGridColumn* A
   const bool floating = AColumn->ValueKind() == gkFloat, dates = AColumn->ValueKind() == gkDateTime;
   for (int r = 0; r < count; ++r) {
     if (AColumn->IsEmpty(r)) continue;
-    qint64 key = AColumn->Whole(r);
+    qint64 key = 0;
     if (floating) {
       const double value = AColumn->Float(r);
       std::memcpy(&key, &value, sizeof key);
     } else if (dates) {
       key = AColumn->DateTime(r).toMSecsSinceEpoch();
+    } else {
+      key = AColumn->Whole(r);
     }
     auto it = shown.constFind(key);
     if (it == shown.constEnd()) it = shown.insert(key, AColumn->DisplayText(r).toCaseFolded());

@@ -33,6 +33,8 @@ protected:
     TAppGridColumn* flag = AddGridColumn(view, QStringLiteral("Aktywny"), gvString, 60);
     flag->SetEditor(geCheckBox);
     AddGridColumn(view, QStringLiteral("Kwota"), gvInteger, 80);
+    AddGridDateColumn(view, QStringLiteral("Data"), 80);
+    AddGridColumn(view, QStringLiteral("Waga"), gvFloat, 60);
     const QStringList names{QStringLiteral("Jan Kowalski"), QStringLiteral("Anna Nowak"), QStringLiteral("Ewa KOWALCZYK"),
                             QStringLiteral("Piotr Zieliński")};
     SetGridRowCount(view, static_cast<int>(names.size()));
@@ -40,6 +42,8 @@ protected:
       SetGridValue(view, r, 0, names[r]);
       SetGridValue(view, r, 1, QStringLiteral("kowal"));
       SetGridValue(view, r, 2, 1000 + r);
+      SetGridDate(view, r, 3, QDate(2026, 11, 27));
+      SetGridValue(view, r, 4, 0.5);
     }
     return view;
   }
