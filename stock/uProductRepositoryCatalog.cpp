@@ -274,12 +274,14 @@ int32_t TProductRepository::ProductIdOfCode(int32_t ACompanyId, const QString& A
   // letter case, or codes with other characters (the user's locale may take a full-width letter or a
   // soft hyphen for equal); any other code is compared with every code of the firm. Codes are stored
   // without control characters (NormalizeSpaces). On SQLite the test reads the firm's code index only.
-  QString Where = QStringLiteral("id_firma = :id_firma");
+  // On SQLite each half has an index of its own.
+  QString Sql = QStringLiteral("SELECT id, kod FROM towar WHERE id_firma = :id_firma");
   if (IsPlainAscii(Code))
-    Where += IsSqlServer()
-                 ? QStringLiteral(" AND (UPPER(kod) = UPPER(:kod) OR kod COLLATE Latin1_General_BIN LIKE N'%[^ -~]%')")
-                 : QStringLiteral(" AND (kod = :kod COLLATE NOCASE OR length(kod) <> length(CAST(kod AS BLOB)))");
-  auto Query = NewQuery(QStringLiteral("SELECT id, kod FROM towar WHERE ") + Where);
+    Sql = IsSqlServer()
+              ? Sql + QStringLiteral(" AND (UPPER(kod) = UPPER(:kod) OR kod COLLATE Latin1_General_BIN LIKE N'%[^ -~]%')")
+              : Sql + QStringLiteral(" AND kod = :kod COLLATE NOCASE UNION ALL ") + Sql +
+                    QStringLiteral(" AND length(kod) <> length(CAST(kod AS BLOB))");
+  auto Query = NewQuery(Sql);
   Query->SetParam(QStringLiteral("id_firma"), ACompanyId);
   Query->SetTextParam(QStringLiteral("kod"), Code);
   TProducts Candidates;

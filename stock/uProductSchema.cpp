@@ -21,6 +21,7 @@ const char* const StepDescriptions[ProductSchemaVersion] = {
     "Towary: PZ z dostawy bez faktury (magazyn z WMS) - faktura zakupu dołączana później",
     "Towary: inwentaryzacja - początek i koniec spisu (termin w sekcji INW struktury JPK_MAG (2))",
     "Towary: indeks kodów GTIN kartoteki (wyszukiwanie po kodzie kreskowym)",
+    "Towary: indeksy kodów kartoteki bez względu na wielkość liter (wyszukiwanie po kodzie)",
 };
 
 // The CHECK texts that step 1 writes and steps 2 and 3 widen.
@@ -347,6 +348,15 @@ QStringList Step11(const TDdl& D) {
 
 QStringList Step12() { return {TDdl::CreateIndex("ix_towar_gtin", "towar", "id_firma, gtin")}; }
 
+// The code look-up on SQLite: codes equal but for ASCII letter case, and the few codes with other
+// characters, each through an index of its own. SQL Server compares through its own collation.
+QStringList Step13(const TDbConnection& AConnection) {
+  if (!IsSQLiteConnection(AConnection)) return {};
+  return {QStringLiteral("CREATE INDEX ix_towar_kod_bez_wielkosci ON towar (id_firma, kod COLLATE NOCASE)"),
+          QStringLiteral("CREATE INDEX ix_towar_kod_poza_ascii ON towar (id_firma, kod) "
+                         "WHERE length(kod) <> length(CAST(kod AS BLOB))")};
+}
+
 // SQLite cannot alter a CHECK constraint: the stored definition of the table is rewritten in place and
 // the schema version raised so that every connection reads it again. Each old text must stand in the
 // definition exactly once; otherwise the step fails and nothing is changed.
@@ -411,6 +421,7 @@ QStringList ProductSchemaStatements(const TDbConnection& AConnection, int AVersi
   case 10: return Step10(D);
   case 11: return Step11(D);
   case 12: return Step12();
+  case 13: return Step13(AConnection);
   default: return {};
   }
 }

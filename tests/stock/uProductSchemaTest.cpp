@@ -169,13 +169,22 @@ TEST_F(ProductSchema, FreshDatabaseHasTheWidenedChecksAndAcceptsWhatTheyAllow) {
       << Line.toStdString();
   EXPECT_EQ(Scalar(*Db, QStringLiteral("PRAGMA writable_schema")), QStringLiteral("0"));
   EXPECT_EQ(Scalar(*Db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-  EXPECT_EQ(Scalar(*Db, QStringLiteral("SELECT COUNT(*) FROM wersja_bazy WHERE modul = 'Towary'")), QStringLiteral("12"));
+  EXPECT_EQ(Scalar(*Db, QStringLiteral("SELECT COUNT(*) FROM wersja_bazy WHERE modul = 'Towary'")), QStringLiteral("13"));
   // A scanned GTIN is looked up through the index, not by reading the firm's whole catalogue.
   TDbQuery Plan(*Db, QStringLiteral("EXPLAIN QUERY PLAN SELECT id FROM towar WHERE id_firma = 1 AND gtin = '5901234123457'"));
   Plan.Open();
   EXPECT_TRUE(Plan.FieldText(QStringLiteral("detail")).contains(QStringLiteral("ix_towar_gtin")))
       << Plan.FieldText(QStringLiteral("detail")).toStdString();
   Plan.Close();
+  // So is a code: both halves of the look-up through their own indexes.
+  TDbQuery CodePlan(*Db, QStringLiteral("EXPLAIN QUERY PLAN SELECT id, kod FROM towar WHERE id_firma = 1 AND kod = 'ab' "
+                                        "COLLATE NOCASE UNION ALL SELECT id, kod FROM towar WHERE id_firma = 1 AND "
+                                        "length(kod) <> length(CAST(kod AS BLOB))"));
+  QString CodeDetails;
+  for (CodePlan.Open(); !CodePlan.Eof(); CodePlan.Next()) CodeDetails += CodePlan.FieldText(QStringLiteral("detail")) + u'\n';
+  CodePlan.Close();
+  EXPECT_TRUE(CodeDetails.contains(QStringLiteral("ix_towar_kod_bez_wielkosci"))) << CodeDetails.toStdString();
+  EXPECT_TRUE(CodeDetails.contains(QStringLiteral("ix_towar_kod_poza_ascii"))) << CodeDetails.toStdString();
   EXPECT_EQ(Scalar(*Db, QStringLiteral("SELECT opis FROM wersja_bazy WHERE modul = 'Towary' AND wersja = 3")),
             ProductSchemaStepDescription(3));
   EXPECT_EQ(Scalar(*Db, QStringLiteral("SELECT granica_pozycji FROM magazyn_fifo")), QStringLiteral("0"));
@@ -349,17 +358,19 @@ TEST(ProductSchemaSqlServer, StatementsOfEveryStep) {
 TEST(ProductSchemaRegistration, StepsDescriptionsAndSecondCall) {
   TDbMigrator Migrator;
   RegisterProductMigrationSteps(Migrator);
-  EXPECT_EQ(Migrator.Count(), 12);
+  EXPECT_EQ(Migrator.Count(), 13);
   EXPECT_TRUE(Migrator.HasModule(QStringLiteral(" towary ")));
   RegisterProductMigrationSteps(Migrator);
-  EXPECT_EQ(Migrator.Count(), 12);
+  EXPECT_EQ(Migrator.Count(), 13);
   EXPECT_EQ(ProductSchemaStepDescription(1),
             QString::fromUtf8("Towary: kartoteka towarów, usług i zestawów, skład zestawów i receptury, dokumenty magazynowe"));
   EXPECT_EQ(ProductSchemaStepDescription(11),
             QString::fromUtf8("Towary: inwentaryzacja - początek i koniec spisu (termin w sekcji INW struktury JPK_MAG (2))"));
   EXPECT_EQ(ProductSchemaStepDescription(12),
             QString::fromUtf8("Towary: indeks kodów GTIN kartoteki (wyszukiwanie po kodzie kreskowym)"));
-  EXPECT_EQ(ProductSchemaStepDescription(13), QString());
+  EXPECT_EQ(ProductSchemaStepDescription(13),
+            QString::fromUtf8("Towary: indeksy kodów kartoteki bez względu na wielkość liter (wyszukiwanie po kodzie)"));
+  EXPECT_EQ(ProductSchemaStepDescription(14), QString());
 }
 
 } // namespace
