@@ -130,15 +130,16 @@ TStockTurnoverReport TStockTurnover::Build(const TProducts& AProducts, const TSt
   Kept.reserve(Candidates.size());
   for (const TStockTurnoverRow& Row : Candidates)
     if (!Row.OpeningQuantity.IsZero() || !Row.OpeningValue.IsZero() || Row.HasMovement()) Kept.push_back(&Row);
-  // Sort keys once: a locale comparison per pair would dominate a large catalogue.
+  // Sort keys once: a locale comparison per pair would dominate a large catalogue. The texts are
+  // case-folded first, since not every collation back end honours case insensitivity.
   QCollator Collator{QLocale()};
   Collator.setCaseSensitivity(Qt::CaseInsensitive);
   std::vector<QCollatorSortKey> NameKeys, CodeKeys;
   NameKeys.reserve(Kept.size());
   CodeKeys.reserve(Kept.size());
   for (const TStockTurnoverRow* Row : Kept) {
-    NameKeys.push_back(Collator.sortKey(Row->Name));
-    CodeKeys.push_back(Collator.sortKey(Row->Code));
+    NameKeys.push_back(Collator.sortKey(Row->Name.toCaseFolded()));
+    CodeKeys.push_back(Collator.sortKey(Row->Code.toCaseFolded()));
   }
   std::vector<size_t> Order(Kept.size());
   std::iota(Order.begin(), Order.end(), size_t{0});
