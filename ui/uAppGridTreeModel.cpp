@@ -193,6 +193,8 @@ void TAppGridTreeModel::Build() {
   FOrder.clear();
   FOrder.reserve(count);
   FFoldedFind = FFindText.toCaseFolded();
+  FFindMatcher = QStringMatcher(FFindText, Qt::CaseInsensitive);
+  FFoldedMatcher = QStringMatcher(FFoldedFind, Qt::CaseSensitive);
   for (int r = 0; r < count; ++r)
     if (FFindText.isEmpty() || MatchesFind(r)) FOrder.push_back(r);
 
@@ -255,8 +257,8 @@ bool TAppGridTreeModel::Structural(int APosition) const {
 bool TAppGridTreeModel::MatchesFind(int ARecord) const {
   for (const TAppGridColumn* column : FData->Columns()) {
     if (!column->Visible() || column->FindExcluded() || column->IsBoolean() || column->IsEmpty(ARecord)) continue;
-    if (column->ValueKind() == gkText ? column->Text(ARecord).contains(FFindText, Qt::CaseInsensitive)
-                                      : FindTexts(column)[ARecord].contains(FFoldedFind))
+    if (column->ValueKind() == gkText ? FFindMatcher.indexIn(column->Text(ARecord)) >= 0
+                                      : FFoldedMatcher.indexIn(FindTexts(column)[ARecord]) >= 0)
       return true;
   }
   return false;

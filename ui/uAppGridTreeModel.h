@@ -12,6 +12,7 @@
 #include <QAbstractItemModel>
 #include <QPointer>
 #include <QString>
+#include <QStringMatcher>
 #include <vector>
 
 struct TAppGridSortColumn {
@@ -120,6 +121,8 @@ private:
   bool FGroupFooters = false;
   QString FFindText;
   QString FFoldedFind;
+  QStringMatcher FFindMatcher;    // the find text, without regard to case
+  QStringMatcher FFoldedMatcher;  // the case-folded find text in case-folded texts
   mutable std::vector<std::vector<QString>> FFindTexts;  // by creation position; empty: not made
 
   std::vector<TNode> FNodes;
