@@ -194,6 +194,24 @@ QHash<int32_t, Currency> TStockInventoryRepository::InventoryStockMap(const TSto
   return Map;
 }
 
+Currency TStockInventoryRepository::InventoryItemStock(const TStockInventory& AInventory,
+                                                      const TProduct& AProduct) const {
+  // GetStockAt lists goods only.
+  if (AProduct.Kind != pkGoods || AProduct.CompanyId != AInventory.CompanyId) return Currency();
+  TDbQuery Query(*FConnection,
+                 QStringLiteral("SELECT COALESCE(SUM(p.ilosc), 0) + 0.0 FROM magazyn_pozycja p "
+                                "JOIN magazyn_dokument d ON d.id = p.id_magazyn_dokument "
+                                "WHERE p.id_towar = :id_towar AND d.id_firma = :id_firma AND d.data < :dzien_po") +
+                     (AInventory.WarehouseId >= 0 ? QStringLiteral(" AND COALESCE(p.id_magazyn, 0) = :id_magazyn")
+                                                  : QString()));
+  Query.SetParam(QStringLiteral("id_towar"), AProduct.Id);
+  Query.SetParam(QStringLiteral("id_firma"), AInventory.CompanyId);
+  Query.SetDateParam(QStringLiteral("dzien_po"), AInventory.Date.addDays(1));
+  Query.SetParam(QStringLiteral("id_magazyn"), AInventory.WarehouseId);
+  Query.Open();
+  return Query.Eof() ? Currency() : Query.FieldCurrency(0);
+}
+
 TProduct TStockInventoryRepository::RequireSheetProduct(int32_t ACompanyId, int32_t AProductId) const {
   TProduct Product;
   if (AProductId == 0 || !FProducts->FindProduct(AProductId, Product) || Product.CompanyId != ACompanyId ||
@@ -212,7 +230,7 @@ TStockInventoryLine TStockInventoryRepository::NewLine(const TStockInventory& AI
   Line.UnitName = AProduct.UnitName;
   Line.Group = AProduct.Group;
   Line.Price = AProduct.PurchasePrice;
-  Line.Stock = InventoryStockMap(AInventory).value(AProduct.Id);
+  Line.Stock = InventoryItemStock(AInventory, AProduct);
   return Line;
 }
 

@@ -61,6 +61,8 @@ private:
   void RequireInventoryWarehouse(const TStockInventory& AInventory) const;
   // Item id -> book stock in the sheet's warehouse at the end of its day; from one query.
   QHash<int32_t, Currency> InventoryStockMap(const TStockInventory& AInventory) const;
+  // The one item's share of InventoryStockMap, without reading the firm's whole stock.
+  Currency InventoryItemStock(const TStockInventory& AInventory, const TProduct& AProduct) const;
   // The stored copy of a new sheet: day, description trimmed, no lines; validated, warehouse checked.
   TStockInventory PrepareNewInventory(const TStockInventory& AInventory) const;
   // Renumbers the new sheet's lines, inserts it in a transaction and reads it back into AInventory.
