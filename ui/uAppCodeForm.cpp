@@ -1,4 +1,5 @@
 #include "ui/uAppCodeForm.h"
+#include "ui/uAppMdi.h"
 
 #include "ui/uAppComboBox.h"
 #include "ui/uAppFont.h"
@@ -230,6 +231,9 @@ QPushButton* TAppCodeForm::AddFooterButton(const QString& ACaption, TAppIcon AIc
                                            int AModalResult) {
   QPushButton* button = AddButton(FFooter, ACaption, AIcon, nullptr, 120);
   TAppLayoutItem::Of(button)->SetAlignHorz(ahRight);
+  // What the window manager reads to hide a docked window's cancel and close buttons.
+  button->setProperty(TAppMdi::ModalResultProperty, AModalResult);
+  button->setProperty(TAppMdi::OwnClickProperty, static_cast<bool>(AOnClick));
   connect(button, &QPushButton::clicked, this, [this, AOnClick, AModalResult] {
     FModalResult = AModalResult;
     if (AOnClick) AOnClick();

@@ -15,6 +15,8 @@
 // the property ModalResultProperty and whether they have a click handler of their own by OwnClickProperty.
 // In a tab, Cancel and Close buttons without a handler of their own are hidden and other buttons with a
 // modal result and no handler close the window.
+#include "ui/uAppStatusBar.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -29,7 +31,6 @@ class QTabWidget;
 class QToolButton;
 class TAppCodeForm;
 class TAppLabel;
-class TStatusBarPanel;
 
 // A monitor as undocking sees it: its bounds and its work area (the bounds without task bars).
 struct TAppMdiMonitor {

@@ -24,11 +24,9 @@ public:
       : TAppCodeForm(nullptr, ATitle, ASubtitle) {
     Apply = AddButton(Body(), QStringLiteral("Zastosuj"), aiOk, nullptr, 0);
     Apply->setProperty(TAppMdi::ModalResultProperty, mrOk);
+    // Footer buttons carry their modal result and own-click mark by themselves.
     Cancel = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, nullptr, mrCancel);
-    Cancel->setProperty(TAppMdi::ModalResultProperty, mrCancel);
     Save = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [] {}, mrOk);
-    Save->setProperty(TAppMdi::ModalResultProperty, mrOk);
-    Save->setProperty(TAppMdi::OwnClickProperty, true);
     resize(700, 500);
   }
   bool Refuse = false;
