@@ -22,11 +22,7 @@ TPriceList ReadHeader(const TDbQuery& AQuery) {
   L.Name = AQuery.FieldText(2);
   L.Description = AQuery.FieldText(3);
   L.Active = AQuery.FieldInteger(4) == 1;
-  L.CreatedBy = AQuery.FieldText(5);
-  L.CreatedAt = AQuery.FieldDateTime(6);
-  L.ModifiedBy = AQuery.FieldText(7);
-  L.ModifiedAt = AQuery.FieldDateTime(8);
-  L.Version = static_cast<int32_t>(AQuery.FieldInteger(9));
+  ReadStockAuditColumns(L, AQuery, 5);
   return L;
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/uFormat.h"
 #include "platform/uDbConnection.h"
+#include "stock/uStockQueries.h"
 #include "stock/uProductAmounts.h"
 #include "stock/uProductValidation.h"
 
@@ -111,11 +112,7 @@ TProduct TProductRepository::ReadProduct(const TDbQuery& AQuery) {
   P.Description = AQuery.FieldText(16);
   P.MinStock = AQuery.FieldCurrency(17);
   P.Active = AQuery.FieldInteger(18) == 1;
-  P.CreatedBy = AQuery.FieldText(19);
-  P.CreatedAt = AQuery.FieldDateTime(20);
-  P.ModifiedBy = AQuery.FieldText(21);
-  P.ModifiedAt = AQuery.FieldDateTime(22);
-  P.Version = static_cast<int32_t>(AQuery.FieldInteger(23));
+  ReadStockAuditColumns(P, AQuery, 19);
   const bool Goods = IsGoodsKind(P.Kind);
   P.TrackBatches = Goods && AQuery.FieldInteger(24) == 1;
   P.ComponentCount = static_cast<int32_t>(AQuery.FieldInteger(25));

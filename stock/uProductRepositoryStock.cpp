@@ -3,6 +3,7 @@
 
 #include "common/uFormat.h"
 #include "platform/uDbConnection.h"
+#include "stock/uStockQueries.h"
 #include "stock/uProductAmounts.h"
 
 #include <QCollator>
@@ -400,11 +401,7 @@ TStockDocument TProductRepository::ReadDocumentRow(const TDbQuery& AQuery) {
   D.Source = StockSourceOf(Int(7));
   D.SourceId = Int(8);
   D.SourceNumber = AQuery.FieldText(9);
-  D.CreatedBy = AQuery.FieldText(10);
-  D.CreatedAt = AQuery.FieldDateTime(11);
-  D.ModifiedBy = AQuery.FieldText(12);
-  D.ModifiedAt = AQuery.FieldDateTime(13);
-  D.Version = Int(14);
+  ReadStockAuditColumns(D, AQuery, 10);
   D.WarehouseId = Int(15);
   D.TargetWarehouseId = Int(16);
   D.Party = TStockParty::Make(Int(17), AQuery.FieldText(18), AQuery.FieldText(19));

@@ -3,6 +3,7 @@
 
 #include "common/uFormat.h"
 #include "platform/uDbConnection.h"
+#include "stock/uStockQueries.h"
 
 namespace {
 
@@ -18,11 +19,7 @@ TWarehouse ReadWarehouse(const TDbQuery& AQuery) {
   W.Name = AQuery.FieldText(3);
   W.Description = AQuery.FieldText(4);
   W.Active = AQuery.FieldInteger(5) != 0;
-  W.CreatedBy = AQuery.FieldText(6);
-  W.CreatedAt = AQuery.FieldDateTime(7);
-  W.ModifiedBy = AQuery.FieldText(8);
-  W.ModifiedAt = AQuery.FieldDateTime(9);
-  W.Version = static_cast<int32_t>(AQuery.FieldInteger(10));
+  ReadStockAuditColumns(W, AQuery, 6);
   return W;
 }
 

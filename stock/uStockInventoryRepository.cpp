@@ -46,11 +46,7 @@ TStockInventory ReadHeader(const TDbQuery& AQuery) {
   I.Closed = FlagOf(AQuery, 9);
   I.CountStart = AQuery.FieldDateTime(10);
   I.CountEnd = AQuery.FieldDateTime(11);
-  I.CreatedBy = AQuery.FieldText(12);
-  I.CreatedAt = AQuery.FieldDateTime(13);
-  I.ModifiedBy = AQuery.FieldText(14);
-  I.ModifiedAt = AQuery.FieldDateTime(15);
-  I.Version = Int(16);
+  ReadStockAuditColumns(I, AQuery, 12);
   I.WarehouseName = I.WarehouseId != 0 ? AQuery.FieldText(17) : MainWarehouseName;
   return I;
 }

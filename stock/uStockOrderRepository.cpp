@@ -4,6 +4,7 @@
 
 #include "common/uFormat.h"
 #include "platform/uDbConnection.h"
+#include "stock/uStockQueries.h"
 #include "stock/uProductAmounts.h"
 #include "stock/uProductRepository.h"
 
@@ -44,11 +45,7 @@ TStockOrder ReadOrderRow(const TDbQuery& Q) {
   O.PartyReference = Q.FieldText(10);
   O.Notes = Q.FieldText(11);
   O.Cancelled = Q.FieldInteger(12) == 1;
-  O.CreatedBy = Q.FieldText(13);
-  O.CreatedAt = Q.FieldDateTime(14);
-  O.ModifiedBy = Q.FieldText(15);
-  O.ModifiedAt = Q.FieldDateTime(16);
-  O.Version = static_cast<int32_t>(Q.FieldInteger(17));
+  ReadStockAuditColumns(O, Q, 13);
   return O;
 }
 

@@ -5,6 +5,8 @@
 // Parameters are set by name with the setters of TDbQuery, which skip a name the statement lacks and
 // carry the NULL rules: empty text, integer 0 (SetIntegerParam) and an invalid date-time as NULL;
 // Currency and SetParam values never NULL. Reading reverses them.
+#include "platform/uDbConnection.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -20,6 +22,16 @@ using TSqlIntegerParams = std::initializer_list<std::pair<const char*, int64_t>>
 int64_t SqlQueryInteger(TDbConnection& AConnection, const QString& ASql, TSqlIntegerParams AParams = {});
 // Runs a statement; the number of rows it changed.
 int64_t SqlExecute(TDbConnection& AConnection, const QString& ASql, TSqlIntegerParams AParams = {});
+// The audit columns utworzyl, data_utworzenia, zmienil, data_modyfikacji and wersja of a record, read in
+// that order from column AFirst on.
+template <class TRecord>
+void ReadStockAuditColumns(TRecord& ARecord, const TDbQuery& AQuery, int AFirst) {
+  ARecord.CreatedBy = AQuery.FieldText(AFirst);
+  ARecord.CreatedAt = AQuery.FieldDateTime(AFirst + 1);
+  ARecord.ModifiedBy = AQuery.FieldText(AFirst + 2);
+  ARecord.ModifiedAt = AQuery.FieldDateTime(AFirst + 3);
+  ARecord.Version = static_cast<int32_t>(AQuery.FieldInteger(AFirst + 4));
+}
 // A flag as written with SetParam.
 constexpr int SqlBoolValue(bool AValue) { return AValue ? 1 : 0; }
 
