@@ -5,6 +5,7 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <climits>
@@ -88,6 +89,17 @@ QByteArray PlatformPbkdf2Sha256(const QByteArray& ASecret, const QByteArray& ASa
     RaiseStep("PKCS5_PBKDF2_HMAC");
   }
   return key;
+}
+
+QByteArray PlatformHmacSha1(const QByteArray& AKey, const QByteArray& AData) {
+  QByteArray mac(20, Qt::Uninitialized);
+  unsigned int len = 0;
+  ERR_clear_error();
+  if (!HMAC(EVP_sha1(), Bytes(AKey), static_cast<int>(AKey.size()), Bytes(AData), static_cast<size_t>(AData.size()),
+            reinterpret_cast<unsigned char*>(mac.data()), &len) ||
+      len != 20)
+    RaiseStep("HMAC");
+  return mac;
 }
 
 QByteArray PlatformAesGcmEncrypt(const QByteArray& AKey, const QByteArray& ANonce, const QByteArray& AAad,

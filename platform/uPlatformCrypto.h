@@ -1,5 +1,5 @@
 #pragma once
-// Thin wrappers over OpenSSL 3: random bytes, PBKDF2-HMAC-SHA256 and whole-buffer AES-256-GCM.
+// Thin wrappers over OpenSSL 3: random bytes, PBKDF2-HMAC-SHA256, HMAC-SHA1 and whole-buffer AES-256-GCM.
 // Every failure raises EPlatformCrypto naming the OpenSSL call and its error code; a failed GCM tag
 // check raises EPlatformCryptoAuth instead, so callers can tell a damaged or foreign buffer apart.
 #include "common/uException.h"
@@ -38,6 +38,9 @@ QByteArray PlatformRandomBytes(int ACount);
 
 // PBKDF2 with HMAC SHA-256 (RFC 8018). The caller checks the arguments; AIterations must fit an int.
 QByteArray PlatformPbkdf2Sha256(const QByteArray& ASecret, const QByteArray& ASalt, uint32_t AIterations, int AKeySize);
+
+// HMAC with SHA-1 (RFC 2104): 20 bytes. The key may be empty.
+QByteArray PlatformHmacSha1(const QByteArray& AKey, const QByteArray& AData);
 
 // AES-256-GCM over a whole buffer; the ciphertext is as long as the plaintext, the tag 16 bytes.
 QByteArray PlatformAesGcmEncrypt(const QByteArray& AKey, const QByteArray& ANonce, const QByteArray& AAad,
