@@ -3,13 +3,38 @@
 #include <QtGlobal>
 
 namespace {
-TAppModal::TResponder& Responder() {
-  static TAppModal::TResponder responder;
-  return responder;
+struct TModalState {
+  TAppModal::TResponder Responder;
+  int Level = 0;
+  TAppListeners Begin;
+  TAppListeners End;
+};
+
+TModalState& State() {
+  static TModalState state;
+  return state;
 }
+
+TAppModal::TResponder& Responder() { return State().Responder; }
+
+// One modal window from its beginning to its end, however Execute leaves.
+class TModalScope {
+public:
+  TModalScope() {
+    ++State().Level;
+    State().Begin.Notify();
+  }
+  ~TModalScope() {
+    --State().Level;
+    State().End.Notify();
+  }
+  TModalScope(const TModalScope&) = delete;
+  TModalScope& operator=(const TModalScope&) = delete;
+};
 }  // namespace
 
 int TAppModal::Execute(QDialog& ADialog) {
+  const TModalScope scope;
   if (TResponder responder = Responder()) {
     ADialog.setResult(mrNone);
     ADialog.show();
@@ -28,3 +53,9 @@ int TAppModal::Execute(QDialog& ADialog) {
 TAppModal::TResponder TAppModal::SetResponder(TResponder AResponder) {
   return std::exchange(Responder(), std::move(AResponder));
 }
+
+int TAppModal::ModalLevel() { return State().Level; }
+
+TAppListeners& TAppModal::ModalBeginListeners() { return State().Begin; }
+
+TAppListeners& TAppModal::ModalEndListeners() { return State().End; }
