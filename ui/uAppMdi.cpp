@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -136,6 +137,8 @@ bool TAppMdi::IsTabbed() {
 QWidget* TAppMdi::MainForm() { return State().Main; }
 
 QTabWidget* TAppMdi::Tabs() { return State().Tabs; }
+
+TAppMdiHostLink* TAppMdi::HostLink() { return State().Host; }
 
 QWidget* TAppMdi::Find(const QString& AKey) {
   for (const TEntry& entry : State().Registry)
@@ -503,13 +506,19 @@ bool TAppMdiLink::eventFilter(QObject* AObject, QEvent* AEvent) {
 TAppMdiHostLink::TAppMdiHostLink(QWidget* AMainForm, QTabWidget* ATabs)
     : QObject(AMainForm), FMainForm(AMainForm), FTabs(ATabs) {
   setObjectName(QStringLiteral("AppMdiHostLink"));
-  FUndockButton = new QToolButton(ATabs);
+  FHeaderButtons = new QWidget(ATabs);
+  FHeaderButtons->setObjectName(QStringLiteral("pnlMdiHeaderButtons"));
+  auto* row = new QHBoxLayout(FHeaderButtons);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  FUndockButton = new QToolButton(FHeaderButtons);
   FUndockButton->setObjectName(QStringLiteral("btnMdiUndock"));
   FUndockButton->setAutoRaise(true);
   FUndockButton->setToolTip(QStringLiteral("Odepnij okno - pokaż je poza oknem głównym, np. na innym ekranie "
                                            "(powrót: menu okna, „Przypnij do okna głównego”)"));
   TAppIcons::LoadGlyph(FUndockButton, aiUndock, 16);
-  ATabs->setCornerWidget(FUndockButton, Qt::TopRightCorner);
+  row->addWidget(FUndockButton);
+  ATabs->setCornerWidget(FHeaderButtons, Qt::TopRightCorner);
   connect(FUndockButton, &QToolButton::clicked, this, &TAppMdiHostLink::UndockClick);
   connect(ATabs, &QTabWidget::currentChanged, this, &TAppMdiHostLink::PageChanged);
   connect(ATabs, &QTabWidget::tabCloseRequested, this, &TAppMdiHostLink::CloseTab);
@@ -518,7 +527,22 @@ TAppMdiHostLink::TAppMdiHostLink(QWidget* AMainForm, QTabWidget* ATabs)
 
 void TAppMdiHostLink::UndockClick() { TAppMdi::UndockActive(); }
 
-void TAppMdiHostLink::PageChanged() { ShowActiveStatus(); }
+void TAppMdiHostLink::AddHeaderButton(QToolButton* AButton, int AIndex) {
+  if (!AButton) return;
+  auto* row = static_cast<QHBoxLayout*>(FHeaderButtons->layout());
+  AButton->setParent(FHeaderButtons);
+  row->insertWidget(AIndex < 0 || AIndex > row->count() ? row->count() : AIndex, AButton);
+  AButton->show();
+}
+
+TAppMdiHostLink::TPageChangedHandler TAppMdiHostLink::SetPageChangedHandler(TPageChangedHandler AHandler) {
+  return std::exchange(FPageChanged, std::move(AHandler));
+}
+
+void TAppMdiHostLink::PageChanged() {
+  ShowActiveStatus();
+  if (FPageChanged) FPageChanged();
+}
 
 void TAppMdiHostLink::StatusChanged(TAppCodeForm* AForm) {
   if (AForm && FTabs->currentWidget() == AForm) ShowActiveStatus();

@@ -31,6 +31,7 @@ class QTabWidget;
 class QToolButton;
 class TAppCodeForm;
 class TAppLabel;
+class TAppMdiHostLink;
 
 // A monitor as undocking sees it: its bounds and its work area (the bounds without task bars).
 struct TAppMdiMonitor {
@@ -105,6 +106,8 @@ public:
   static QRect UndockBounds(const QSize& ASize, const std::vector<TAppMdiMonitor>& AMonitors, int AMainMonitor);
   // The monitor query (by default the screens); returns the previous one.
   static TMonitorQuery SetMonitorQuery(TMonitorQuery AQuery);
+  // The link of the main window; none without tabs.
+  static TAppMdiHostLink* HostLink();
   // The status bar panel mirroring the active tab's status; none before it was first needed.
   static TStatusBarPanel* StatusPanel();
   static TAppLabel* StatusPanelLabel();
@@ -180,13 +183,23 @@ private:
   QAction* FDockAction = nullptr;
 };
 
-// Attached to the main window: the tab strip's undock button, tab hints, middle clicks and the status
-// panel of the active tab.
+// Attached to the main window: the tab strip's header buttons (the undock button and any added before
+// it), tab hints, middle clicks and the status panel of the active tab.
 class TAppMdiHostLink : public QObject {
   Q_OBJECT
 public:
+  // Called after the active tab changed, once the status panel shows the new tab.
+  using TPageChangedHandler = std::function<void()>;
+
   TAppMdiHostLink(QWidget* AMainForm, QTabWidget* ATabs);
   QToolButton* UndockButton() const { return FUndockButton; }
+  // The row of header buttons (the tab strip's corner widget); the undock button is one of them.
+  QWidget* HeaderButtons() const { return FHeaderButtons; }
+  // Puts a button into the header row at AIndex (0: first; past the end: last); the row owns it.
+  void AddHeaderButton(QToolButton* AButton, int AIndex);
+  // Returns the handler it replaces, so a caller can chain to it and give it back later.
+  TPageChangedHandler SetPageChangedHandler(TPageChangedHandler AHandler);
+  const TPageChangedHandler& PageChangedHandler() const { return FPageChanged; }
   TStatusBarPanel* StatusPanel() const { return FStatusPanel; }
   TAppLabel* StatusLabel() const { return FStatusLabel; }
   void UndockClick();
@@ -202,7 +215,9 @@ private:
 
   QWidget* FMainForm;
   QTabWidget* FTabs;
+  QWidget* FHeaderButtons = nullptr;
   QToolButton* FUndockButton = nullptr;
+  TPageChangedHandler FPageChanged;
   QPointer<TStatusBarPanel> FStatusPanel;
   TAppLabel* FStatusLabel = nullptr;
 };
