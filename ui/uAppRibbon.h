@@ -42,6 +42,7 @@ using TAppRibbonViewLevels = unsigned;
 class TAppBarItemLink : public QObject {
   Q_OBJECT
 public:
+  ~TAppBarItemLink() override;
   TAppBarItem* Item() const { return FItem; }
   TAppBarItemLinks* Collection() const { return FCollection; }
   int Index() const;
@@ -69,6 +70,7 @@ class TAppBarItemLinks : public QObject {
   Q_OBJECT
 public:
   explicit TAppBarItemLinks(QObject* AOwner);
+  ~TAppBarItemLinks() override;
   QObject* Owner() const { return parent(); }
   int Count() const { return static_cast<int>(FLinks.size()); }
   TAppBarItemLink* At(int AIndex) const { return FLinks.at(static_cast<size_t>(AIndex)); }
@@ -84,7 +86,9 @@ signals:
 
 private:
   friend class TAppBarItemLink;
+  void NotifyChanged();
   std::vector<TAppBarItemLink*> FLinks;
+  bool FClearing = false;
 };
 
 // A command of the bar manager. Click() runs the bar manager's item-click handler first and then the
@@ -129,6 +133,7 @@ protected:
 private:
   friend class TAppBarManager;
   friend class TAppBarItemLinks;
+  friend class TAppBarItemLink;
   TAppBarManager* FManager;
   QString FCaption;
   QString FHint;
@@ -137,6 +142,7 @@ private:
   int FTag = 0;
   QIcon FIcon;
   QPointer<QAction> FAction;
+  std::vector<TAppBarItemLink*> FLinks;  // in the order they were made
 };
 
 // A push button; with ButtonStyle bsChecked it stays pressed while Down().
@@ -173,6 +179,7 @@ private:
 class TAppBar : public QObject {
   Q_OBJECT
 public:
+  ~TAppBar() override;
   TAppBarManager* Manager() const { return FManager; }
   QString Caption() const { return FCaption; }
   void SetCaption(const QString& ACaption);
@@ -244,6 +251,8 @@ private:
   friend class TAppBarItem;
   friend class TAppBar;
   friend class TAppBarItemLinks;
+  friend class TAppBarButton;
+  friend class TAppRibbon;
   void ItemCreated(TAppBarItem* AItem);
   void ItemDestroyed(TAppBarItem* AItem);
   void BarDestroyed(TAppBar* ABar);
@@ -260,6 +269,7 @@ private:
 class TAppRibbonGroup : public QObject {
   Q_OBJECT
 public:
+  ~TAppRibbonGroup() override;
   TAppRibbonTab* Tab() const { return FTab; }
   TAppBar* ToolBar() const { return FToolBar; }
   void SetToolBar(TAppBar* ABar);
@@ -272,11 +282,13 @@ private:
   explicit TAppRibbonGroup(TAppRibbonTab* ATab);
   TAppRibbonTab* FTab;
   QPointer<TAppBar> FToolBar;
+  QMetaObject::Connection FToolBarGone;
 };
 
 class TAppRibbonTab : public QObject {
   Q_OBJECT
 public:
+  ~TAppRibbonTab() override;
   TAppRibbon* Ribbon() const { return FRibbon; }
   QString Caption() const { return FCaption; }
   void SetCaption(const QString& ACaption);
@@ -345,6 +357,8 @@ public:
   bool IsUpdating() const { return FUpdateCount > 0; }
   // Lays the ribbon out now (normally deferred to the event loop).
   void Relayout();
+  // How many times the ribbon has been laid out (a burst of changes counts once).
+  int LayoutCount() const { return FLayoutCount; }
 
   // What the drawn ribbon shows, for tests and the window's own checks: the widget of a link on the
   // active tab or a toolbar (none when not shown), and the size it is shown at.
@@ -368,7 +382,9 @@ private:
   void Changed();
   void TabDestroyed(TAppRibbonTab* ATab);
   void EnsureActiveTab();
+  void QueueRelayout();
   QPointer<TAppBarManager> FBarManager;
+  QMetaObject::Connection FManagerChanged;
   std::vector<TAppRibbonTab*> FTabs;
   QPointer<TAppRibbonTab> FActiveTab;
   QPointer<TAppBar> FQuickAccessToolBar;
@@ -378,5 +394,8 @@ private:
   QString FApplicationButtonText = QStringLiteral("Plik");
   int FUpdateCount = 0;
   bool FRelayoutQueued = false;
+  bool FPendingChange = false;
+  bool FDestroying = false;
+  int FLayoutCount = 0;
   class TAppRibbonView* FView = nullptr;  // the drawn part (uAppRibbonWidget.cpp)
 };
