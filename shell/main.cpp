@@ -1,15 +1,21 @@
-// Entry point. Until the start-up exists, the program prints its version and data folder.
-#include <QCoreApplication>
-#include <QDir>
-#include <QTextStream>
+// Entry point: the application object, the session of the run and the start-up.
+#include "common/uException.h"
+#include "db/uLogger.h"
+#include "shell/uAppStartup.h"
+#include "shell/uVarentaApp.h"
 
-#include "db/uAppDataFolder.h"
-#include "shell/uVersion.h"
+#include <cstdio>
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  QTextStream out(stdout);
-  out << "Varenta " << VarentaVersion() << "\n";
-  out << "Folder danych: " << QDir::toNativeSeparators(AppDataDirectory()) << "\n";
-  return 0;
+  TVarentaApplication app(argc, argv);
+  try {
+    TVarentaSession session;
+    return TVarentaApp::Run(session);
+  } catch (const std::exception& E) {
+    const QString text = QStringLiteral("Program przerwany przez nieobsłużony błąd (%1): %2")
+                             .arg(TAppStartup::ExceptionClassName(E), QString::fromUtf8(E.what()));
+    LogError(text);
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    return 1;
+  }
 }

@@ -1,0 +1,253 @@
+#include "shell/uVarentaApp.h"
+
+#include "common/uException.h"
+#include "db/uDatabase.h"
+#include "db/uDbMigrations.h"
+#include "db/uLogger.h"
+#include "db/uMigrationModules.h"
+#include "db/uProgramParameters.h"
+#include "firms/uCompanyRepository.h"
+#include "shell/uAppStartup.h"
+#include "stock/uProductRepository.h"
+#include "stock/uProductSchema.h"
+#include "ui/uAppDialog.h"
+#include "users/uUserRepository.h"
+#include "users/uUserSchema.h"
+#include "users/uUserSessionLock.h"
+
+#include <QGuiApplication>
+
+#include <utility>
+
+namespace {
+
+template <class T>
+void FreeField(T*& AField) {
+  delete std::exchange(AField, nullptr);
+}
+
+} // namespace
+
+TVarentaAppHooks& TVarentaApp::Hooks() {
+  static TVarentaAppHooks hooks;
+  return hooks;
+}
+
+int TVarentaApp::Run(TVarentaSession& ASession) {
+  QGuiApplication::setApplicationDisplayName(ProgramTitle);
+  ClearSession(ASession);
+  struct TFinally {
+    TVarentaSession& Session;
+    ~TFinally() {
+      Shutdown(Session);
+      RestartIfRequested();
+    }
+  } finally{ASession};
+  if (!Start(ASession)) return 0;
+  if (const auto& runMain = Hooks().RunMainWindow) return runMain(ASession);
+  LogInfoFmt(QStringLiteral("Start programu zakończony: użytkownik %s, firma %s. Okno główne programu nie jest jeszcze "
+                            "dostępne - program kończy pracę."),
+             ASession.User.Login, ASession.Company.ShortName);
+  return 0;
+}
+
+void TVarentaApp::RegisterFunctions() {
+  if (!IsAppFunctionRegistered(ProductsFunctionCode)) RegisterProductFunctions(ProductFunctionsGroup);
+  if (const auto& more = Hooks().RegisterFunctions) more();
+}
+
+void TVarentaApp::RegisterMigrations() {
+  TMigrationModuleRoutines routines;
+  routines.Uzytkownicy = RegisterUserMigrations;
+  routines.Firmy = RegisterCompanyMigrations;
+  routines.UzytkownicySesje = RegisterUserSessionMigrations;
+  routines.Towary = RegisterProductMigrations;
+  RegisterAllMigrationModules(routines);
+}
+
+bool TVarentaApp::Start(TVarentaSession& ASession) {
+  RegisterFunctions();
+  RegisterMigrations();
+  TAppStartup::Initialize(ProgramTitle);
+  if (ASession.ConfigFileName.isEmpty()) ASession.ConfigFileName = TDbConnectionConfig::DefaultFileName();
+  if (!HasDefaultProfile(ASession.ConfigFileName) && !ChooseDatabase(ASession)) return false;
+
+  TDbConnectionParams profile;
+  if (!TAppStartup::ConnectInteractive(ASession.Database, ASession.ConfigFileName, profile)) return false;
+  SetConnection(ASession, profile);
+
+  bool adminCreated = false;
+  QString error;
+  if (!PrepareDatabase(ASession, adminCreated, error)) {
+    LogError(error);
+    TAppDialog::Error(error, QStringLiteral("Nie można przygotować bazy danych"));
+    return false;
+  }
+  OpenUserLock(ASession);
+
+  TUser user;
+  if (!TAppStartup::Login(ASession.Users, ASession.Database, ProgramTitle, ProgramTitle, ASession.UserLock,
+                          adminCreated, user))
+    return false;
+  ASession.User = user;
+  BindWindowScale(ASession);
+
+  if (TAppStartup::TakenOver()) return false;
+  if (!SelectCompany(ASession, false)) {
+    if (!TAppStartup::TakenOver()) LogInfo(QStringLiteral("Program zamknięty - nie wybrano firmy."));
+    return false;
+  }
+  if (TAppStartup::TakenOver()) return false;
+  StartBackupReminder(ASession);
+  return true;
+}
+
+bool TVarentaApp::PrepareDatabase(TVarentaSession& ASession, bool& AAdminCreated, QString& AError) {
+  AAdminCreated = false;
+  AError.clear();
+  if (!IsConnected(ASession)) {
+    AError = QStringLiteral("Brak połączenia z bazą danych.");
+    return false;
+  }
+  TDbConnection& connection = ASession.Database->UniConnection();
+  const QString provider = DbDialectName(connection);
+  if (!TProductRepository::IsSupportedProvider(provider)) {
+    AError = Format(QStringLiteral("Program Varenta działa na bazach SQL Server i SQLite (wybrana baza: %s). Wybierz inne "
+                                   "połączenie w ustawieniach połączenia z bazą danych."),
+                    provider);
+    return false;
+  }
+  if (!TDbMigrator::Global().Migrate(connection, AError)) return false;
+  SetLogConnection(&connection);
+  SetLogToDatabase(true);
+  try {
+    if (!ASession.Users) ASession.Users = new TUserRepository(&connection);
+    AAdminCreated = ASession.Users->EnsureDefaultAdmin();
+    if (!ASession.Parameters) ASession.Parameters = new TProgramParameters(&connection);
+  } catch (const std::exception& E) {
+    AError = QStringLiteral("Nie można przygotować kont użytkowników: ") + QString::fromUtf8(E.what());
+    return false;
+  }
+  try {
+    if (!ASession.Companies) ASession.Companies = new TCompanyRepository(&connection);
+    if (!ASession.Products) ASession.Products = new TProductRepository(&connection);
+    if (const auto& more = Hooks().PrepareRepositories) more(ASession);
+  } catch (const std::exception& E) {
+    AError = QStringLiteral("Nie można przygotować firm, kartoteki i WMS: ") + QString::fromUtf8(E.what());
+    return false;
+  }
+  if (AAdminCreated)
+    LogWarningFmt(QStringLiteral("Utworzono konto administratora %s - hasło trzeba zmienić przy pierwszym logowaniu."),
+                  QStringLiteral("Admin"));
+  return true;
+}
+
+bool TVarentaApp::SelectCompany(TVarentaSession& ASession, bool AAlwaysAsk) {
+  TCompany company = ASession.Company;
+  const TUser user = ASession.User;
+  TStartupCompanyFilter filter;
+  if (IsLoggedIn(ASession)) filter = [user](const TCompany& ACompany) { return user.HasCompanyAccess(ACompany.Id); };
+  if (!TAppStartup::SelectCompany(ASession.Companies, company, AAlwaysAsk, filter)) return false;
+  ASession.Company = company;
+  ApplyCompany(ASession);
+  return true;
+}
+
+void TVarentaApp::ApplyCompany(TVarentaSession& ASession) {
+  if (IsLoggedIn(ASession)) ASession.Users->ApplyCompany(ASession.User, ASession.Company.Id);
+}
+
+bool TVarentaApp::IsConnected(const TVarentaSession& ASession) {
+  return ASession.Database && ASession.Database->IsConnected();
+}
+
+bool TVarentaApp::IsLoggedIn(const TVarentaSession& ASession) {
+  return IsConnected(ASession) && ASession.Users && ASession.User.Id != 0;
+}
+
+bool TVarentaApp::HasCompany(const TVarentaSession& ASession) { return CompanyAssigned(ASession.Company); }
+
+TProductAccess TVarentaApp::ProductAccess(const TVarentaSession& ASession) { return MakeProductAccess(ASession.User); }
+
+TUserCompanyInfos TVarentaApp::UserCompanies(const TVarentaSession& ASession) {
+  TUserCompanyInfos result;
+  if (!ASession.Companies) return result;
+  for (const TCompany& company : ASession.Companies->GetCompanies()) {
+    TUserCompanyInfo info;
+    info.Id = company.Id;
+    info.Name = company.ShortName;
+    info.Identity = company.Kind == ckRevenueRecords ? company.Email : QStringLiteral("NIP ") + CompanyNipText(company);
+    result.append(info);
+  }
+  return result;
+}
+
+QString TVarentaApp::ProgramVersion(const QString& AExeFileName) { return TAppStartup::ProgramVersion(AExeFileName); }
+
+QString TVarentaApp::ConnectionDescription(const TDbConnectionParams& AProfile) {
+  return TAppStartup::ConnectionDescription(AProfile);
+}
+
+void TVarentaApp::BindWindowScale(TVarentaSession& ASession) {
+  TAppStartup::BindWindowScale(IsLoggedIn(ASession) ? ASession.Users : nullptr, ASession.User);
+}
+
+void TVarentaApp::StartBackupReminder(TVarentaSession& ASession) {
+  if (IsLoggedIn(ASession) && ASession.User.IsAdmin)
+    if (const auto& reminder = Hooks().StartBackupReminder) reminder(ASession);
+}
+
+void TVarentaApp::BackupAtClose(TVarentaSession& ASession) {
+  if (!IsConnected(ASession)) return;
+  if (const auto& backup = Hooks().BackupAtClose) backup(ASession, IsLoggedIn(ASession) && ASession.User.IsAdmin);
+}
+
+void TVarentaApp::ReleaseConnections(TVarentaSession& ASession) {
+  TAppStartup::ReleaseConnections(ASession.Database, ASession.StationDatabase, ASession.UserLock);
+}
+
+void TVarentaApp::RestartIfRequested() {
+  if (!std::exchange(RestartRequested, false)) return;
+  TAppStartup::Restart(ProgramTitle);
+}
+
+void TVarentaApp::SetConnection(TVarentaSession& ASession, const TDbConnectionParams& AProfile) {
+  ASession.ConnectionName = AProfile.Name;
+  ASession.ConnectionParams = AProfile;
+  ASession.ConnectionInfo = ConnectionDescription(AProfile);
+}
+
+void TVarentaApp::OpenUserLock(TVarentaSession& ASession) {
+  TAppStartup::OpenUserLock(ASession.Database, ASession.StationDatabase, ASession.ConnectionParams, ProductKey,
+                            ASession.UserLock);
+}
+
+void TVarentaApp::Shutdown(TVarentaSession& ASession) {
+  if (const auto& more = Hooks().FreeRepositories) more(ASession);
+  TAppStartup::Detach(ASession.Database);
+  FreeField(ASession.Products);
+  FreeField(ASession.Users);
+  FreeField(ASession.Parameters);
+  FreeField(ASession.Companies);
+  TAppStartup::FreeSession(ASession.UserLock, ASession.StationDatabase, ASession.Database);
+  ClearSession(ASession);
+}
+
+void TVarentaApp::ClearSession(TVarentaSession& ASession) { ASession = TVarentaSession(); }
+
+TVarentaApplication::TVarentaApplication(int& AArgc, char** AArgv) : QApplication(AArgc, AArgv) {}
+
+bool TVarentaApplication::notify(QObject* AReceiver, QEvent* AEvent) {
+  return Deliver(AReceiver, [&] { return QApplication::notify(AReceiver, AEvent); });
+}
+
+bool TVarentaApplication::Deliver(QObject* AReceiver, const std::function<bool()>& ADeliver) {
+  try {
+    return ADeliver();
+  } catch (const std::exception& E) {
+    TAppStartup::HandleException(AReceiver, E);
+  } catch (...) {
+    TAppStartup::HandleException(AReceiver, Exception(QString()));
+  }
+  return false;
+}
