@@ -6,6 +6,7 @@
 // the callbacks the caller plugs in (UseRepository binds the user repository).
 #include "ui/uAppCodeForm.h"
 #include "users/uRememberedLogin.h"
+#include "users/uTwoFactorLogin.h"
 #include "users/uUser.h"
 #include "users/uUserRepository.h"
 
@@ -34,7 +35,7 @@ using TResetPasswordFunc = std::function<bool(QString& ALogin)>;
 class TfrmLogin;
 using TLoginConfigureProc = std::function<void(TfrmLogin& AForm)>;
 
-class TfrmLogin : public TAppCodeForm, public IRememberedLoginWindow {
+class TfrmLogin : public TAppCodeForm, public IRememberedLoginWindow, public ITwoFactorLoginWindow {
   Q_OBJECT
 public:
   static constexpr int MaxAttempts = 3;
@@ -58,12 +59,12 @@ public:
 
   TAuthenticateFunc AuthenticateFunc() const { return FAuthenticateFunc; }
   void SetAuthenticateFunc(TAuthenticateFunc AFunc) { FAuthenticateFunc = std::move(AFunc); }
-  TChangePasswordProc ChangePasswordProc() const { return FChangePasswordProc; }
-  void SetChangePasswordProc(TChangePasswordProc AProc) { FChangePasswordProc = std::move(AProc); }
+  TChangePasswordProc ChangePasswordProc() const override { return FChangePasswordProc; }
+  void SetChangePasswordProc(TChangePasswordProc AProc) override { FChangePasswordProc = std::move(AProc); }
   TSaveScaleProc SaveScaleProc() const { return FSaveScaleProc; }
   void SetSaveScaleProc(TSaveScaleProc AProc) { FSaveScaleProc = std::move(AProc); }
-  TCheckUserFunc CheckUserFunc() const { return FCheckUserFunc; }
-  void SetCheckUserFunc(TCheckUserFunc AFunc) { FCheckUserFunc = std::move(AFunc); }
+  TCheckUserFunc CheckUserFunc() const override { return FCheckUserFunc; }
+  void SetCheckUserFunc(TCheckUserFunc AFunc) override { FCheckUserFunc = std::move(AFunc); }
   TRememberedAuthenticateFunc RememberedAuthenticateFunc() const { return FRememberedAuthenticateFunc; }
   void SetRememberedAuthenticateFunc(TRememberedAuthenticateFunc AFunc) override;
   TRememberUserProc RememberUserProc() const { return FRememberUserProc; }
