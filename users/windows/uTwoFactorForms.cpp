@@ -41,6 +41,13 @@ TAppLabel* AddWrappedLabel(TAppCodeForm& AForm, TAppLayoutGroup* AParent, const 
   return label;
 }
 
+// The code field of the code and the set-up windows.
+QLineEdit* AddCodeEdit(TAppCodeForm& AForm, TAppLayoutGroup* AGroup) {
+  QLineEdit* edit = AForm.AddText(AGroup, KCodeCaption, KCodeMaxLength, KCodeWidth);
+  edit->setObjectName(QStringLiteral("edCode"));
+  return edit;
+}
+
 void FitWidth(TAppCodeForm& AForm, int AClientWidth) {
   AForm.resize(TAppFont::Px(&AForm, AClientWidth), AForm.sizeHint().height());
   TAppScale::ScaleForm(&AForm);
@@ -71,8 +78,7 @@ TfrmTwoFactorCode::TfrmTwoFactorCode(QWidget* AOwner, TUserTwoFactor* AStore, co
            QStringLiteral("Otwórz aplikację Google Authenticator na telefonie i wpisz 6-cyfrowy kod widoczny przy koncie "
                           "„QEL Software” (kod zmienia się co 30 sekund)."),
            true);
-  FCodeEdit = AddText(group, KCodeCaption, KCodeMaxLength, KCodeWidth);
-  FCodeEdit->setObjectName(QStringLiteral("edCode"));
+  FCodeEdit = AddCodeEdit(*this, group);
   FCodeEdit->setToolTip(QStringLiteral("Kod z aplikacji (6 cyfr) albo kod zapasowy (8 cyfr, np. 1234-5678)"));
   AddLabel(group,
            QStringLiteral("Nie masz telefonu? W tym samym polu wpisz kod zapasowy (8 cyfr, np. 1234-5678) - każdy kod "
@@ -224,8 +230,7 @@ TfrmTwoFactorSetup::TfrmTwoFactorSetup(QWidget* AOwner, TUserTwoFactor* AStore, 
            QStringLiteral("Wpisz 6-cyfrowy kod, który aplikacja pokazuje przy nowym koncie - potwierdzi, że kod QR "
                           "zeskanowano poprawnie."),
            true);
-  FCodeEdit = AddText(first, KCodeCaption, KCodeMaxLength, KCodeWidth);
-  FCodeEdit->setObjectName(QStringLiteral("edCode"));
+  FCodeEdit = AddCodeEdit(*this, first);
 
   FEnableButton = AddFooterButton(QStringLiteral("Włącz"), aiOk, [this] { Confirm(); }, mrNone);
   FEnableButton->setObjectName(QStringLiteral("btnEnable"));

@@ -159,6 +159,12 @@ TEST_F(TwoFactorForms, CodeWindowClosesOnTheLockAndTellsItsRefusal) {
   EXPECT_FALSE(TfrmTwoFactorCode::ExecuteConfirm(Store.get(), Jan, QStringLiteral(" Zmiana. "), message));
   EXPECT_EQ(message, QString());
   EXPECT_THROW(TfrmTwoFactorCode(nullptr, nullptr, Jan, tcmLogin, QString()), EArgumentException);
+
+  // On without a key: no code is ever accepted, the window closes with the administrator's task.
+  Db.Connection.ExecSQL(QStringLiteral("UPDATE uzytkownik_totp SET sekret = NULL, blokada_do = NULL"));
+  Answer([](QDialog& ADialog) { return TypeCode(ADialog, QStringLiteral("123456")); });
+  EXPECT_FALSE(TfrmTwoFactorCode::ExecuteLogin(Store.get(), Jan, message));
+  EXPECT_EQ(message, TwoFactorCheckText(tfcMissingSecret));
 }
 
 TEST_F(TwoFactorForms, SetupWindowShowsTheKeyAndAReadableQrCode) {
