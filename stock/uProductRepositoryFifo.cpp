@@ -49,6 +49,194 @@ struct TPart {
   Currency PurchasePrice;
 };
 
+// A row of magazyn_partia or magazyn_rozchod_partii as stored: its id and the values a rebuild writes.
+template <typename TRow>
+struct TStoredRow {
+  int64_t Id = 0;
+  TRow Row;
+};
+
+bool SameRow(const TFifoSlice& A, const TFifoSlice& B) {
+  return A.SourceLineId == B.SourceLineId && A.SourceDocumentId == B.SourceDocumentId && A.SourceDate == B.SourceDate &&
+         A.WarehouseId == B.WarehouseId && A.Batch == B.Batch && A.Expiry == B.Expiry && A.Price == B.Price &&
+         A.Quantity == B.Quantity && A.Sequence == B.Sequence;
+}
+
+bool SameRow(const TFifoAllocation& A, const TFifoAllocation& B) {
+  return A.LineId == B.LineId && A.SourceLineId == B.SourceLineId && A.WarehouseId == B.WarehouseId &&
+         A.Shortage == B.Shortage && A.Batch == B.Batch && A.Expiry == B.Expiry && A.Quantity == B.Quantity &&
+         A.Price == B.Price;
+}
+
+// What identifies a row from one rebuild to the next: a layer by its FIFO sequence, an allocation by its
+// line and the layer or shortage it came from. Only the cost of a write plan depends on it.
+using TRowKey = std::pair<uint64_t, uint64_t>;
+
+uint64_t KeyPart(int32_t AHigh, int32_t ALow) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(AHigh)) << 32) | static_cast<uint32_t>(ALow);
+}
+
+TRowKey RowKey(const TFifoSlice& ARow) { return {KeyPart(ARow.Sequence, ARow.SourceLineId), KeyPart(ARow.WarehouseId, 0)}; }
+
+TRowKey RowKey(const TFifoAllocation& ARow) {
+  return {KeyPart(ARow.LineId, ARow.SourceLineId), KeyPart(ARow.WarehouseId, ARow.Shortage ? 1 : 0)};
+}
+
+// How the stored rows of one item become the new rows, read by id in the new rows' order: a stored row
+// is kept, rewritten in place, or deleted; new rows that no stored row takes are inserted, after every
+// kept row since a new id is higher than any existing one. A stored row whose key no remaining new row
+// has is deleted; a stored row that meets a new row of another key takes that row's values.
+struct TRowPlan {
+  QList<int64_t> Deletes;
+  QList<std::pair<int64_t, qsizetype>> Updates; // stored id, index of the new row
+  qsizetype FirstInsert = 0;                    // the new rows from here on are inserted
+};
+
+template <typename TRow>
+TRowPlan PlanRows(const QList<TStoredRow<TRow>>& AStored, const QList<TRow>& ANew) {
+  QHash<TRowKey, int> Remaining; // key -> how many of the new rows not yet placed have it
+  QList<TRowKey> NewKeys;
+  NewKeys.reserve(ANew.size());
+  for (const TRow& Row : ANew) {
+    NewKeys.append(RowKey(Row));
+    ++Remaining[NewKeys.back()];
+  }
+  TRowPlan Plan;
+  qsizetype j = 0;
+  qsizetype i = 0;
+  for (; i < ANew.size(); ++i) {
+    while (j < AStored.size()) {
+      const auto Found = Remaining.constFind(RowKey(AStored[j].Row));
+      if (Found != Remaining.constEnd() && *Found > 0) break;
+      Plan.Deletes.append(AStored[j++].Id);
+    }
+    if (j == AStored.size()) break;
+    if (!SameRow(AStored[j].Row, ANew[i])) Plan.Updates.append({AStored[j].Id, i});
+    ++j;
+    --Remaining[NewKeys[i]];
+  }
+  Plan.FirstInsert = i;
+  for (; j < AStored.size(); ++j) Plan.Deletes.append(AStored[j].Id);
+  return Plan;
+}
+
+// The columns of a result table after its id; the first is id_towar.
+struct TResultTable {
+  const char* Name;
+  const char* Columns;
+};
+
+const TResultTable LayerTable{"magazyn_partia", "id_towar, id_magazyn, id_pozycja_przychodu, id_dokument, data, partia, "
+                                                "data_waznosci, cena, ilosc, kolejnosc"};
+const TResultTable AllocationTable{"magazyn_rozchod_partii", "id_towar, id_pozycja, id_pozycja_przychodu, id_magazyn, "
+                                                             "partia, data_waznosci, ilosc, cena, brak"};
+
+// The columns of ATable as ":column" parameters, or as "column = :column".
+QString ColumnParams(const TResultTable& ATable, bool AAssignments) {
+  QStringList Parts;
+  for (const QString& Column : QString::fromLatin1(ATable.Columns).split(QStringLiteral(", ")))
+    Parts << (AAssignments ? Column + QStringLiteral(" = :") + Column : u':' + Column);
+  return Parts.join(QStringLiteral(", "));
+}
+
+// Read in the column order of TResultTable after "id".
+TFifoSlice ReadLayer(const TDbQuery& AQuery) {
+  TFifoSlice Row;
+  Row.WarehouseId = static_cast<int32_t>(AQuery.FieldInteger(2));
+  Row.SourceLineId = static_cast<int32_t>(AQuery.FieldInteger(3));
+  Row.SourceDocumentId = static_cast<int32_t>(AQuery.FieldInteger(4));
+  Row.SourceDate = AQuery.FieldDate(5);
+  Row.Batch = AQuery.FieldText(6);
+  Row.Expiry = AQuery.FieldDate(7);
+  Row.Price = AQuery.FieldCurrency(8);
+  Row.Quantity = AQuery.FieldCurrency(9);
+  Row.Sequence = static_cast<int32_t>(AQuery.FieldInteger(10));
+  return Row;
+}
+
+TFifoAllocation ReadAllocation(const TDbQuery& AQuery) {
+  TFifoAllocation Row;
+  Row.LineId = static_cast<int32_t>(AQuery.FieldInteger(2));
+  Row.SourceLineId = static_cast<int32_t>(AQuery.FieldInteger(3));
+  Row.WarehouseId = static_cast<int32_t>(AQuery.FieldInteger(4));
+  Row.Batch = AQuery.FieldText(5);
+  Row.Expiry = AQuery.FieldDate(6);
+  Row.Quantity = AQuery.FieldCurrency(7);
+  Row.Price = AQuery.FieldCurrency(8);
+  Row.Shortage = AQuery.FieldInteger(9) != 0;
+  return Row;
+}
+
+void BindLayer(TDbQuery& AQuery, const TFifoSlice& ARow) {
+  AQuery.SetParam(QStringLiteral("id_magazyn"), ARow.WarehouseId);
+  AQuery.SetParam(QStringLiteral("id_pozycja_przychodu"), ARow.SourceLineId);
+  AQuery.SetParam(QStringLiteral("id_dokument"), ARow.SourceDocumentId);
+  AQuery.SetDateParam(QStringLiteral("data"), ARow.SourceDate);
+  AQuery.SetTextParam(QStringLiteral("partia"), ARow.Batch);
+  AQuery.SetDateParam(QStringLiteral("data_waznosci"), ARow.Expiry);
+  AQuery.SetCurrencyParam(QStringLiteral("cena"), ARow.Price);
+  AQuery.SetCurrencyParam(QStringLiteral("ilosc"), ARow.Quantity);
+  AQuery.SetParam(QStringLiteral("kolejnosc"), ARow.Sequence);
+}
+
+void BindAllocation(TDbQuery& AQuery, const TFifoAllocation& ARow) {
+  AQuery.SetParam(QStringLiteral("id_pozycja"), ARow.LineId);
+  AQuery.SetParam(QStringLiteral("id_pozycja_przychodu"), ARow.SourceLineId);
+  AQuery.SetParam(QStringLiteral("id_magazyn"), ARow.WarehouseId);
+  AQuery.SetTextParam(QStringLiteral("partia"), ARow.Batch);
+  AQuery.SetDateParam(QStringLiteral("data_waznosci"), ARow.Expiry);
+  AQuery.SetCurrencyParam(QStringLiteral("ilosc"), ARow.Quantity);
+  AQuery.SetCurrencyParam(QStringLiteral("cena"), ARow.Price);
+  AQuery.SetParam(QStringLiteral("brak"), SqlBoolValue(ARow.Shortage));
+}
+
+// The item's rows of ATable by id.
+template <typename TRow>
+QList<TStoredRow<TRow>> LoadStoredRows(TDbConnection& AConnection, const TResultTable& ATable, int32_t AProductId,
+                                       TRow (*ARead)(const TDbQuery&)) {
+  TDbQuery Query(AConnection, QStringLiteral("SELECT id, %1 FROM %2 WHERE id_towar = :id_towar ORDER BY id")
+                                  .arg(QLatin1String(ATable.Columns), QLatin1String(ATable.Name)));
+  Query.SetParam(QStringLiteral("id_towar"), AProductId);
+  QList<TStoredRow<TRow>> Rows;
+  for (Query.Open(); !Query.Eof(); Query.Next()) Rows.append({Query.FieldInteger(0), ARead(Query)});
+  return Rows;
+}
+
+// Makes the item's rows of ATable, read by id, equal ANew in its order (PlanRows).
+template <typename TRow>
+void WriteRows(TDbConnection& AConnection, const TResultTable& ATable, int32_t AProductId,
+               const QList<TStoredRow<TRow>>& AStored, const QList<TRow>& ANew,
+               void (*ABind)(TDbQuery&, const TRow&)) {
+  const TRowPlan Plan = PlanRows(AStored, ANew);
+  const QLatin1String Table(ATable.Name);
+  if (!Plan.Deletes.isEmpty()) {
+    TDbQuery Delete(AConnection, QStringLiteral("DELETE FROM %1 WHERE id = :id").arg(Table));
+    for (const int64_t Id : Plan.Deletes) {
+      Delete.SetParam(QStringLiteral("id"), Id);
+      Delete.ExecSQL();
+    }
+  }
+  if (!Plan.Updates.isEmpty()) {
+    TDbQuery Update(AConnection,
+                    QStringLiteral("UPDATE %1 SET %2 WHERE id = :id").arg(Table, ColumnParams(ATable, true)));
+    for (const auto& [Id, Index] : Plan.Updates) {
+      Update.SetParam(QStringLiteral("id"), Id);
+      Update.SetParam(QStringLiteral("id_towar"), AProductId);
+      ABind(Update, ANew[Index]);
+      Update.ExecSQL();
+    }
+  }
+  if (Plan.FirstInsert < ANew.size()) {
+    TDbQuery Insert(AConnection, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(Table, QLatin1String(ATable.Columns), ColumnParams(ATable, false)));
+    for (qsizetype i = Plan.FirstInsert; i < ANew.size(); ++i) {
+      Insert.SetParam(QStringLiteral("id_towar"), AProductId);
+      ABind(Insert, ANew[i]);
+      Insert.ExecSQL();
+    }
+  }
+}
+
 } // namespace
 
 // ---- FIFO boundary, moves and opening prices ----
@@ -168,9 +356,11 @@ QList<int32_t> TProductRepository::RebuildProductFifo(int32_t AProductId) {
   }
   Item.reset();
 
-  ExecSql(QStringLiteral("DELETE FROM magazyn_partia WHERE id_towar = :id"), {{"id", AProductId}});
-  ExecSql(QStringLiteral("DELETE FROM magazyn_rozchod_partii WHERE id_towar = :id"), {{"id", AProductId}});
-  if (!Exists) return {};
+  if (!Exists) {
+    ExecSql(QStringLiteral("DELETE FROM magazyn_partia WHERE id_towar = :id"), {{"id", AProductId}});
+    ExecSql(QStringLiteral("DELETE FROM magazyn_rozchod_partii WHERE id_towar = :id"), {{"id", AProductId}});
+    return {};
+  }
 
   TFifoMoves Moves = LoadProductMoves(AProductId);
 
@@ -208,40 +398,12 @@ QList<int32_t> TProductRepository::RebuildProductFifo(int32_t AProductId) {
   }
   Price.reset();
 
-  auto Insert = NewQuery(QStringLiteral(
-      "INSERT INTO magazyn_partia (id_towar, id_magazyn, id_pozycja_przychodu, id_dokument, data, partia, "
-      "data_waznosci, cena, ilosc, kolejnosc) VALUES (:id_towar, :id_magazyn, :id_pozycja_przychodu, :id_dokument, "
-      ":data, :partia, :data_waznosci, :cena, :ilosc, :kolejnosc)"));
-  for (const TFifoSlice& Slice : Result.Slices) {
-    Insert->SetParam(QStringLiteral("id_towar"), AProductId);
-    Insert->SetParam(QStringLiteral("id_magazyn"), Slice.WarehouseId);
-    Insert->SetParam(QStringLiteral("id_pozycja_przychodu"), Slice.SourceLineId);
-    Insert->SetParam(QStringLiteral("id_dokument"), Slice.SourceDocumentId);
-    Insert->SetDateParam(QStringLiteral("data"), Slice.SourceDate);
-    Insert->SetTextParam(QStringLiteral("partia"), Slice.Batch);
-    Insert->SetDateParam(QStringLiteral("data_waznosci"), Slice.Expiry);
-    Insert->SetCurrencyParam(QStringLiteral("cena"), Slice.Price);
-    Insert->SetCurrencyParam(QStringLiteral("ilosc"), Slice.Quantity);
-    Insert->SetParam(QStringLiteral("kolejnosc"), Slice.Sequence);
-    Insert->ExecSQL();
-  }
-  Insert->SetSQL(QStringLiteral(
-      "INSERT INTO magazyn_rozchod_partii (id_towar, id_pozycja, id_pozycja_przychodu, id_magazyn, partia, "
-      "data_waznosci, ilosc, cena, brak) VALUES (:id_towar, :id_pozycja, :id_pozycja_przychodu, :id_magazyn, "
-      ":partia, :data_waznosci, :ilosc, :cena, :brak)"));
-  for (const TFifoAllocation& Allocation : Result.Allocations) {
-    Insert->SetParam(QStringLiteral("id_towar"), AProductId);
-    Insert->SetParam(QStringLiteral("id_pozycja"), Allocation.LineId);
-    Insert->SetParam(QStringLiteral("id_pozycja_przychodu"), Allocation.SourceLineId);
-    Insert->SetParam(QStringLiteral("id_magazyn"), Allocation.WarehouseId);
-    Insert->SetTextParam(QStringLiteral("partia"), Allocation.Batch);
-    Insert->SetDateParam(QStringLiteral("data_waznosci"), Allocation.Expiry);
-    Insert->SetCurrencyParam(QStringLiteral("ilosc"), Allocation.Quantity);
-    Insert->SetCurrencyParam(QStringLiteral("cena"), Allocation.Price);
-    Insert->SetParam(QStringLiteral("brak"), SqlBoolValue(Allocation.Shortage));
-    Insert->ExecSQL();
-  }
-  Insert.reset();
+  // Only the rows that differ from the stored ones are written: a line saved at the end of a long
+  // history changes a layer or two and adds an allocation.
+  TDbConnection& C = Connection();
+  WriteRows(C, LayerTable, AProductId, LoadStoredRows(C, LayerTable, AProductId, &ReadLayer), Result.Slices, &BindLayer);
+  WriteRows(C, AllocationTable, AProductId, LoadStoredRows(C, AllocationTable, AProductId, &ReadAllocation),
+            Result.Allocations, &BindAllocation);
 
   TIdList Next;
   for (const int32_t Document : Assemblies.Ids())

@@ -3,6 +3,9 @@
 #include "db/uLogger.h"
 #include "tests/support/uTestFolders.h"
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 enum { kPW = 1, kRW = 2, kPZ = 3, kWZ = 4, kKPL = 5, kDKP = 6, kMM = 7 };
@@ -80,6 +83,82 @@ TEST_F(ProductRepositoryFifo, RebuildWritesLayersAllocationsAndCosts) {
   const QStringList Before = Layers(T) + Allocations(T);
   FRepository->RebuildFifo({T, T, 0});
   EXPECT_EQ(Text(Layers(T) + Allocations(T)), Text(Before));
+}
+
+// A rebuild writes only what changed; what it leaves must be what a rebuild over no stored rows writes.
+TEST_F(ProductRepositoryFifo, RebuildOverStoredRowsEqualsRebuildFromNothing) {
+  const int32_t W2 = FRows->AddWarehouse(FAlfa, QStringLiteral("B"));
+  const int32_t T = Product(QStringLiteral("T"), "3");
+  const int32_t B = Product(QStringLiteral("B"), "2", true);
+  auto State = [&](int32_t AProduct) {
+    return Layers(AProduct) + Allocations(AProduct) +
+           Rows(QStringLiteral("SELECT id, cena FROM magazyn_pozycja WHERE id_towar = %1 ORDER BY id").arg(AProduct));
+  };
+  auto Exec = [&](const QString& ASql) { FConnection->ExecSQL(ASql); };
+  auto BatchLine = [&](const char* ADay, const char* AQuantity, const char* APrice, const char* ABatch, const char* AExpiry) {
+    TTestStockLine L;
+    L.ProductId = B;
+    L.Quantity = C(AQuantity);
+    L.Price = C(APrice);
+    L.Batch = QString::fromLatin1(ABatch);
+    L.Expiry = D(AExpiry);
+    return FRows->AddLine(Document(kPW, ADay), L);
+  };
+  int32_t Late = 0, Early = 0, B1 = 0;
+  const std::vector<std::pair<const char*, std::function<void()>>> Steps = {
+      {"first receipt", [&] { Line(Document(kPZ, "2025-01-02"), T, "10", "5"); }},
+      {"second receipt", [&] { Line(Document(kPZ, "2025-01-03"), T, "10", "7"); }},
+      {"issue at the end", [&] { Line(Document(kWZ, "2025-01-04"), T, "-4"); }},
+      {"issue emptying a layer", [&] { Late = Line(Document(kWZ, "2025-01-05"), T, "-6"); }},
+      {"shortage in another warehouse", [&] { Line(Document(kRW, "2025-01-06"), T, "-3", "0", rItem, W2); }},
+      {"transfer", [&] { FRows->AddTransfer(Document(kMM, "2025-01-07"), T, C("2"), 0, W2); }},
+      {"receipt repaying nothing there", [&] { Line(Document(kPW, "2025-01-08"), T, "5", "9"); }},
+      {"receipt repaying the shortage", [&] { Line(Document(kPW, "2025-01-09"), T, "4", "8", rItem, W2); }},
+      {"backdated receipt", [&] { Early = Line(Document(kPZ, "2025-01-01"), T, "3", "4"); }},
+      {"changed quantity", [&] { Exec(QStringLiteral("UPDATE magazyn_pozycja SET ilosc = -2 WHERE id = %1").arg(Late)); }},
+      {"deleted receipt", [&] { Exec(QStringLiteral("DELETE FROM magazyn_pozycja WHERE id = %1").arg(Early)); }},
+      {"batch receipts", [&] {
+         B1 = BatchLine("2025-02-01", "5", "6", "L1", "2026-06-30");
+         BatchLine("2025-02-02", "5", "6.5", "L2", "2026-03-31");
+       }},
+      {"batch issue by expiry", [&] { Line(Document(kRW, "2025-02-03"), B, "-7"); }},
+      {"chosen batch", [&] {
+         TTestStockLine L;
+         L.ProductId = B;
+         L.Quantity = C("-1");
+         L.BatchLineId = B1;
+         FRows->AddLine(Document(kRW, "2025-02-04"), L);
+       }},
+  };
+  for (const auto& [What, Step] : Steps) {
+    SCOPED_TRACE(What);
+    Step();
+    FRepository->RebuildFifo({T, B});
+    const QStringList Kept = State(T) + State(B);
+    Exec(QStringLiteral("DELETE FROM magazyn_partia"));
+    Exec(QStringLiteral("DELETE FROM magazyn_rozchod_partii"));
+    FRepository->RebuildFifo({T, B});
+    EXPECT_EQ(Text(Kept), Text(State(T) + State(B)));
+  }
+}
+
+TEST_F(ProductRepositoryFifo, RebuildKeepsTheRowsThatDidNotChange) {
+  const int32_t T = Product(QStringLiteral("T"), "3");
+  for (const char* Day : {"2025-01-02", "2025-01-03", "2025-01-04"}) Line(Document(kPW, Day), T, "10", "5");
+  const int32_t I1 = Line(Document(kRW, "2025-01-05"), T, "-4");
+  FRepository->RebuildFifo({T});
+  const QStringList Ids = LayerIds(T);
+  const QStringList AllocationIds =
+      Rows(QStringLiteral("SELECT id FROM magazyn_rozchod_partii WHERE id_towar = %1 ORDER BY id").arg(T));
+
+  Line(Document(kRW, "2025-01-06"), T, "-3"); // takes from the first layer only
+  FRepository->RebuildFifo({T});
+  EXPECT_EQ(Text(LayerIds(T)), Text(Ids));
+  EXPECT_EQ(Text(Rows(QStringLiteral("SELECT id FROM magazyn_rozchod_partii WHERE id_towar = %1 AND id_pozycja = %2")
+                          .arg(T)
+                          .arg(I1))),
+            Text(AllocationIds));
+  EXPECT_EQ(Integer(QStringLiteral("SELECT SUM(ilosc) FROM magazyn_partia WHERE id_towar = %1").arg(T)), 23);
 }
 
 TEST_F(ProductRepositoryFifo, AssemblyChainRepricesEachProductInTurn) {
@@ -165,14 +244,16 @@ TEST_F(ProductRepositoryFifo, EveryRebuildSpreadsButRebuildsOnlyChangedComponent
   FRepository->RebuildFifo({Whole});
   ASSERT_EQ(LinePrice(FirstIn), L("30"));
   ASSERT_EQ(LinePrice(SecondIn), L("30"));
-  const QStringList FirstLayers = LayerIds(First), SecondLayers = LayerIds(Second);
+  // A stored layer marked by hand shows whether its item was rebuilt.
+  FConnection->ExecSQL(QStringLiteral("UPDATE magazyn_partia SET kolejnosc = 77 WHERE id_towar IN (%1, %2)").arg(First).arg(Second));
 
   // The product's cost stays; both break-downs are spread again, only the stale one changes.
   FConnection->ExecSQL(QStringLiteral("UPDATE magazyn_pozycja SET cena = 99 WHERE id = %1").arg(SecondIn));
   FRepository->RebuildFifo({Whole});
   EXPECT_EQ(LinePrice(SecondIn), L("30"));
-  EXPECT_EQ(LayerIds(First), FirstLayers);   // price unchanged: not rebuilt
-  EXPECT_NE(LayerIds(Second), SecondLayers); // repriced: rebuilt
+  const QString Sequence = QStringLiteral("SELECT kolejnosc FROM magazyn_partia WHERE id_towar = %1");
+  EXPECT_EQ(Integer(Sequence.arg(First)), 77); // price unchanged: not rebuilt
+  EXPECT_EQ(Integer(Sequence.arg(Second)), 1); // repriced: rebuilt
 }
 
 TEST_F(ProductRepositoryFifo, StaleBatchChoicesAreCleared) {
