@@ -117,6 +117,9 @@ public:
   // The firm's items that pass the filter, with their units, sorted by name then code (user's locale,
   // without regard to case); components stay empty.
   TProducts GetProducts(int32_t ACompanyId, const TProductFilter& AFilter) const;
+  // The same items with Id, CompanyId, Kind, Code, Name, UnitName, Group and Active only (no figures,
+  // units or components), in no particular order: for reports that need the names alone.
+  TProducts GetProductNames(int32_t ACompanyId, const TProductFilter& AFilter) const;
   // The item of any firm with its units and components; false and a cleared record when there is none.
   bool FindProduct(int32_t AId, TProduct& AProduct) const;
   // The firm's first item (active or not) whose code equals NormalizeSpaces(ACode) by the user's locale
@@ -339,12 +342,6 @@ protected:
   int FFifoRebuildLimit = 10000;
 
   // ==== Stock routines (uProductRepositoryStock.cpp) ====
-  // Item id -> FIFO value at the end of ADate in AWarehouseId (-1: all) of the given items.
-  QHash<int32_t, Currency> FifoValuesAt(int32_t ACompanyId, const QDate& ADate, int32_t AWarehouseId,
-                                        const TProducts& AProducts);
-  // Runs the FIFO valuation up to ADate of each given item that has moves.
-  void ValueFifoAt(int32_t ACompanyId, const QDate& ADate, const TProducts& AProducts,
-                   const std::function<void(const TProduct&, const TFifoResult&)>& AOnItem);
   // Warehouse id (-1 unless APerWarehouse) -> item id -> stock at the end of ADate.
   QHash<int32_t, QHash<int32_t, Currency>> StocksAt(int32_t ACompanyId, const QDate& ADate, bool APerWarehouse) const;
   // The current row of a header query (with magazyn_nazwa, magazyn_docelowy_nazwa, zamowienie_rok,

@@ -208,6 +208,27 @@ TProducts TProductRepository::GetProducts(int32_t ACompanyId, const TProductFilt
   return Items;
 }
 
+TProducts TProductRepository::GetProductNames(int32_t ACompanyId, const TProductFilter& AFilter) const {
+  auto Query = NewQuery(QStringLiteral(
+      "SELECT t.id, t.rodzaj, t.kod, t.nazwa, t.jednostka, t.grupa, t.aktywny FROM towar t WHERE t.id_firma = :id_firma"));
+  Query->SetParam(QStringLiteral("id_firma"), ACompanyId);
+  TProducts Items;
+  for (Query->Open(); !Query->Eof(); Query->Next()) {
+    TProduct P;
+    P.Id = static_cast<int32_t>(Query->FieldInteger(0));
+    P.CompanyId = ACompanyId;
+    P.Kind = ProductKindOf(static_cast<int>(Query->FieldInteger(1)));
+    P.Active = Query->FieldInteger(6) == 1;
+    if (!ProductMatchesFilter(AFilter, P)) continue;
+    P.Code = Query->FieldText(2);
+    P.Name = Query->FieldText(3);
+    P.UnitName = Query->FieldText(4);
+    P.Group = Query->FieldText(5);
+    Items.append(std::move(P));
+  }
+  return Items;
+}
+
 bool TProductRepository::FindProduct(int32_t AId, TProduct& AProduct) const {
   TProducts Rows = QueryProducts(QStringLiteral("t.id = :id"), {{"id", AId}});
   if (Rows.isEmpty()) {

@@ -32,6 +32,56 @@ QString TextOf(const TDbQuery& AQuery, const char* AName) { return AQuery.FieldT
 int32_t DayNumber(const QDate& ADate) { return ADate.isValid() ? static_cast<int32_t>(ADate.toJulianDay()) : 0; }
 QDate DayOf(int32_t ANumber) { return ANumber != 0 ? QDate::fromJulianDay(ANumber) : QDate(); }
 
+// The firm's documents of one read, in the order they were read, found by id: a firm's lines are then
+// read in one pass in table order and matched here, instead of joined and sorted by the database.
+class TDocumentIndex {
+public:
+  struct TEntry {
+    QDate Date;
+    int32_t Day = 0; // DayNumber(Date)
+    int8_t Kind = 0; // as stored
+  };
+
+  // The firm's documents dated before ADayAfter (invalid: every date), by date and id.
+  TDocumentIndex(TDbConnection& AConnection, int32_t ACompanyId, const QDate& ADayAfter) {
+    TDbQuery Query(AConnection,
+                   QStringLiteral("SELECT id, rodzaj, data FROM magazyn_dokument WHERE id_firma = :id_firma") +
+                       (ADayAfter.isValid() ? QStringLiteral(" AND data < :dzien_po") : QString()) +
+                       QStringLiteral(" ORDER BY data, id"));
+    Query.SetParam(QStringLiteral("id_firma"), ACompanyId);
+    Query.SetDateParam(QStringLiteral("dzien_po"), ADayAfter);
+    std::vector<int64_t> Ids;
+    for (Query.Open(); !Query.Eof(); Query.Next()) {
+      Ids.push_back(Query.FieldInteger(0));
+      TEntry& Entry = FEntries.emplace_back();
+      Entry.Kind = static_cast<int8_t>(Query.FieldInteger(1));
+      Entry.Date = Query.FieldDate(2);
+      Entry.Day = DayNumber(Entry.Date);
+    }
+    const int64_t Highest = Ids.empty() ? 0 : *std::max_element(Ids.cbegin(), Ids.cend());
+    FDense = Highest < 8 * static_cast<int64_t>(Ids.size()) + 65536;
+    if (FDense) FSlots.assign(static_cast<size_t>(Highest) + 1, -1);
+    for (size_t i = 0; i < Ids.size(); ++i) {
+      if (FDense) FSlots[static_cast<size_t>(Ids[i])] = static_cast<int32_t>(i);
+      else FSparse.insert(Ids[i], static_cast<int32_t>(i));
+    }
+  }
+
+  // The document's place in the read, -1 when it is not among them.
+  int32_t Find(int64_t AId) const {
+    if (FDense) return AId >= 0 && AId < static_cast<int64_t>(FSlots.size()) ? FSlots[static_cast<size_t>(AId)] : -1;
+    return FSparse.value(AId, -1);
+  }
+  const TEntry& At(int32_t APlace) const { return FEntries[static_cast<size_t>(APlace)]; }
+  int32_t Count() const { return static_cast<int32_t>(FEntries.size()); }
+
+private:
+  std::vector<TEntry> FEntries;
+  bool FDense = true;
+  std::vector<int32_t> FSlots;   // id -> place, -1 none
+  QHash<int64_t, int32_t> FSparse;
+};
+
 // One move as the valuation at a day reads it: a TFifoMove without the fields that are mostly empty
 // (batch, expiry, chosen batch line), which wait in a side list. A firm's moves run into millions, so
 // the record is small and the list grows by blocks that are never copied.
@@ -92,7 +142,7 @@ public:
   }
 
   // The moves of entry AEntry, appended to AMoves.
-  void MovesOf(int32_t AEntry, int32_t ABoundary, TFifoMoves& AMoves) {
+  void MovesOf(int32_t AEntry, int32_t ABoundary, TFifoMoves& AMoves) const {
     for (int32_t k = FCounts[AEntry]; k < FCounts[AEntry + 1]; ++k) AMoves.append(Move(FOrder[k], ABoundary));
   }
 
@@ -140,9 +190,6 @@ private:
   int32_t FCount = 0;
 };
 
-// Item id -> stock in a warehouse (-1: all), from a query grouped by item (and warehouse).
-using TStockByItem = QHash<int32_t, Currency>;
-
 // The catalogue row of every item of the firm without its stock and FIFO sums (the stock rows set their
 // own), in the column order of ReadProduct.
 const QString StockGoodsSql = QStringLiteral(
@@ -152,22 +199,76 @@ const QString StockGoodsSql = QStringLiteral(
     "(SELECT COUNT(*) FROM towar_skladnik s WHERE s.id_towar = t.id) AS liczba_skladnikow, 0.0 AS stan, "
     "0.0 AS wartosc FROM towar t WHERE t.id_firma = :id_firma ORDER BY t.id");
 
-// The goods of a StockGoodsSql query that AWanted takes, in the catalogue's order: by name, then code,
-// without regard to case.
-template <typename TWanted>
-TProducts StockGoods(TDbQuery& AQuery, TWanted AWanted, TProduct (*ARead)(const TDbQuery&)) {
+// The goods of a StockGoodsSql query, by id.
+TProducts StockGoods(TDbQuery& AQuery, TProduct (*ARead)(const TDbQuery&)) {
   TProducts Items;
   for (AQuery.Open(); !AQuery.Eof(); AQuery.Next())
-    if (IsGoodsKind(ProductKindOf(static_cast<int>(AQuery.FieldInteger(2)))) &&
-        AWanted(static_cast<int32_t>(AQuery.FieldInteger(0))))
-      Items.append(ARead(AQuery));
+    if (IsGoodsKind(ProductKindOf(static_cast<int>(AQuery.FieldInteger(2))))) Items.append(ARead(AQuery));
+  return Items;
+}
+
+// The catalogue's order: by name, then code, without regard to case.
+void SortByName(TProducts& AItems) {
   QCollator Collator{QLocale()};
   Collator.setCaseSensitivity(Qt::CaseInsensitive);
-  std::stable_sort(Items.begin(), Items.end(), [&](const TProduct& A, const TProduct& B) {
+  std::stable_sort(AItems.begin(), AItems.end(), [&](const TProduct& A, const TProduct& B) {
     const int ByName = Collator.compare(A.Name, B.Name);
     return ByName != 0 ? ByName < 0 : Collator.compare(A.Code, B.Code) < 0;
   });
-  return Items;
+}
+
+// The stock at the end of a day of the items of a TReadMoves list: per warehouse slot, per entry.
+using TSlotStocks = std::vector<std::vector<Currency>>;
+
+// Reads the firm's lines of documents dated up to the end of ADate in one pass over the lines in table
+// order: the moves of the listed items into AMoves, and their stock into AStocks, one slot per entry
+// of AWarehouseIds (empty: a single slot over every warehouse; lines without a warehouse are in 0).
+void ReadFirmLines(TDbConnection& AConnection, int32_t ACompanyId, const QDate& ADate,
+                   const QList<int32_t>& AWarehouseIds, qsizetype AItemCount, TReadMoves& AMoves, TSlotStocks& AStocks) {
+  const TDocumentIndex Documents(AConnection, ACompanyId, ADate.addDays(1));
+  AStocks.assign(std::max<size_t>(1, static_cast<size_t>(AWarehouseIds.size())),
+                 std::vector<Currency>(static_cast<size_t>(AItemCount)));
+  // The columns of ReadFifoMove after the document.
+  TDbQuery Query(AConnection, QStringLiteral(
+      "SELECT p.id_magazyn_dokument, p.id, p.id_towar, p.kolejnosc, p.ilosc, p.cena, p.rola, p.id_magazyn, p.partia, "
+      "p.data_waznosci, p.id_partia FROM magazyn_pozycja p"));
+  for (Query.Open(); !Query.Eof(); Query.Next()) {
+    const int32_t Document = Documents.Find(Query.FieldInteger(0));
+    if (Document < 0) continue;
+    const int32_t Entry = AMoves.EntryOf(Query.FieldInteger(2));
+    if (Entry < 0) continue;
+    TReadMove& Move = AMoves.Append(Entry);
+    Move.LineId = static_cast<int32_t>(Query.FieldInteger(1));
+    Move.DocumentId = static_cast<int32_t>(Query.FieldInteger(0));
+    Move.Position = static_cast<int32_t>(Query.FieldInteger(3));
+    Move.Quantity = Query.FieldCurrency(4);
+    Move.Price = Query.FieldCurrency(5);
+    Move.Role = static_cast<int8_t>(Query.FieldInteger(6));
+    Move.WarehouseId = static_cast<int32_t>(Query.FieldInteger(7));
+    if (!Query.FieldIsNull(8) || !Query.FieldIsNull(9) || !Query.FieldIsNull(10))
+      AMoves.SetDetails(Move, Query.FieldText(8), Query.FieldDate(9), static_cast<int32_t>(Query.FieldInteger(10)));
+    const TDocumentIndex::TEntry& Header = Documents.At(Document);
+    Move.Kind = Header.Kind;
+    Move.Day = Header.Day;
+    const qsizetype Slot = AWarehouseIds.isEmpty() ? 0 : AWarehouseIds.indexOf(Move.WarehouseId);
+    if (Slot >= 0) AStocks[static_cast<size_t>(Slot)][static_cast<size_t>(Entry)] += Move.Quantity;
+  }
+  AMoves.Group();
+}
+
+// Runs the FIFO valuation up to ADate of each of AItems that has moves in ARead.
+template <typename TOnItem>
+void ValueItems(const TReadMoves& ARead, const TProducts& AItems, const QHash<int32_t, Currency>& AOpeningPrices,
+                int32_t ABoundary, const QDate& ADate, TOnItem AOnItem) {
+  TFifoMoves Moves; // one list for every item's run, so its memory is taken once
+  for (const TProduct& Item : AItems) {
+    const int32_t Entry = ARead.EntryOf(Item.Id);
+    if (Entry < 0 || !ARead.HasMoves(Entry)) continue;
+    Moves.clear();
+    ARead.MovesOf(Entry, ABoundary, Moves);
+    const Currency Opening = AOpeningPrices.value(Item.Id, Item.PurchasePrice);
+    AOnItem(Item, TStockFifo::Run(Moves, Item.TrackBatches, Opening, Item.PurchasePrice, ADate));
+  }
 }
 
 // One stock-at-a-day row: the catalogue item with its stock and FIFO figures.
@@ -195,44 +296,60 @@ Currency TProductRepository::StockOf(int32_t AProductId, int32_t AExceptDocument
 }
 
 TProducts TProductRepository::GetStockAt(int32_t ACompanyId, const QDate& ADate, int32_t AWarehouseId) {
-  QHash<int32_t, TStockByItem> Stock = StocksAt(ACompanyId, ADate, AWarehouseId >= 0);
-  const TStockByItem& InWarehouse = Stock[AWarehouseId >= 0 ? AWarehouseId : -1];
-
   auto Goods = NewQuery(StockGoodsSql);
   Goods->SetParam(QStringLiteral("id_firma"), ACompanyId);
-  TProducts Result = StockGoods(
-      *Goods, [&](int32_t AId) { return InWarehouse.value(AId).Sign() != 0; }, &ReadProduct);
+  const TProducts Items = StockGoods(*Goods, &ReadProduct);
   Goods.reset();
+  TReadMoves Read(Items);
+  TSlotStocks Stocks;
+  ReadFirmLines(Connection(), ACompanyId, ADate, AWarehouseId >= 0 ? QList<int32_t>{AWarehouseId} : QList<int32_t>(),
+                Items.size(), Read, Stocks);
+
+  TProducts Result;
+  for (qsizetype i = 0; i < Items.size(); ++i)
+    if (const Currency Stock = Stocks[0][static_cast<size_t>(i)]; Stock.Sign() != 0) {
+      Result.append(Items[i]);
+      Result.back().Stock = Stock;
+    }
+  SortByName(Result);
   FillUnits(Result, ACompanyId);
-  for (TProduct& Row : Result) Row.Stock = InWarehouse.value(Row.Id);
-  const QHash<int32_t, Currency> Values = FifoValuesAt(ACompanyId, ADate, AWarehouseId, Result);
+  QHash<int32_t, Currency> Values;
+  ValueItems(Read, Result, LoadOpeningPrices(), FifoBoundary(), ADate, [&](const TProduct& AItem, const TFifoResult& AResult) {
+    Values.insert(AItem.Id, AResult.Value(AWarehouseId < 0 ? -1 : AWarehouseId));
+  });
   for (TProduct& Row : Result) Row = StockRow(Row, Row.Stock, Values.value(Row.Id));
   return Result;
 }
 
 TWarehouseStocks TProductRepository::GetWarehouseStockAt(int32_t ACompanyId, const QDate& ADate) {
-  // One pass: the stock of every warehouse from one grouped query, one FIFO run per item valued per
-  // warehouse. The figures equal GetStockAt of each warehouse.
+  // One pass over the lines for the stock of every warehouse and the moves, one FIFO run per item valued
+  // per warehouse. The figures equal GetStockAt of each warehouse.
   const TWarehouses Warehouses = GetWarehouses(ACompanyId, true);
   QList<int32_t> WarehouseIds{0};
   for (const TWarehouse& W : Warehouses) WarehouseIds.append(W.Id);
 
-  QHash<int32_t, TStockByItem> Stock = StocksAt(ACompanyId, ADate, true);
   auto Goods = NewQuery(StockGoodsSql);
   Goods->SetParam(QStringLiteral("id_firma"), ACompanyId);
-  TProducts Items = StockGoods(
-      *Goods,
-      [&](int32_t AId) {
-        return std::any_of(WarehouseIds.cbegin(), WarehouseIds.cend(),
-                           [&](int32_t AWarehouseId) { return Stock.value(AWarehouseId).value(AId).Sign() != 0; });
-      },
-      &ReadProduct);
+  const TProducts All = StockGoods(*Goods, &ReadProduct);
   Goods.reset();
+  TReadMoves Read(All);
+  TSlotStocks Stocks;
+  ReadFirmLines(Connection(), ACompanyId, ADate, WarehouseIds, All.size(), Read, Stocks);
+
+  // Item id -> its entry in All.
+  QHash<int32_t, qsizetype> EntryOf;
+  TProducts Items;
+  for (qsizetype i = 0; i < All.size(); ++i)
+    if (std::any_of(Stocks.cbegin(), Stocks.cend(), [&](const auto& ASlot) { return ASlot[static_cast<size_t>(i)].Sign() != 0; })) {
+      Items.append(All[i]);
+      EntryOf.insert(All[i].Id, i);
+    }
+  SortByName(Items);
   FillUnits(Items, ACompanyId);
 
   // Item id -> value per entry of WarehouseIds.
   QHash<int32_t, QList<Currency>> Values;
-  ValueFifoAt(ACompanyId, ADate, Items, [&](const TProduct& AItem, const TFifoResult& AResult) {
+  ValueItems(Read, Items, LoadOpeningPrices(), FifoBoundary(), ADate, [&](const TProduct& AItem, const TFifoResult& AResult) {
     QList<Currency>& Row = Values[AItem.Id];
     for (int32_t WarehouseId : WarehouseIds) Row.append(AResult.Value(WarehouseId));
   });
@@ -240,10 +357,10 @@ TWarehouseStocks TProductRepository::GetWarehouseStockAt(int32_t ACompanyId, con
   TWarehouseStocks Result;
   for (qsizetype w = 0; w < WarehouseIds.size(); ++w) {
     const int32_t WarehouseId = WarehouseIds[w];
-    const TStockByItem& InWarehouse = Stock[WarehouseId];
+    const std::vector<Currency>& InWarehouse = Stocks[static_cast<size_t>(w)];
     const QString Name = WarehouseNameIn(Warehouses, WarehouseId);
     for (const TProduct& Item : Items) {
-      const Currency Quantity = InWarehouse.value(Item.Id);
+      const Currency Quantity = InWarehouse[static_cast<size_t>(EntryOf.value(Item.Id))];
       if (Quantity.Sign() == 0) continue;
       const auto Value = Values.constFind(Item.Id);
       TWarehouseStock Row;
@@ -258,25 +375,52 @@ TWarehouseStocks TProductRepository::GetWarehouseStockAt(int32_t ACompanyId, con
 
 TStockTurnoverMovements TProductRepository::GetTurnoverMovements(int32_t ACompanyId, const QDate& ADateTo,
                                                                  int32_t AWarehouseId) const {
-  auto Query = NewQuery(
-      QStringLiteral("SELECT p.id_towar, d.id, d.rodzaj, d.data, p.ilosc, p.cena, ") + LineWarehouseSql +
-      QStringLiteral(" FROM magazyn_pozycja p JOIN magazyn_dokument d ON d.id = p.id_magazyn_dokument "
-                     "WHERE d.id_firma = :id_firma") +
-      (ADateTo.isValid() ? QStringLiteral(" AND d.data < :dzien_po") : QString()) + WarehouseCondition(AWarehouseId) +
-      QStringLiteral(" ORDER BY d.data, d.id, p.kolejnosc, p.id"));
-  Query->SetParam(QStringLiteral("id_firma"), ACompanyId);
-  Query->SetDateParam(QStringLiteral("dzien_po"), ADateTo.addDays(1));
+  const TDocumentIndex Documents(Connection(), ACompanyId, ADateTo.isValid() ? ADateTo.addDays(1) : QDate());
+  auto Query = NewQuery(QStringLiteral("SELECT p.id_magazyn_dokument, p.id_towar, p.kolejnosc, p.id, p.ilosc, p.cena, ") +
+                        LineWarehouseSql + QStringLiteral(" FROM magazyn_pozycja p") +
+                        (AWarehouseId >= 0 ? QStringLiteral(" WHERE ") + LineWarehouseSql + QStringLiteral(" = :id_magazyn")
+                                           : QString()));
   Query->SetParam(QStringLiteral("id_magazyn"), AWarehouseId);
-  TStockTurnoverMovements Result;
-  Result.reserve(256);
+  // The lines in table order, then placed by document (in date order), position and id.
+  struct TPlace {
+    int32_t Document;
+    int32_t Position;
+    int32_t LineId;
+  };
+  std::vector<TPlace> Places;
+  TStockTurnoverMovements Read;
+  Read.reserve(256);
   for (Query->Open(); !Query->Eof(); Query->Next()) {
-    if (Result.size() == Result.capacity()) Result.reserve(Result.capacity() * 2);
-    Result.append(TStockTurnoverMovement::Make(
-        static_cast<int32_t>(Query->FieldInteger(0)), static_cast<int32_t>(Query->FieldInteger(1)),
-        StockDocumentKindOf(static_cast<int>(Query->FieldInteger(2))), Query->FieldDate(3), Query->FieldCurrency(4),
-        Query->FieldCurrency(5), static_cast<int32_t>(Query->FieldInteger(6))));
+    const int32_t Document = Documents.Find(Query->FieldInteger(0));
+    if (Document < 0) continue;
+    const TDocumentIndex::TEntry& Entry = Documents.At(Document);
+    if (Read.size() == Read.capacity()) Read.reserve(Read.capacity() * 2);
+    Read.append(TStockTurnoverMovement::Make(
+        static_cast<int32_t>(Query->FieldInteger(1)), static_cast<int32_t>(Query->FieldInteger(0)),
+        StockDocumentKindOf(Entry.Kind), Entry.Date, Query->FieldCurrency(4), Query->FieldCurrency(5),
+        static_cast<int32_t>(Query->FieldInteger(6))));
+    Places.push_back({Document, static_cast<int32_t>(Query->FieldInteger(2)), static_cast<int32_t>(Query->FieldInteger(3))});
   }
-  Result.squeeze();
+  Query.reset();
+
+  // A counting sort by document, then each document's few lines by position and id.
+  std::vector<int32_t> Starts(static_cast<size_t>(Documents.Count()) + 1, 0);
+  for (const TPlace& Place : Places) ++Starts[static_cast<size_t>(Place.Document) + 1];
+  for (size_t i = 1; i < Starts.size(); ++i) Starts[i] += Starts[i - 1];
+  std::vector<int32_t> Order(Places.size());
+  {
+    std::vector<int32_t> Next(Starts.cbegin(), Starts.cend() - 1);
+    for (size_t i = 0; i < Places.size(); ++i) Order[static_cast<size_t>(Next[static_cast<size_t>(Places[i].Document)]++)] = static_cast<int32_t>(i);
+  }
+  for (size_t d = 0; d + 1 < Starts.size(); ++d)
+    std::sort(Order.begin() + Starts[d], Order.begin() + Starts[d + 1], [&](int32_t A, int32_t B) {
+      const TPlace& PA = Places[static_cast<size_t>(A)];
+      const TPlace& PB = Places[static_cast<size_t>(B)];
+      return PA.Position != PB.Position ? PA.Position < PB.Position : PA.LineId < PB.LineId;
+    });
+  TStockTurnoverMovements Result;
+  Result.reserve(Read.size());
+  for (const int32_t Index : Order) Result.append(Read[Index]);
   return Result;
 }
 
@@ -331,57 +475,6 @@ QHash<int32_t, QHash<int32_t, Currency>> TProductRepository::StocksAt(int32_t AC
   for (Query->Open(); !Query->Eof(); Query->Next())
     Result[static_cast<int32_t>(Query->FieldInteger(1))].insert(static_cast<int32_t>(Query->FieldInteger(0)),
                                                                 Query->FieldCurrency(2));
-  return Result;
-}
-
-void TProductRepository::ValueFifoAt(int32_t ACompanyId, const QDate& ADate, const TProducts& AProducts,
-                                     const std::function<void(const TProduct&, const TFifoResult&)>& AOnItem) {
-  if (AProducts.isEmpty()) return;
-  const QHash<int32_t, Currency> OpeningPrices = LoadOpeningPrices();
-  const int32_t Boundary = FifoBoundary();
-
-  auto Query = NewQuery(FifoMoveSelectSql() +
-                        QStringLiteral(" WHERE d.id_firma = :id_firma AND d.data < :dzien_po"));
-  Query->SetParam(QStringLiteral("id_firma"), ACompanyId);
-  Query->SetDateParam(QStringLiteral("dzien_po"), ADate.addDays(1));
-  TReadMoves Read(AProducts);
-  for (Query->Open(); !Query->Eof(); Query->Next()) {
-    const int32_t Entry = Read.EntryOf(Query->FieldInteger(1));
-    if (Entry < 0) continue;
-    // The columns of ReadFifoMove.
-    TReadMove& Move = Read.Append(Entry);
-    Move.LineId = static_cast<int32_t>(Query->FieldInteger(0));
-    Move.DocumentId = static_cast<int32_t>(Query->FieldInteger(2));
-    Move.Position = static_cast<int32_t>(Query->FieldInteger(3));
-    Move.Quantity = Query->FieldCurrency(4);
-    Move.Price = Query->FieldCurrency(5);
-    Move.Role = static_cast<int8_t>(Query->FieldInteger(6));
-    Move.WarehouseId = static_cast<int32_t>(Query->FieldInteger(7));
-    if (!Query->FieldIsNull(8) || !Query->FieldIsNull(9) || !Query->FieldIsNull(10))
-      Read.SetDetails(Move, Query->FieldText(8), Query->FieldDate(9), static_cast<int32_t>(Query->FieldInteger(10)));
-    Move.Kind = static_cast<int8_t>(Query->FieldInteger(11));
-    Move.Day = DayNumber(Query->FieldDate(12));
-  }
-  Query.reset();
-  Read.Group();
-
-  TFifoMoves Moves; // one list for every item's run, so its memory is taken once
-  for (const TProduct& Item : AProducts) {
-    const int32_t Entry = Read.EntryOf(Item.Id);
-    if (Entry < 0 || !Read.HasMoves(Entry)) continue;
-    Moves.clear();
-    Read.MovesOf(Entry, Boundary, Moves);
-    const Currency Opening = OpeningPrices.value(Item.Id, Item.PurchasePrice);
-    AOnItem(Item, TStockFifo::Run(Moves, Item.TrackBatches, Opening, Item.PurchasePrice, ADate));
-  }
-}
-
-QHash<int32_t, Currency> TProductRepository::FifoValuesAt(int32_t ACompanyId, const QDate& ADate, int32_t AWarehouseId,
-                                                          const TProducts& AProducts) {
-  QHash<int32_t, Currency> Result;
-  ValueFifoAt(ACompanyId, ADate, AProducts, [&](const TProduct& AItem, const TFifoResult& AResult) {
-    Result.insert(AItem.Id, AResult.Value(AWarehouseId < 0 ? -1 : AWarehouseId));
-  });
   return Result;
 }
 

@@ -308,6 +308,19 @@ TEST_F(ProductRepositoryCatalog, ListsCarryStockValueUnitsAndSetFigures) {
   EXPECT_EQ(Text(Listed), Text({U("ZES-0002 0 0 0 0 1 0"), U("TOW-0001 3 6 3 1 0 1"), U("USL-0001 0 0 0 0 0 0"),
                                 U("ZES-0001 0 0 3 0 3 0"), U("TOW-0002 10 10.05 10 1 0 0")}));
   EXPECT_EQ(FRepository->GetProducts(FAlfa, MakeProductFilter({pkGoods}, true)).size(), 3);
+  // The names alone: the same items by the same filters, without figures or units.
+  for (const TProductFilter& Filter : {MakeProductFilter({}, false), MakeProductFilter({pkGoods}, true)}) {
+    QStringList Full, Names;
+    for (const TProduct& P : FRepository->GetProducts(FAlfa, Filter))
+      Full << QStringLiteral("%1 %2 %3 %4 %5 %6").arg(P.Id).arg(P.Code, P.Name, P.UnitName, P.Group).arg(int(P.Kind));
+    for (const TProduct& P : FRepository->GetProductNames(FAlfa, Filter)) {
+      Names << QStringLiteral("%1 %2 %3 %4 %5 %6").arg(P.Id).arg(P.Code, P.Name, P.UnitName, P.Group).arg(int(P.Kind));
+      EXPECT_TRUE(P.Stock.IsZero() && P.Units.isEmpty() && !P.HasFifoValue) << P.Code.toStdString();
+    }
+    Full.sort();
+    Names.sort();
+    EXPECT_EQ(Text(Names), Text(Full));
+  }
 
   TProduct Found;
   ASSERT_TRUE(FRepository->FindProduct(Basket.Id, Found));

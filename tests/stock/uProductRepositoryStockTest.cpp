@@ -129,6 +129,39 @@ TEST_F(StockFigures, TurnoverMovements) {
   EXPECT_EQ(Target[0].Kind, sdkTransfer);
 }
 
+TEST_F(StockFigures, TurnoverMovementsByDateDocumentPositionAndLine) {
+  const int32_t Item = FRows->AddProduct(FAlfa, QStringLiteral("T1"));
+  const int32_t Other = FRows->AddProduct(FBeta, QStringLiteral("T1"));
+  auto Line = [&](int32_t ADocument, int APosition, const char* AQuantity) {
+    TTestStockLine L;
+    L.ProductId = Item;
+    L.Quantity = C(AQuantity);
+    L.Position = APosition;
+    FRows->AddLine(ADocument, L);
+  };
+  const int32_t Later = FRows->AddDocument(FAlfa, 1, Day.addDays(1));
+  const int32_t First = FRows->AddDocument(FAlfa, 1, Day);
+  const int32_t Second = FRows->AddDocument(FAlfa, 2, Day);
+  FRows->AddLine(FRows->AddDocument(FBeta, 1, Day), Other, C("9"), C("1"));
+  Line(Later, 1, "1");
+  Line(Second, 2, "-2");
+  Line(First, 2, "3");
+  Line(Second, 1, "-4");
+  Line(First, 2, "5"); // the same position: by line
+  Line(First, 1, "6");
+  const int32_t Expected[][2] = {{First, 6}, {First, 3}, {First, 5}, {Second, -4}, {Second, -2}, {Later, 1}};
+
+  const TStockTurnoverMovements All = FStore->GetTurnoverMovements(FAlfa, QDate());
+  ASSERT_EQ(All.size(), 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(All[i].DocumentId, Expected[i][0]) << i;
+    EXPECT_EQ(All[i].Quantity, Currency::FromInt(Expected[i][1])) << i;
+  }
+  EXPECT_EQ(All[3].Kind, sdkIssue);
+  EXPECT_EQ(All[0].Date, Day);
+  EXPECT_EQ(FStore->GetTurnoverMovements(FAlfa, Day).size(), 5);
+}
+
 TEST_F(StockFigures, MovementsOfAnItemWithRunningBalance) {
   const int32_t Item = FRows->AddProduct(FAlfa, QStringLiteral("T1"));
   const int32_t Store = FRows->AddWarehouse(FAlfa, QStringLiteral("S"));
