@@ -351,6 +351,13 @@ public:
   QString ApplicationButtonText() const { return FApplicationButtonText; }
   void SetApplicationButtonText(const QString& AText);
 
+  // A minimized ribbon shows its tabs only; a click on a tab shows the groups again.
+  bool Minimized() const { return FMinimized; }
+  void SetMinimized(bool AMinimized);
+  // The quick-access toolbar above the tabs (the default) or below the groups.
+  bool QuickAccessBelow() const { return FQuickAccessBelow; }
+  void SetQuickAccessBelow(bool ABelow);
+
   // Nested updates: the ribbon is laid out once at the last EndUpdate.
   void BeginUpdate();
   void EndUpdate();
@@ -396,6 +403,8 @@ private:
   bool FRelayoutQueued = false;
   bool FPendingChange = false;
   bool FDestroying = false;
+  bool FMinimized = false;
+  bool FQuickAccessBelow = false;
   int FLayoutCount = 0;
   class TAppRibbonView* FView = nullptr;  // the drawn part (uAppRibbonWidget.cpp)
 };

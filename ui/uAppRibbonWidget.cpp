@@ -3,7 +3,8 @@
 // deferred, so a burst of changes costs one layout. Sizes come from the font and the window scale.
 #include "ui/uAppRibbon.h"
 
-#include "ui/uAppScale.h"
+#include "ui/uAppRibbonSettings.h"
+#include "ui/uAppFont.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -101,9 +102,10 @@ struct TRibbonMetrics {
   int TabHeight = 26, QuickHeight = 26;
 
   TRibbonMetrics(const QWidget* AWidget) {
-    Scale = TAppScale::FormScale(AWidget);
+    // Design pixels follow the widget's font, so the window scale and the screen's dpi alike.
+    Scale = TAppFont::Px(AWidget, 100);
     const QFontMetrics fm(AWidget->font());
-    auto s = [this](int AValue) { return TAppScale::MulDiv(AValue, Scale, 100); };
+    auto s = [AWidget](int AValue) { return TAppFont::Px(AWidget, AValue); };
     LargeIcon = s(32);
     SmallIcon = s(16);
     Pad = s(4);
@@ -141,6 +143,7 @@ public:
     FLines = FKind == rbLarge ? SplitCaption(WithoutMnemonic(ACaption), fm) : QStringList{WithoutMnemonic(ACaption)};
   }
   void SetActiveTab(bool AActive) { FActive = AActive; }
+  std::function<void()> OnDoubleClick;
   bool HasArrow() const { return menu() != nullptr; }
 
   QSize sizeHint() const override {
@@ -232,6 +235,10 @@ protected:
         DrawArrow(p, QRect((width() - arrowWidth) / 2, y, arrowWidth, fm.height()), textColour);
       return;
     }
+    if (FKind == rbIcon && icon().isNull()) {
+      if (HasArrow()) DrawArrow(p, QRect((width() - arrowWidth) / 2, 0, arrowWidth, height()), textColour);
+      return;
+    }
     const QRect iconRect(m.Pad, (height() - m.SmallIcon) / 2, m.SmallIcon, m.SmallIcon);
     icon().paint(&p, iconRect, Qt::AlignCenter, mode);
     int x = iconRect.right() + 1;
@@ -242,6 +249,13 @@ protected:
       x += textWidth;
     }
     if (HasArrow()) DrawArrow(p, QRect(x + m.Gap / 2, 0, arrowWidth, height()), textColour);
+  }
+
+  void mouseDoubleClickEvent(QMouseEvent* AEvent) override {
+    if (OnDoubleClick && AEvent->button() == Qt::LeftButton)
+      OnDoubleClick();
+    else
+      QToolButton::mouseDoubleClickEvent(AEvent);
   }
 
 private:
@@ -301,9 +315,6 @@ public:
   int HeightFor() const;
   int FullWidth() const { return FFullWidth; }
 
-  bool Minimized = false;
-  bool QuickAccessBelow = false;
-
 protected:
   void paintEvent(QPaintEvent* AEvent) override;
   void contextMenuEvent(QContextMenuEvent* AEvent) override;
@@ -328,6 +339,13 @@ private:
   void FillMenu(QMenu* AMenu, const TAppBarItemLinks* ALinks, int ADepth);
   QMenu* NewMenu(QWidget* AParent, std::function<void(QMenu*)> AFill);
   void ShowRibbonMenu(const QPoint& AGlobal);
+
+public:
+  // The ribbon's own menu: where the quick-access toolbar goes, minimizing the ribbon.
+  void FillRibbonMenu(QMenu* AMenu);
+
+private:
+  void PlaceQuickAccessMenu(int AX, int AY, const TRibbonMetrics& AMetrics);
   int PlaceToolBar(TAppBar* ABar, int AX, int AY, int AHeight, const TRibbonMetrics& AMetrics, bool ARight);
 
   TAppRibbon* FRibbon;
@@ -356,8 +374,8 @@ bool TAppRibbonView::QuickAccessShown() const {
 int TAppRibbonView::HeightFor() const {
   const TRibbonMetrics m(this);
   int height = m.TabHeight + 1;
-  if (!Minimized) height += m.PanelHeight() + 1;
-  if (QuickAccessShown()) height += m.QuickHeight + (QuickAccessBelow ? 2 : 0);
+  if (!FRibbon->Minimized()) height += m.PanelHeight() + 1;
+  if (QuickAccessShown()) height += m.QuickHeight + (FRibbon->QuickAccessBelow() ? 2 : 0);
   return height;
 }
 
@@ -546,6 +564,21 @@ int TAppRibbonView::PlaceToolBar(TAppBar* ABar, int AX, int AY, int AHeight, con
   return width;
 }
 
+// The drop-down at the end of the quick-access toolbar with the ribbon's own menu.
+void TAppRibbonView::PlaceQuickAccessMenu(int AX, int AY, const TRibbonMetrics& AMetrics) {
+  auto* button = new TRibbonButton(this, TRibbonButton::rbIcon, AMetrics);
+  button->setObjectName(QStringLiteral("RibbonQuickAccessCustomize"));
+  button->setToolTip(TAppRibbonSettings::Text(rtCustomizeQuickAccess));
+  button->setAccessibleName(TAppRibbonSettings::Text(rtQuickAccessToolBar));
+  button->setMenu(NewMenu(button, [this](QMenu* AMenu) { FillRibbonMenu(AMenu); }));
+  button->setPopupMode(QToolButton::InstantPopup);
+  const int w = AMetrics.Pad + AMetrics.Arrow + AMetrics.Pad;
+  const int h = std::min(AMetrics.QuickHeight, AMetrics.SmallHeight);
+  button->setGeometry(AX, AY + (AMetrics.QuickHeight - h) / 2, w, h);
+  button->show();
+  FWidgets.emplace_back(button);
+}
+
 void TAppRibbonView::Rebuild() {
   for (auto& widget : FWidgets)
     if (widget) {
@@ -560,9 +593,10 @@ void TAppRibbonView::Rebuild() {
   const QFontMetrics fm(font());
   int y = 0;
   const bool quick = QuickAccessShown();
-  if (quick && !QuickAccessBelow) {
+  if (quick && !FRibbon->QuickAccessBelow()) {
     FQuickRow = QRect(0, 0, width(), m.QuickHeight);
-    PlaceToolBar(FRibbon->QuickAccessToolBar(), m.Pad, 0, m.QuickHeight, m, false);
+    const int used = PlaceToolBar(FRibbon->QuickAccessToolBar(), m.Pad, 0, m.QuickHeight, m, false);
+    PlaceQuickAccessMenu(m.Pad + used, 0, m);
     y += m.QuickHeight;
   }
 
@@ -592,12 +626,14 @@ void TAppRibbonView::Rebuild() {
     button->setObjectName(QStringLiteral("RibbonTab%1").arg(i));
     button->SetCaption(tab->Caption());
     button->setText(WithoutMnemonic(tab->Caption()));
-    button->SetActiveTab(tab->IsActive() && !Minimized);
+    button->SetActiveTab(tab->IsActive() && !FRibbon->Minimized());
     QPointer<TAppRibbonTab> target(tab);
     connect(button, &QToolButton::clicked, this, [this, target] {
       if (!target) return;
       FRibbon->SetActiveTab(target);
+      FRibbon->SetMinimized(false);
     });
+    button->OnDoubleClick = [this] { FRibbon->SetMinimized(!FRibbon->Minimized()); };
     button->setGeometry(x, y, button->sizeHint().width(), m.TabHeight + 1);
     button->show();
     FWidgets.emplace_back(button);
@@ -610,7 +646,7 @@ void TAppRibbonView::Rebuild() {
 
   // The groups of the active tab, shrunk from the right until they fit.
   FPanel = QRect();
-  if (!Minimized) {
+  if (!FRibbon->Minimized()) {
     FPanel = QRect(0, y, width(), m.PanelHeight() + 1);
     std::vector<TGroupPlan> plans = PlanGroups();
     std::vector<int> widths;
@@ -652,6 +688,7 @@ void TAppRibbonView::Rebuild() {
         // The whole group as one drop-down button with the group's caption.
         auto* button = new TRibbonButton(this, TRibbonButton::rbLarge, m);
         button->setObjectName(QStringLiteral("RibbonCollapsedGroup"));
+        button->setToolTip(TAppRibbonSettings::Text(rtMoreButtons));
         button->SetCaption(plan.Group->Caption());
         button->setText(plan.Group->Caption());
         button->setIcon(plan.Links.front().Link->Item()->Icon());
@@ -707,9 +744,10 @@ void TAppRibbonView::Rebuild() {
     }
     y += m.PanelHeight() + 1;
   }
-  if (quick && QuickAccessBelow) {
+  if (quick && FRibbon->QuickAccessBelow()) {
     FQuickRow = QRect(0, y, width(), m.QuickHeight + 2);
-    PlaceToolBar(FRibbon->QuickAccessToolBar(), m.Pad, y + 1, m.QuickHeight, m, false);
+    const int used = PlaceToolBar(FRibbon->QuickAccessToolBar(), m.Pad, y + 1, m.QuickHeight, m, false);
+    PlaceQuickAccessMenu(m.Pad + used, y + 1, m);
   } else if (!quick) {
     FQuickRow = QRect();
   }
@@ -744,7 +782,7 @@ void TAppRibbonView::paintEvent(QPaintEvent*) {
     p.setPen(c.Border);
     p.drawLine(0, FTabRow.bottom(), width(), FTabRow.bottom());
   }
-  if (QuickAccessBelow && FQuickRow.isValid()) {
+  if (FRibbon->QuickAccessBelow() && FQuickRow.isValid()) {
     p.setPen(c.Border);
     p.drawLine(FQuickRow.left(), FQuickRow.bottom(), FQuickRow.right(), FQuickRow.bottom());
   }
@@ -752,7 +790,27 @@ void TAppRibbonView::paintEvent(QPaintEvent*) {
 
 void TAppRibbonView::contextMenuEvent(QContextMenuEvent* AEvent) { ShowRibbonMenu(AEvent->globalPos()); }
 
-void TAppRibbonView::ShowRibbonMenu(const QPoint&) {}
+void TAppRibbonView::ShowRibbonMenu(const QPoint& AGlobal) {
+  QMenu menu(this);
+  FillRibbonMenu(&menu);
+  menu.exec(AGlobal);
+}
+
+void TAppRibbonView::FillRibbonMenu(QMenu* AMenu) {
+  TAppRibbon* ribbon = FRibbon;
+  if (QuickAccessShown()) {
+    const bool below = ribbon->QuickAccessBelow();
+    QAction* place = AMenu->addAction(
+        TAppRibbonSettings::Text(below ? rtShowQuickAccessAbove : rtShowQuickAccessBelow));
+    place->setObjectName(QStringLiteral("RibbonQuickAccessPlace"));
+    connect(place, &QAction::triggered, ribbon, [ribbon, below] { ribbon->SetQuickAccessBelow(!below); });
+    AMenu->addSeparator();
+  }
+  const bool minimized = ribbon->Minimized();
+  QAction* minimize = AMenu->addAction(TAppRibbonSettings::Text(minimized ? rtExpandRibbon : rtMinimizeRibbon));
+  minimize->setObjectName(QStringLiteral("RibbonMinimize"));
+  connect(minimize, &QAction::triggered, ribbon, [ribbon, minimized] { ribbon->SetMinimized(!minimized); });
+}
 
 // --- TAppRibbon: the widget ---------------------------------------------------------------------------
 
@@ -776,6 +834,20 @@ void TAppRibbon::Relayout() {
   FView->setGeometry(0, 0, width(), std::max(height, this->height()));
   FView->Rebuild();
   if (height != sizeHint().height() || height != this->height()) updateGeometry();
+}
+
+void TAppRibbon::SetMinimized(bool AMinimized) {
+  if (FMinimized == AMinimized) return;
+  FMinimized = AMinimized;
+  updateGeometry();
+  Changed();
+}
+
+void TAppRibbon::SetQuickAccessBelow(bool ABelow) {
+  if (FQuickAccessBelow == ABelow) return;
+  FQuickAccessBelow = ABelow;
+  updateGeometry();
+  Changed();
 }
 
 QWidget* TAppRibbon::LinkWidget(const TAppBarItemLink* ALink) const { return FView->LinkWidget(ALink); }

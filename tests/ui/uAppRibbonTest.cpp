@@ -5,6 +5,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QImage>
+#include <QMenu>
+#include <QToolButton>
 #include <QPointer>
 #include <memory>
 
@@ -285,6 +288,216 @@ TEST_F(TAppRibbonTest, LayoutRunsOncePerBurstOfChanges) {
   RunQueued();
   EXPECT_EQ(Ribbon->LayoutCount(), start + 3);
   EXPECT_FALSE(Manager->IsUpdating());
+}
+
+}  // namespace
+
+namespace {
+
+// A ribbon like the main window's: five tabs, Polish groups, large and small links, a drop-down, the
+// application menu and the quick-access toolbar.
+class TAppRibbonViewTest : public TAppRibbonTest {
+protected:
+  TAppBarButton* Button(TAppBar* ABar, const QString& ACaption, TAppIcon AIcon, TAppRibbonViewLevels ALevels) {
+    auto* button = Manager->AddButton(ACaption);
+    button->SetIcon(AIcon);
+    button->SetHint(ACaption + QStringLiteral(" - otwiera okno"));
+    ABar->ItemLinks()->Add(button)->SetViewLevels(ALevels);
+    return button;
+  }
+  TAppBar* Group(TAppRibbonTab* ATab, const QString& ACaption) {
+    TAppBar* bar = Manager->AddBar(ACaption);
+    ATab->AddGroup(bar);
+    return bar;
+  }
+
+  void BuildSample() {
+    const TAppRibbonViewLevels large = rvlLargeIconWithText;
+    const TAppRibbonViewLevels any = rvlLargeIconWithText | rvlSmallIconWithText | rvlSmallIcon;
+    Manager->BeginUpdate();
+    Start = Ribbon->AddTab(QStringLiteral("Start"));
+    TAppRibbonTab* records = Ribbon->AddTab(QStringLiteral("Kartoteki"));
+    Ribbon->AddTab(QStringLiteral("Magazyn WMS"));
+    Ribbon->AddTab(QStringLiteral("Administracja"));
+    Ribbon->AddTab(QStringLiteral("Pomoc"));
+    TAppBar* documents = Group(Start, QStringLiteral("Dokumenty magazynowe"));
+    Receipt = Button(documents, QStringLiteral("Przyjęcie zewnętrzne"), aiDownload, large);
+    Button(documents, QStringLiteral("Wydanie zewnętrzne"), aiVehicle, large);
+    Button(documents, QStringLiteral("Przesunięcia"), aiWarehouse, any);
+    Button(documents, QStringLiteral("Korekty"), aiEdit, any);
+    TAppBar* trade = Group(Start, QStringLiteral("Obrót magazynowy"));
+    Stock = Button(trade, QStringLiteral("Stany magazynowe"), aiProduct, large);
+    Orders = Button(trade, QStringLiteral("Zamówienia"), aiBilling, any);
+    Button(trade, QStringLiteral("Cenniki"), aiPriceTag, any);
+    Button(trade, QStringLiteral("Kompletacja"), aiAssembly, any);
+    Print = Manager->AddSubItem(QStringLiteral("Wydruki"));
+    Print->SetIcon(aiPrint);
+    Print->ItemLinks()->Add(Manager->AddButton(QStringLiteral("Zestawienie stanów")));
+    Print->ItemLinks()->Add(Manager->AddButton(QStringLiteral("Obroty")))->SetBeginGroup(true);
+    trade->ItemLinks()->Add(Print)->SetViewLevels(any);
+    TAppBar* batches = Group(Start, QStringLiteral("Partie i inwentaryzacja"));
+    Button(batches, QStringLiteral("Partie"), aiBatch, large);
+    Hidden = Button(batches, QStringLiteral("Inwentaryzacja"), aiRecordCard, large);
+    Hidden->SetVisible(ivNever);
+    Disabled = Button(batches, QStringLiteral("Bilans otwarcia"), aiCalendar, any);
+    Disabled->SetEnabled(false);
+    TAppBar* look = Group(Start, QStringLiteral("Wygląd"));
+    for (const char* caption : {"Jak Windows", "Jasny", "Ciemny"}) {
+      auto* button = Button(look, QString::fromUtf8(caption), aiSettings, any);
+      button->SetButtonStyle(TAppBarButton::bsChecked);
+      if (qstrcmp(caption, "Jasny") == 0) Checked = button;
+    }
+    Checked->SetDown(true);
+    TAppBar* products = Group(records, QStringLiteral("Towary i usługi"));
+    Products = products;
+    Button(products, QStringLiteral("Towary"), aiProduct, large);
+    Button(products, QStringLiteral("Kontrahenci"), aiContractor, large);
+
+    TAppApplicationMenu* menu = Manager->AddApplicationMenu(QStringLiteral("amMain"));
+    menu->ItemLinks()->Add(Manager->AddButton(QStringLiteral("Zmień hasło")));
+    ChangeUser = Manager->AddButton(QStringLiteral("Zmień użytkownika"));
+    ChangeUser->SetIcon(aiUser);
+    menu->ItemLinks()->Add(ChangeUser);
+    auto* settings = Manager->AddButton(QStringLiteral("Parametry programu"));
+    settings->SetEnabled(false);
+    menu->ItemLinks()->Add(settings)->SetBeginGroup(true);
+    auto* exit = Manager->AddButton(QStringLiteral("Zakończ"));
+    exit->SetIcon(aiExit);
+    menu->ItemLinks()->Add(exit)->SetBeginGroup(true);
+    Ribbon->SetApplicationMenu(menu);
+    Quick = Manager->AddBar(QStringLiteral("Pasek szybkiego dostępu"));
+    Quick->ItemLinks()->Add(ChangeUser);
+    auto* company = Manager->AddButton(QStringLiteral("Zmień firmę"));
+    company->SetIcon(aiFolder);
+    Quick->ItemLinks()->Add(company);
+    Ribbon->SetQuickAccessToolBar(Quick);
+    Manager->EndUpdate();
+  }
+
+  // The ribbon alone in a shown window of the given width, laid out.
+  void ShowAt(int AWidth) {
+    Window->resize(AWidth, 200);
+    Ribbon->setGeometry(0, 0, AWidth, Ribbon->sizeHint().height());
+    Window->show();
+    RunQueued();
+    Ribbon->setGeometry(0, 0, AWidth, Ribbon->sizeHint().height());
+    Ribbon->Relayout();
+  }
+
+  QStringList MenuTexts(QMenu* AMenu) {
+    emit AMenu->aboutToShow();
+    QStringList texts;
+    for (QAction* action : AMenu->actions())
+      texts << (action->isSeparator() ? QStringLiteral("-") : action->text() + (action->isEnabled() ? "" : " (x)"));
+    return texts;
+  }
+
+  TAppRibbonTab* Start = nullptr;
+  TAppBarButton *Receipt = nullptr, *Stock = nullptr, *Orders = nullptr, *Hidden = nullptr, *Disabled = nullptr,
+                *Checked = nullptr, *ChangeUser = nullptr;
+  TAppBarSubItem* Print = nullptr;
+  TAppBar* Quick = nullptr;
+  TAppBar* Products = nullptr;
+};
+
+TEST_F(TAppRibbonViewTest, ShowsTheActiveTabsLinksAndClicksThroughTheHandler) {
+  BuildSample();
+  ShowAt(1400);
+  QWidget* receipt = Ribbon->LinkWidget(Receipt->Links().front());
+  ASSERT_NE(receipt, nullptr);
+  EXPECT_TRUE(receipt->isVisible());
+  EXPECT_EQ(Ribbon->ShownLevel(Receipt->Links().front()), rvlLargeIconWithText);
+  EXPECT_EQ(Ribbon->LinkWidget(Hidden->Links().front()), nullptr);
+  EXPECT_FALSE(Ribbon->LinkWidget(Disabled->Links().front())->isEnabled());
+  EXPECT_TRUE(static_cast<QToolButton*>(Ribbon->LinkWidget(Checked->Links().front()))->isChecked());
+  EXPECT_EQ(Ribbon->LinkWidget(Receipt->Links().front())->toolTip(), QStringLiteral("Przyjęcie zewnętrzne - otwiera okno"));
+
+  std::vector<TAppBarItem*> clicked;
+  Manager->SetItemClickHandler([&](TAppBarItem* AItem) { clicked.push_back(AItem); });
+  static_cast<QToolButton*>(receipt)->click();
+  EXPECT_EQ(clicked, (std::vector<TAppBarItem*>{Receipt}));
+
+  // Other tabs' links are not shown; the quick-access links are, as icons only.
+  EXPECT_NE(Ribbon->LinkWidget(ChangeUser->Links().back()), nullptr);
+  EXPECT_EQ(Ribbon->ShownLevel(ChangeUser->Links().back()), rvlSmallIcon);
+  EXPECT_EQ(Ribbon->LinkWidget(Products->ItemLinks()->At(0)), nullptr);
+  Ribbon->SetActiveTab(Ribbon->Tab(1));
+  RunQueued();
+  EXPECT_EQ(Ribbon->LinkWidget(Receipt->Links().front()), nullptr);
+
+  // The drop-down and the application menu are built from their links at each opening.
+  Ribbon->SetActiveTab(Start);
+  RunQueued();
+  auto* print = static_cast<QToolButton*>(Ribbon->LinkWidget(Print->Links().front()));
+  ASSERT_NE(print->menu(), nullptr);
+  EXPECT_EQ(MenuTexts(print->menu()), (QStringList{"Zestawienie stanów", "-", "Obroty"}));
+  auto* app = Ribbon->findChild<QToolButton*>(QStringLiteral("RibbonApplicationButton"));
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->text(), QStringLiteral("Plik"));
+  EXPECT_EQ(MenuTexts(app->menu()),
+            (QStringList{"Zmień hasło", "Zmień użytkownika", "-", "Parametry programu (x)", "-", "Zakończ"}));
+  clicked.clear();
+  app->menu()->actions().at(1)->trigger();
+  EXPECT_EQ(clicked, (std::vector<TAppBarItem*>{ChangeUser}));
+}
+
+TEST_F(TAppRibbonViewTest, SecondaryLinksShrinkAndGroupsCollapseWhenShort) {
+  BuildSample();
+  ShowAt(1400);
+  const TAppBarItemLink* orders = Orders->Links().front();
+  EXPECT_EQ(Ribbon->ShownLevel(orders), rvlLargeIconWithText);
+  ShowAt(760);
+  EXPECT_NE(Ribbon->ShownLevel(orders), rvlLargeIconWithText);
+  EXPECT_EQ(Ribbon->ShownLevel(Stock->Links().front()), rvlLargeIconWithText);  // a main link never shrinks
+  ShowAt(300);
+  EXPECT_FALSE(Ribbon->findChildren<QToolButton*>(QStringLiteral("RibbonCollapsedGroup")).isEmpty());
+  ShowAt(1400);
+  EXPECT_EQ(Ribbon->ShownLevel(orders), rvlLargeIconWithText);
+}
+
+TEST_F(TAppRibbonViewTest, RibbonMenuMinimizesAndMovesTheQuickAccessToolBar) {
+  BuildSample();
+  ShowAt(1400);
+  const int full = Ribbon->sizeHint().height();
+  auto* customize = Ribbon->findChild<QToolButton*>(QStringLiteral("RibbonQuickAccessCustomize"));
+  ASSERT_NE(customize, nullptr);
+  EXPECT_EQ(customize->toolTip(), QStringLiteral("Dostosuj pasek szybkiego dostępu"));
+  EXPECT_EQ(MenuTexts(customize->menu()),
+            (QStringList{"&Pokaż pasek szybkiego dostępu pod wstążką", "-", "&Minimalizuj wstążkę"}));
+  customize->menu()->actions().at(2)->trigger();
+  RunQueued();
+  EXPECT_TRUE(Ribbon->Minimized());
+  EXPECT_LT(Ribbon->sizeHint().height(), full);
+  EXPECT_EQ(Ribbon->LinkWidget(Receipt->Links().front()), nullptr);
+  customize = Ribbon->findChild<QToolButton*>(QStringLiteral("RibbonQuickAccessCustomize"));
+  EXPECT_EQ(MenuTexts(customize->menu()).last(), QStringLiteral("Rozwiń wstążkę"));
+  customize->menu()->actions().at(0)->trigger();
+  EXPECT_TRUE(Ribbon->QuickAccessBelow());
+  Ribbon->SetMinimized(false);
+  RunQueued();
+  EXPECT_EQ(Ribbon->sizeHint().height(), full + 2);
+}
+
+// Renders the sample ribbon light and dark; with VARENTA_RIBBON_PNG_DIR set the pictures are kept there.
+TEST_F(TAppRibbonViewTest, RendersLightAndDark) {
+  TAppTheme::Initialize();
+  BuildSample();
+  const QString folder = qEnvironmentVariable("VARENTA_RIBBON_PNG_DIR");
+  for (const bool dark : {false, true}) {
+    TAppTheme::SetMode(dark ? tmDark : tmLight, false);
+    ShowAt(1100);
+    const QImage image = Ribbon->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.height(), Ribbon->sizeHint().height());
+    // The groups panel takes the palette of the appearance.
+    const QColor panel = image.pixelColor(image.width() - 5, image.height() - 10);
+    EXPECT_EQ(panel.lightness() < 128, dark);
+    if (!folder.isEmpty()) {
+      image.save(folder + (dark ? QStringLiteral("/ribbon-dark.png") : QStringLiteral("/ribbon-light.png")));
+      ShowAt(620);
+      Ribbon->grab().save(folder + (dark ? QStringLiteral("/ribbon-dark-narrow.png") : QStringLiteral("/ribbon-light-narrow.png")));
+    }
+  }
 }
 
 }  // namespace
