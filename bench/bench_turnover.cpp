@@ -64,7 +64,7 @@ struct TLoaded {
 
 TLoaded LoadInputs(TBenchStockDatabase& D) {
   TLoaded L;
-  L.Products = D.Repository->GetProducts(D.Firm, MakeProductFilter(TProductKinds{pkGoods}, true));
+  L.Products = D.Repository->GetProductNames(D.Firm, MakeProductFilter(TProductKinds{pkGoods}, true));
   L.Movements = D.Repository->GetTurnoverMovements(D.Firm, LastYear().DateTo, LastYear().WarehouseId);
   return L;
 }
@@ -75,7 +75,7 @@ void BM_TurnoverLoad(benchmark::State& AState) {
     QElapsedTimer Timer;
     Timer.start();
     TLoaded L;
-    L.Products = D.Repository->GetProducts(D.Firm, MakeProductFilter(TProductKinds{pkGoods}, true));
+    L.Products = D.Repository->GetProductNames(D.Firm, MakeProductFilter(TProductKinds{pkGoods}, true));
     const double ProductsMs = ElapsedMs(Timer);
     L.Movements = D.Repository->GetTurnoverMovements(D.Firm, LastYear().DateTo, LastYear().WarehouseId);
     AState.SetIterationTime(ElapsedMs(Timer) / 1000);

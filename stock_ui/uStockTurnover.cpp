@@ -160,7 +160,7 @@ TStockTurnoverReport TStockTurnover::Build(const TProducts& AProducts, const TSt
 
 TStockTurnoverReport TStockTurnover::Load(TProductRepository& ARepository, int32_t ACompanyId,
                                           const TStockTurnoverFilter& AFilter) {
-  const TProducts Products = ARepository.GetProducts(ACompanyId, MakeProductFilter(TProductKinds{pkGoods}, true));
+  const TProducts Products = ARepository.GetProductNames(ACompanyId, MakeProductFilter(TProductKinds{pkGoods}, true));
   const TStockTurnoverMovements Movements =
       ARepository.GetTurnoverMovements(ACompanyId, AFilter.DateTo, AFilter.WarehouseId);
   return Build(Products, Movements, AFilter);
