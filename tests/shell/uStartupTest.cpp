@@ -1,0 +1,410 @@
+// The start-up sequence as a new user meets it, each of its stops, and shutdown on every state.
+#include "uStartupTestSupport.h"
+
+#include "db/uAppDataFolder.h"
+#include "db/uDatabase.h"
+#include "firms/uCompanyRepository.h"
+#include "shell/uCompanyForm.h"
+#include "shell/uCompanySelectForm.h"
+#include "users/uUserRepository.h"
+#include "users/uUserSessionLock.h"
+#include "users/windows/uLoginForm.h"
+
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+
+const QString KNewPassword = QStringLiteral("Nowe-Haslo-2");
+
+// Logs in as Admin with the initial password and sets the new one.
+int FirstLogin(QDialog& ADialog) {
+  auto& form = dynamic_cast<TfrmLogin&>(ADialog);
+  form.PasswordEdit()->setText(StartupAdminPassword);
+  form.LoginButton()->click();
+  EXPECT_EQ(form.Stage(), lsChangePassword);
+  form.NewPasswordEdit()->setText(KNewPassword);
+  form.NewPasswordConfirmEdit()->setText(KNewPassword);
+  form.LoginButton()->click();
+  return form.result();
+}
+
+int LoginAs(QDialog& ADialog, const QString& ALogin, const QString& APassword) {
+  auto& form = dynamic_cast<TfrmLogin&>(ADialog);
+  form.LoginEdit()->setText(ALogin);
+  form.PasswordEdit()->setText(APassword);
+  form.LoginButton()->click();
+  return form.result();
+}
+
+int Cancel(QDialog& ADialog) {
+  ADialog.reject();
+  return ADialog.result();
+}
+
+} // namespace
+
+// A new user on a fresh data folder without a profiles file, through to the chosen firm.
+TEST_F(StartupTest, ANewUserRunsFromTheFirstRunChoiceToTheChosenFirm) {
+  TShownMessage choice;
+  QString loginText;
+  bool loginStatusError = true;
+  bool resetShown = true;
+  QString firstLogin;
+  int listedFirms = -1;
+  TDialogScript script;
+  script
+      .Then([&](QDialog& D) {
+        choice = ReadMessage(D);
+        return static_cast<int>(mrYes);
+      })
+      .Then([&](QDialog& D) {
+        auto& form = dynamic_cast<TfrmLogin&>(D);
+        firstLogin = form.LoginEdit()->text();
+        loginText = form.StatusText();
+        loginStatusError = form.StatusIsError();
+        resetShown = form.ResetButton() && form.ResetButton()->isVisibleTo(&form);
+        return FirstLogin(D);
+      })
+      .Then([&](QDialog& D) {
+        auto& form = dynamic_cast<TfrmCompanySelect&>(D);
+        listedFirms = static_cast<int>(form.Companies().size());
+        form.NewCompanyButton()->click();
+        form.SelectButton()->click();
+        return form.result();
+      })
+      .Then([&](QDialog& D) {
+        auto& editor = dynamic_cast<TfrmCompany&>(D);
+        editor.ShortNameEdit()->setText(QStringLiteral("Alfa"));
+        editor.NameEdit()->setText(QStringLiteral("Alfa sp. z o.o."));
+        editor.NipEdit()->setText(QStringLiteral("526-025-02-74"));
+        editor.SaveButton()->click();
+        return editor.result();
+      });
+
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(script.Finished()) << script.Seen.join(QStringLiteral(", ")).toStdString();
+  EXPECT_EQ(script.Seen, QStringList({QStringLiteral("TfrmAppDialog: Baza danych programu"),
+                                      QStringLiteral("TfrmLogin: Logowanie - Varenta"),
+                                      QStringLiteral("TfrmCompanySelect: Wybór firmy"),
+                                      QStringLiteral("TfrmCompany: Firma")}))
+      << script.Seen.join(QStringLiteral(", ")).toStdString();
+
+  const QString local = QDir::toNativeSeparators(LocalFile());
+  EXPECT_EQ(choice.Options.Kind, dkConfirmation);
+  EXPECT_EQ(choice.Options.Message,
+            QStringLiteral("Program Varenta nie ma jeszcze bazy danych. Wybierz, gdzie zapisywać kartotekę towarów, "
+                           "dokumenty magazynowe i dane WMS:\r\n\r\n- Baza lokalna - nowa baza na tym komputerze, bez "
+                           "serwera SQL (plik ") +
+                local + QStringLiteral(").\r\n\r\nBazę można później zmienić w oknie „Połączenia z bazą”."));
+  EXPECT_EQ(choice.Buttons, QStringList({QStringLiteral("Baza lokalna"), QStringLiteral("Zakończ program")}));
+  EXPECT_EQ(choice.Options.DefaultButton, dbYes);
+
+  EXPECT_EQ(firstLogin, QStringLiteral("Admin"));
+  EXPECT_EQ(loginText, QStringLiteral("Pierwsze uruchomienie: utworzono konto administratora Admin (hasło domyślne w "
+                                      "dokumentacji programu). Po zalogowaniu trzeba ustawić nowe hasło."));
+  EXPECT_FALSE(loginStatusError);
+  EXPECT_FALSE(resetShown) << "no password reset on the first start";
+  EXPECT_EQ(listedFirms, 0);
+
+  // The encrypted profiles file holds the local profile as its default.
+  EXPECT_TRUE(TFileEncryption::IsEncrypted(TTestFolder::Read(ConfigFile())));
+  TDbConnectionConfig config;
+  EXPECT_EQ(config.LoadFromFile(ConfigFile()), dckEncrypted);
+  TDbConnectionParams stored;
+  ASSERT_TRUE(config.GetDefault(stored));
+  EXPECT_EQ(stored.Name, QStringLiteral("Varenta - baza lokalna"));
+  EXPECT_EQ(stored.Provider, QStringLiteral("SQLite"));
+  EXPECT_EQ(stored.Database, LocalFile());
+  EXPECT_EQ(stored.SpecificOptions.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
+            QStringList({QStringLiteral("SQLite.Direct=True"), QStringLiteral("SQLite.ForceCreateDatabase=True"),
+                         QStringLiteral("SQLite.UseUnicode=True"), QStringLiteral("SQLite.ForeignKeys=True")}));
+  EXPECT_TRUE(QFileInfo(LocalFile()).isFile());
+
+  // The session as the main window will find it.
+  EXPECT_TRUE(TVarentaApp::IsConnected(Session));
+  EXPECT_TRUE(TVarentaApp::IsLoggedIn(Session));
+  EXPECT_TRUE(TVarentaApp::HasCompany(Session));
+  EXPECT_EQ(Session.User.Login, QStringLiteral("Admin"));
+  EXPECT_TRUE(Session.User.IsAdmin);
+  EXPECT_FALSE(Session.User.MustChangePassword);
+  EXPECT_EQ(Session.Company.ShortName, QStringLiteral("Alfa"));
+  EXPECT_EQ(Session.ConnectionName, QStringLiteral("Varenta - baza lokalna"));
+  EXPECT_EQ(Session.ConnectionInfo, QStringLiteral("SQLite: ") + LocalFile());
+  EXPECT_EQ(Session.ConnectionParams.Database, LocalFile());
+  EXPECT_EQ(CurrentUserLogin, QStringLiteral("Admin"));
+  EXPECT_TRUE(CurrentUserIsAdmin);
+  ASSERT_NE(Session.UserLock, nullptr) << "SQLite locks on the main connection";
+  EXPECT_EQ(Session.StationDatabase, nullptr);
+  EXPECT_EQ(Session.UserLock->UserId(), Session.User.Id);
+  ASSERT_NE(TAppStartup::TakeoverWatch(), nullptr);
+  EXPECT_TRUE(TAppStartup::TakeoverWatch()->Timer()->isActive());
+  EXPECT_EQ(LogConnection(), &Session.Database->UniConnection());
+  const TUserCompanyInfos firms = TVarentaApp::UserCompanies(Session);
+  ASSERT_EQ(firms.size(), 1);
+  EXPECT_EQ(firms[0].Name, QStringLiteral("Alfa"));
+  EXPECT_EQ(firms[0].Identity, QStringLiteral("NIP 526-025-02-74"));
+
+  const QString data = QDir::toNativeSeparators(AppDataDirectory());
+  const QStringList expected = {
+      QStringLiteral("[INFORMACJA] Uruchomiono program Varenta (katalog danych: ") + data + QStringLiteral(")."),
+      QStringLiteral("[INFORMACJA] Wybrano bazę danych programu: Varenta - baza lokalna (SQLite: ") + LocalFile() +
+          QStringLiteral(")."),
+      QStringLiteral("[INFORMACJA] Połączono z bazą danych \"Varenta - baza lokalna\" (SQLite: ") + LocalFile() +
+          QStringLiteral(")."),
+      QStringLiteral("[OSTRZEŻENIE] Utworzono konto administratora Admin - hasło trzeba zmienić przy pierwszym "
+                     "logowaniu."),
+      QStringLiteral("[INFORMACJA] Wybrano firmę Alfa."),
+  };
+  const QStringList lines = LogLines();
+  qsizetype at = -1;
+  for (const QString& line : expected) {
+    const qsizetype found = lines.indexOf(line);
+    EXPECT_GT(found, at) << line.toStdString() << "\n" << lines.join(u'\n').toStdString();
+    at = qMax(at, found);
+  }
+  // From the preparation on, the log is also a table of the database.
+  TDbQuery rows(Session.Database->UniConnection(),
+                QStringLiteral("SELECT COUNT(*) FROM dziennik WHERE tresc LIKE 'Wybrano firmę Alfa%'"));
+  rows.Open();
+  EXPECT_EQ(rows.FieldText(0), QStringLiteral("1"));
+
+  ExpectShutdownTwice();
+}
+
+// A local database that has been prepared once: Admin with a password of his own, and the given firms.
+class StartupPrepared : public StartupTest {
+protected:
+  void Prepare(const QStringList& AFirms) {
+    WriteProfile(ConfigFile(), SqliteProfile(QStringLiteral("Lokalna"), LocalFile()));
+    QDir().mkpath(QFileInfo(LocalFile()).absolutePath());
+    TVarentaSession session;
+    session.ConfigFileName = ConfigFile();
+    TDbConnectionParams profile;
+    QString error;
+    ASSERT_TRUE(TAppStartup::ConnectDefault(session.Database, session.ConfigFileName, profile, error)) << error.toStdString();
+    bool created = false;
+    ASSERT_TRUE(TVarentaApp::PrepareDatabase(session, created, error)) << error.toStdString();
+    TUser admin;
+    ASSERT_TRUE(session.Users->FindByLogin(QStringLiteral("Admin"), admin));
+    session.Users->ChangePassword(admin.Id, KNewPassword);
+    const QStringList nips = {QStringLiteral("5260250274"), QStringLiteral("1234563218")};
+    for (int i = 0; i < AFirms.size(); ++i) {
+      TCompany firm;
+      InitCompany(firm, ckBusiness);
+      firm.ShortName = firm.Name = AFirms[i];
+      firm.Nip = nips[i];
+      session.Companies->Save(firm);
+    }
+    TVarentaApp::Shutdown(session);
+    QFile::remove(LogOptions().FilePath);
+  }
+};
+
+// The stops before the database is open: what the user saw, the log line, a clean shutdown.
+TEST_F(StartupTest, EndingTheFirstRunChoiceEndsTheProgram) {
+  for (const int answer : {static_cast<int>(mrCancel), 0}) {
+    TDialogScript script;
+    script.Then([answer](QDialog&) { return answer; });
+    EXPECT_FALSE(Start());
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(Logged(QStringLiteral("INFORMACJA"), QStringLiteral("Program zamknięty - nie wybrano bazy danych.")));
+    EXPECT_FALSE(QFileInfo::exists(ConfigFile()));
+    ExpectShutdownTwice();
+    Session.ConfigFileName = ConfigFile();
+  }
+}
+
+TEST_F(StartupTest, AnUnreadableProfilesFileGoesStraightToTheConnectionDialog) {
+  TTestFolder::Read(QString());
+  QFile file(ConfigFile());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(80, 'x').prepend("QELE"));
+  file.close();
+  EXPECT_TRUE(TVarentaApp::HasDefaultProfile(ConfigFile()));
+  TShownMessage shown;
+  TDialogScript script;
+  script.Then([&](QDialog& D) {
+    shown = ReadMessage(D);
+    return 0;
+  });
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(shown.Options.Kind, dkError);
+  EXPECT_EQ(shown.Options.EffectiveTitle(), QStringLiteral("Brak połączenia z bazą danych"));
+  EXPECT_TRUE(shown.Options.Message.startsWith(QStringLiteral("Nie można odczytać pliku połączeń z bazą danych: ")))
+      << shown.Options.Message.toStdString();
+  EXPECT_EQ(shown.Buttons, QStringList(QStringLiteral("Zakończ program")));
+  EXPECT_TRUE(Logged(QStringLiteral("BŁĄD"), shown.Options.Message));
+  EXPECT_TRUE(Logged(QStringLiteral("INFORMACJA"), QStringLiteral("Program zamknięty - brak połączenia z bazą danych.")));
+  ExpectShutdownTwice();
+}
+
+TEST_F(StartupTest, AFailedConnectionShowsTheReasonAndEndsTheProgram) {
+  TDbConnectionParams profile = SqliteProfile(QStringLiteral("Brakująca"), Folder.File(QStringLiteral("brak/x.db")));
+  profile.SpecificOptions.clear();
+  WriteProfile(ConfigFile(), profile);
+  TShownMessage shown;
+  TDialogScript script;
+  script.Then([&](QDialog& D) {
+    shown = ReadMessage(D);
+    return static_cast<int>(mrNo);
+  });
+  EXPECT_FALSE(Start());
+  EXPECT_TRUE(shown.Options.Message.startsWith(QStringLiteral("Nie można połączyć się z bazą danych \"Brakująca\": ")))
+      << shown.Options.Message.toStdString();
+  EXPECT_GT(shown.Options.Message.size(), 60);
+  EXPECT_EQ(shown.Buttons, QStringList(QStringLiteral("Zakończ program")));
+  EXPECT_TRUE(Logged(QStringLiteral("BŁĄD"), shown.Options.Message));
+  EXPECT_TRUE(Logged(QStringLiteral("INFORMACJA"), QStringLiteral("Program zamknięty - brak połączenia z bazą danych.")));
+  ASSERT_NE(Session.Database, nullptr) << "the module made by the attempt stays for shutdown";
+  EXPECT_FALSE(Session.Database->IsConnected());
+  ExpectShutdownTwice();
+}
+
+TEST_F(StartupTest, AProfilesFileThatCannotBeWrittenEndsTheFirstRun) {
+  const QString blocker = Folder.Write(QStringLiteral("plik"), QByteArray("x"));
+  Session.ConfigFileName = blocker + QStringLiteral("/varenta_Polaczenia.dat");
+  TShownMessage shown;
+  TDialogScript script;
+  script.Then([](QDialog&) { return static_cast<int>(mrYes); }).Then([&](QDialog& D) {
+    shown = ReadMessage(D);
+    return static_cast<int>(mrOk);
+  });
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(shown.Options.Kind, dkError);
+  EXPECT_EQ(shown.Options.EffectiveTitle(), QStringLiteral("Baza danych programu"));
+  EXPECT_TRUE(shown.Options.Message.startsWith(QStringLiteral("Nie można zapisać pliku połączeń z bazą danych: ")))
+      << shown.Options.Message.toStdString();
+  EXPECT_TRUE(Logged(QStringLiteral("BŁĄD"), shown.Options.Message));
+  ExpectShutdownTwice();
+}
+
+// The stops on an open database.
+TEST_F(StartupTest, AFailedPreparationShowsItsErrorAndEndsTheProgram) {
+  qputenv("VARENTA_ADMIN_PASSWORD", QByteArray());
+  WriteProfile(ConfigFile(), SqliteProfile(QStringLiteral("Lokalna"), LocalFile()));
+  QDir().mkpath(QFileInfo(LocalFile()).absolutePath());
+  TShownMessage shown;
+  TDialogScript script;
+  script.Then([&](QDialog& D) {
+    shown = ReadMessage(D);
+    return static_cast<int>(mrOk);
+  });
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(shown.Options.Kind, dkError);
+  EXPECT_EQ(shown.Options.EffectiveTitle(), QStringLiteral("Nie można przygotować bazy danych"));
+  EXPECT_TRUE(shown.Options.Message.startsWith(QStringLiteral("Nie można przygotować kont użytkowników: ")))
+      << shown.Options.Message.toStdString();
+  EXPECT_TRUE(Logged(QStringLiteral("BŁĄD"), shown.Options.Message));
+  EXPECT_TRUE(TVarentaApp::IsConnected(Session));
+  ExpectShutdownTwice();
+}
+
+TEST_F(StartupTest, OnlySqlServerAndSqliteArePrepared) {
+  bool created = true;
+  QString error;
+  EXPECT_FALSE(TVarentaApp::PrepareDatabase(Session, created, error));
+  EXPECT_EQ(error, QStringLiteral("Brak połączenia z bazą danych."));
+  // The same SQLite file reached through ODBC is another provider.
+  Session.Database = new TdmDatabase();
+  TDbConnection& connection = Session.Database->UniConnection();
+  connection.SetProviderName(QStringLiteral("ODBC"));
+  connection.SetOdbcConnectionStringOverride(QStringLiteral("Driver=SQLite3;Database=") + Folder.File(QStringLiteral("odbc.db")));
+  connection.Connect();
+  ASSERT_TRUE(TVarentaApp::IsConnected(Session));
+  EXPECT_FALSE(TVarentaApp::PrepareDatabase(Session, created, error));
+  EXPECT_FALSE(created);
+  EXPECT_EQ(error, QStringLiteral("Program Varenta działa na bazach SQL Server i SQLite (wybrana baza: ODBC). Wybierz inne "
+                                  "połączenie w ustawieniach połączenia z bazą danych."));
+  EXPECT_EQ(Session.Users, nullptr);
+  ExpectShutdownTwice();
+}
+
+TEST_F(StartupPrepared, CancelledOrLockedLoginEndsTheProgram) {
+  Prepare({QStringLiteral("Alfa")});
+  {
+    TDialogScript script;
+    script.Then(Cancel);
+    EXPECT_FALSE(Start());
+    EXPECT_TRUE(Logged(QStringLiteral("INFORMACJA"), QStringLiteral("Program zamknięty - logowanie anulowane.")));
+    ExpectShutdownTwice();
+  }
+  Session.ConfigFileName = ConfigFile();
+  {
+    TDialogScript script;
+    script.Then([](QDialog& D) {
+      auto& form = dynamic_cast<TfrmLogin&>(D);
+      for (int i = 0; i < TfrmLogin::MaxAttempts; ++i) LoginAs(D, QStringLiteral("Admin"), QStringLiteral("zle"));
+      form.CancelButton()->click();
+      return form.result();
+    });
+    EXPECT_FALSE(Start());
+    EXPECT_TRUE(Logged(QStringLiteral("BŁĄD"),
+                       QStringLiteral("Program zamknięty po przekroczeniu dopuszczalnej liczby prób logowania.")));
+    EXPECT_EQ(CurrentUserLogin, QString());
+    ExpectShutdownTwice();
+  }
+}
+
+TEST_F(StartupPrepared, TheFirmChoiceFollowsTheNumberOfFirms) {
+  // No firm: the window opens, and cancelling it ends the program.
+  Prepare({});
+  {
+    TDialogScript script;
+    script.Then([](QDialog& D) { return LoginAs(D, QStringLiteral("Admin"), KNewPassword); }).Then(Cancel);
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(script.Seen.value(1), QStringLiteral("TfrmCompanySelect: Wybór firmy"));
+    EXPECT_TRUE(Logged(QStringLiteral("INFORMACJA"), QStringLiteral("Program zamknięty - nie wybrano firmy.")));
+    ExpectShutdownTwice();
+  }
+}
+
+TEST_F(StartupPrepared, OneFirmIsTakenWithoutAWindow) {
+  Prepare({QStringLiteral("Alfa")});
+  TDialogScript script;
+  script.Then([](QDialog& D) {
+    auto& form = dynamic_cast<TfrmLogin&>(D);
+    EXPECT_TRUE(form.ResetButton()->isVisibleTo(&form)) << "password reset offered on later starts";
+    return LoginAs(D, QStringLiteral("Admin"), KNewPassword);
+  });
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(script.Seen.size(), 1);
+  EXPECT_EQ(Session.Company.ShortName, QStringLiteral("Alfa"));
+  EXPECT_TRUE(Logged(QStringLiteral("INFORMACJA"), QStringLiteral("Wybrano firmę Alfa.")));
+  EXPECT_FALSE(LogText().contains(QStringLiteral("Utworzono konto administratora")));
+  ExpectShutdownTwice();
+}
+
+TEST_F(StartupPrepared, TwoFirmsOpenTheChoiceAndAUserSeesOnlyHisOwn) {
+  Prepare({QStringLiteral("Alfa"), QStringLiteral("Beta")});
+  {
+    TDialogScript script;
+    script.Then([](QDialog& D) { return LoginAs(D, QStringLiteral("Admin"), KNewPassword); }).Then([](QDialog& D) {
+      auto& form = dynamic_cast<TfrmCompanySelect&>(D);
+      EXPECT_EQ(form.Companies().size(), 2);
+      EXPECT_TRUE(form.SelectById(form.Companies().at(1).Id));
+      form.SelectButton()->click();
+      return form.result();
+    });
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Session.Company.ShortName, QStringLiteral("Beta"));
+    EXPECT_EQ(TVarentaApp::UserCompanies(Session).size(), 2);
+    // A user limited to Alfa gets it without a window.
+    TUser jan;
+    jan.Login = QStringLiteral("jan");
+    jan.IsActive = true;
+    jan.SetPassword(QStringLiteral("haslo-jana"));
+    jan.CompanyIds = {Session.Companies->GetCompanies().at(0).Id};
+    Session.Users->Save(jan);
+    TVarentaApp::Shutdown(Session);
+  }
+  Session.ConfigFileName = ConfigFile();
+  TDialogScript script;
+  script.Then([](QDialog& D) { return LoginAs(D, QStringLiteral("jan"), QStringLiteral("haslo-jana")); });
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Session.Company.ShortName, QStringLiteral("Alfa"));
+  EXPECT_FALSE(Session.User.IsAdmin);
+  EXPECT_FALSE(CurrentUserIsAdmin);
+  EXPECT_EQ(TVarentaApp::UserCompanies(Session).size(), 2) << "every stored firm";
+  ExpectShutdownTwice();
+}
