@@ -176,9 +176,9 @@ void PrintVerdicts() {
   if (R.count("read moves") == 0) return;
   TLinesDatabase& D = Database();
   const QString Item = QString::number(D.HeavyItem);
-  std::printf("Of that: the item's moves read %.2f ms; its FIFO rebuilt with its %lld layer and %lld allocation rows "
-              "deleted and written again, and committed, %.2f ms (the read included); a transaction that rewrites "
-              "one row, committed, %.2f ms\n",
+  std::printf("Of that: the item's moves read %.2f ms; its FIFO rebuilt over its %lld layer and %lld allocation rows "
+              "(compared with the stored rows, only changes written), and committed, %.2f ms (the read included); a "
+              "transaction that rewrites one row, committed, %.2f ms\n",
               R.at("read moves"),
               static_cast<long long>(D.Integer(QStringLiteral("SELECT COUNT(*) FROM magazyn_partia WHERE id_towar = ") + Item)),
               static_cast<long long>(
