@@ -326,7 +326,7 @@ private:
   };
   struct TGroupFrame {
     QRect Frame;
-    QString Caption;
+    QString Caption;  // none for a collapsed group: its button carries it
     std::vector<int> Separators;  // x of separators inside the group
   };
 
@@ -682,7 +682,7 @@ void TAppRibbonView::Rebuild() {
       TGroupPlan& plan = plans[g];
       TGroupFrame frame;
       frame.Frame = QRect(x, y, widths[g], m.PanelHeight());
-      frame.Caption = plan.Group->Caption();
+      frame.Caption = plan.Collapsed ? QString() : plan.Group->Caption();
       int cx = x + m.GroupPad;
       if (plan.Collapsed) {
         // The whole group as one drop-down button with the group's caption.
