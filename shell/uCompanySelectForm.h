@@ -63,7 +63,7 @@ public:
   // Controls, for tests.
   TAppGridView* CompanyView() const { return tvCompanies; }
   TAppLabel* InfoLabel() const { return lblInfo; }
-  QPushButton* AddButton() const { return btnAdd; }
+  QPushButton* NewCompanyButton() const { return btnAdd; }
   QPushButton* EditButton() const { return btnEdit; }
   QPushButton* SelectButton() const { return btnSelect; }
   QPushButton* CancelButton() const { return btnCancel; }
@@ -79,6 +79,7 @@ private:
   void BuildList();
   void BuildFooter();
   void ShowInfo(const QString& AText, bool AWarning);
+  bool RunEditor(TCompany& ACompany, bool AAdded);
 
   TCompanyRepository* FRepository = nullptr;
   TCompanies FCompanies;
