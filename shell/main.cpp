@@ -3,11 +3,25 @@
 #include "db/uLogger.h"
 #include "shell/uAppStartup.h"
 #include "shell/uVarentaApp.h"
+#include "shell/uVarentaMainForm.h"
+#include "users/windows/uTwoFactorForms.h"
+
+#include <QApplication>
+#include <memory>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
   TVarentaApplication app(argc, argv);
+  TAppStartup::Hooks().TwoFactorLogin = [](TfrmLogin& AForm, TDbConnection& AConnection) {
+    TTwoFactorWindowPrompts::ConfigureLogin(AForm, &AConnection);
+  };
+  TVarentaApp::Hooks().RunMainWindow = [](TVarentaSession& ASession) {
+    auto form = std::make_unique<TfrmVarentaMain>();
+    form->Initialize(ASession);
+    form->showMaximized();
+    return QApplication::exec();
+  };
   try {
     TVarentaSession session;
     return TVarentaApp::Run(session);

@@ -1,0 +1,45 @@
+// The commands of the main window that open other windows.
+#include "shell/uVarentaApp.h"
+#include "shell/uVarentaMainForm.h"
+#include "stock_ui/uStockWindows.h"
+#include "ui/uAppDialog.h"
+
+#include <QStringList>
+
+void TfrmVarentaMain::ShowProducts(bool AServices) {
+  FStock->Open(AServices ? QStringLiteral("PRODUCTS_SERVICES") : QStringLiteral("PRODUCTS"));
+}
+
+void TfrmVarentaMain::ShowStockDocuments(bool AAssemblyOnly) {
+  FStock->Open(AAssemblyOnly ? QStringLiteral("STOCK_ASSEMBLY") : QStringLiteral("STOCK"));
+}
+
+void TfrmVarentaMain::ShowStockOrders() { FStock->Open(QStringLiteral("STOCK_ORDERS")); }
+void TfrmVarentaMain::ShowPriceLists() { FStock->Open(QStringLiteral("STOCK_PRICELISTS")); }
+void TfrmVarentaMain::ShowInventories() { FStock->Open(QStringLiteral("STOCK_INVENTORY")); }
+void TfrmVarentaMain::ShowStockBatches() { FStock->Open(QStringLiteral("STOCK_BATCHES")); }
+
+bool TfrmVarentaMain::CanOpenStock(const QString& ACaption) const {
+  if (TVarentaApp::IsConnected(FSession) && TVarentaApp::HasCompany(FSession) && FSession.Products) return true;
+  TAppDialog::Error(!TVarentaApp::HasCompany(FSession)
+                        ? QStringLiteral("Wybierz firmę - kartoteka towarów i magazyn dotyczą wybranej firmy.")
+                        : QStringLiteral("Brak połączenia z bazą danych programu."),
+                    ACaption);
+  return false;
+}
+
+QString TfrmVarentaMain::AboutText() const {
+  const QString version = TVarentaApp::ProgramVersion();
+  const QStringList lines{
+      QStringLiteral("Varenta - kartoteka towarów, magazyn, obrót magazynowy i Magazyn WMS"),
+      QStringLiteral("Wersja: ") + (version.isEmpty() ? QStringLiteral("-") : version),
+      QString(),
+      QStringLiteral("Użytkownik: ") + FSession.User.DisplayName(),
+      QStringLiteral("Firma: ") + (FSession.Company.Id != 0 ? FSession.Company.Name : QStringLiteral("-")),
+      QStringLiteral("Baza danych: ") +
+          (FSession.ConnectionInfo.isEmpty() ? QStringLiteral("-") : FSession.ConnectionInfo),
+  };
+  return lines.join(QStringLiteral("\r\n"));
+}
+
+void TfrmVarentaMain::ShowAbout() { TAppDialog::Information(AboutText(), QStringLiteral("O programie")); }

@@ -1,0 +1,206 @@
+// The main window: its texts before and after login, the ribbon for the commands that exist, the firm
+// text, the user switch and firm change flows, the About text.
+#include "shell/uVarentaMainForm.h"
+#include "stock_ui/uStockWindows.h"
+#include "uStartupTestSupport.h"
+#include "ui/uAppFormHeader.h"
+#include "ui/uAppMdi.h"
+#include "ui/uAppRibbon.h"
+#include "ui/uAppRibbonLayout.h"
+#include "users/windows/uTwoFactorForms.h"
+
+#include <memory>
+
+namespace {
+
+TUser Administrator() {
+  TUser user;
+  user.Id = 1;
+  user.Login = QStringLiteral("Admin");
+  user.FullName = QStringLiteral("Administrator");
+  user.IsAdmin = true;
+  return user;
+}
+
+TCompany Firm(const QString& ANip, const QString& AEmail) {
+  TCompany company;
+  company.Id = 7;
+  company.ShortName = QStringLiteral("Hurtownia Bałtyk");
+  company.Name = QStringLiteral("Hurtownia Bałtyk Sp. z o.o.");
+  company.Nip = ANip;
+  company.Email = AEmail;
+  return company;
+}
+
+QStringList VisibleTabs(const TAppRibbon* ARibbon) {
+  QStringList tabs;
+  for (int i = 0; i < ARibbon->TabCount(); ++i)
+    if (ARibbon->Tab(i)->Visible()) tabs << ARibbon->Tab(i)->Caption();
+  return tabs;
+}
+
+QStringList MenuCaptions(const TAppBarItemLinks* ALinks) {
+  QStringList captions;
+  for (int i = 0; i < ALinks->Count(); ++i)
+    captions << (ALinks->At(i)->BeginGroup() ? QStringLiteral("| ") : QString()) + ALinks->At(i)->Item()->Caption();
+  return captions;
+}
+
+class TMainFormTest : public TStartupTest {
+protected:
+  std::unique_ptr<TfrmVarentaMain> NewForm() {
+    auto form = std::make_unique<TfrmVarentaMain>();
+    form->TerminateProgram = [this] { ++Terminated; };
+    return form;
+  }
+  int Terminated = 0;
+};
+
+TEST_F(TMainFormTest, BeforeLoginShowsTheNotLoggedInTextsAndOnlyTheCommandsThatExist) {
+  auto form = NewForm();
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Varenta"));
+  EXPECT_EQ(form->PanelText(0), QStringLiteral("Nie zalogowano"));
+  EXPECT_EQ(form->PanelText(1), QStringLiteral("Brak połączenia z bazą danych"));
+  EXPECT_TRUE(form->PanelText(2).startsWith(QStringLiteral("Wersja ")));
+  EXPECT_EQ(form->PanelText(3), QStringLiteral("Nie wybrano firmy"));
+  EXPECT_EQ(form->WelcomeText(), QStringLiteral("Witaj"));
+  EXPECT_EQ(form->UserText(), QString());
+  EXPECT_EQ(form->HintText(), QStringLiteral("Wybierz funkcję programu na wstążce u góry okna."));
+  EXPECT_FALSE(form->Welcome()->isHidden());
+
+  // No window of the stock table, WMS or administration exists yet: their groups and tabs stay hidden.
+  EXPECT_EQ(VisibleTabs(form->Ribbon()), QStringList{QStringLiteral("Pomoc")});
+  EXPECT_EQ(form->Ribbon()->ActiveTab(), form->HelpTab());
+  QStringList helpGroups;
+  for (TAppBar* bar : TAppRibbonLayout::GroupBars(form->HelpTab())) helpGroups << bar->Caption();
+  EXPECT_EQ(helpGroups, (QStringList{QStringLiteral("Pomoc"), QStringLiteral("Wygląd"), QStringLiteral("Wielkość okien")}));
+
+  EXPECT_EQ(form->Ribbon()->ApplicationButtonText(), QStringLiteral("Plik"));
+  const QStringList menu = MenuCaptions(form->FileMenu()->ItemLinks());
+  ASSERT_EQ(menu.size(), 6);
+  EXPECT_EQ(menu[0], QStringLiteral("Zmień hasło"));
+  EXPECT_EQ(menu[1], form->TwoFactor()->Button()->Caption());
+  EXPECT_EQ(menu.mid(2), (QStringList{QStringLiteral("Zmień użytkownika"), QStringLiteral("Zmień firmę"),
+                                      QStringLiteral("| O programie"), QStringLiteral("| Zakończ")}));
+  EXPECT_EQ(MenuCaptions(form->QuickAccessBar()->ItemLinks()),
+            (QStringList{QStringLiteral("Zmień użytkownika"), QStringLiteral("Zmień firmę")}));
+}
+
+TEST_F(TMainFormTest, TheSessionShowsInCaptionPanelsWelcomeAndFirmLine) {
+  auto form = NewForm();
+  TVarentaSession session;
+  session.User = Administrator();
+  session.Company = Firm(QStringLiteral("5260250274"), QString());
+  session.ConnectionName = QStringLiteral("Domyślna");
+  session.ConnectionInfo = QStringLiteral("SQLite: Varenta.db");
+  form->Initialize(session);
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Varenta - Hurtownia Bałtyk - Administrator (Admin)"));
+  EXPECT_EQ(form->PanelText(0), QStringLiteral("Użytkownik: Administrator (Admin) (administrator)"));
+  EXPECT_EQ(form->PanelText(1), QStringLiteral("Baza danych: SQLite: Varenta.db"));
+  EXPECT_EQ(form->PanelText(3), QStringLiteral("Firma: Hurtownia Bałtyk (NIP ") + CompanyNipText(session.Company) +
+                                    QStringLiteral(")"));
+  EXPECT_EQ(TAppFormHeader::CompanyText(),
+            QStringLiteral("Hurtownia Bałtyk (NIP ") + CompanyNipText(session.Company) + QStringLiteral(")"));
+  EXPECT_EQ(form->WelcomeText(), QStringLiteral("Witaj, Administrator (Admin)"));
+  EXPECT_EQ(form->UserText(), QStringLiteral("Zalogowano jako Admin (administrator)."));
+  EXPECT_EQ(form->DatabaseText(), QStringLiteral("Baza danych: Domyślna - SQLite: Varenta.db"));
+  EXPECT_EQ(form->Stock()->Company().Id, 7);
+  EXPECT_EQ(form->Stock()->User().Login, QStringLiteral("Admin"));
+
+  struct TCase {
+    QString Nip, Email, Panel;
+  };
+  for (const TCase& c : {TCase{QString(), QStringLiteral("biuro@baltyk.pl"),
+                               QStringLiteral("Firma: Hurtownia Bałtyk (biuro@baltyk.pl)")},
+                         TCase{QString(), QString(), QStringLiteral("Firma: Hurtownia Bałtyk")}}) {
+    session.Company = Firm(c.Nip, c.Email);
+    form->Initialize(session);
+    EXPECT_EQ(form->PanelText(3), c.Panel);
+    EXPECT_EQ(TAppFormHeader::CompanyText(), QString());
+  }
+}
+
+TEST_F(TMainFormTest, ACancelledUserSwitchLogsOutAndEndsTheProgram) {
+  auto form = NewForm();
+  TVarentaSession session;
+  session.User = Administrator();
+  form->Initialize(session);
+  form->ExecuteLogin = [](TVarentaSession&, TUser&) { return loCancelled; };
+  form->SwitchUser();
+  EXPECT_EQ(Terminated, 1);
+  EXPECT_EQ(form->Session().User.Id, 0);
+  EXPECT_EQ(form->PanelText(0), QStringLiteral("Nie zalogowano"));
+  EXPECT_TRUE(Logged(QStringLiteral("INFORMACJA"), QStringLiteral("Wylogowano użytkownika Admin.")));
+  EXPECT_TRUE(Logged(QStringLiteral("INFORMACJA"), QStringLiteral("Program zamknięty - logowanie anulowane.")));
+
+  form->ExecuteLogin = [](TVarentaSession&, TUser&) { return loLocked; };
+  form->SwitchUser();
+  EXPECT_EQ(Terminated, 2);
+  EXPECT_TRUE(Logged(QStringLiteral("INFORMACJA"),
+                     QStringLiteral("Program zamknięty po przekroczeniu dopuszczalnej liczby prób logowania.")));
+}
+
+TEST_F(TMainFormTest, ASwitchToAnotherUserShowsTheNewUser) {
+  auto form = NewForm();
+  TVarentaSession session;
+  session.User = Administrator();
+  form->Initialize(session);
+  form->ExecuteLogin = [](TVarentaSession&, TUser& AUser) {
+    AUser.Id = 2;
+    AUser.Login = QStringLiteral("jnowak");
+    AUser.FullName = QStringLiteral("Jan Nowak");
+    return loSuccess;
+  };
+  form->SwitchUser();
+  EXPECT_EQ(Terminated, 0);
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Varenta - Jan Nowak (jnowak)"));
+  EXPECT_EQ(form->PanelText(0), QStringLiteral("Użytkownik: Jan Nowak (jnowak) (użytkownik)"));
+}
+
+TEST_F(TMainFormTest, ChangingToTheSameFirmAnswersFalseAndLogsNothing) {
+  auto form = NewForm();
+  TVarentaSession session;
+  session.User = Administrator();
+  session.Company = Firm(QString(), QString());
+  form->Initialize(session);
+  int asked = 0;
+  form->ExecuteSelectCompany = [&asked](TVarentaSession&) { return ++asked > 0; };
+  EXPECT_FALSE(form->ChangeCompany());
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(LogText().contains(QStringLiteral("zmienił firmę")));
+
+  form->ExecuteSelectCompany = [](TVarentaSession& ASession) {
+    ASession.Company = Firm(QString(), QString());
+    ASession.Company.Id = 8;
+    ASession.Company.ShortName = QStringLiteral("Sklep Morski");
+    return true;
+  };
+  EXPECT_TRUE(form->ChangeCompany());
+  EXPECT_TRUE(Logged(QStringLiteral("INFORMACJA"), QStringLiteral("Użytkownik Admin zmienił firmę na Sklep Morski.")));
+  EXPECT_EQ(form->PanelText(3), QStringLiteral("Firma: Sklep Morski"));
+}
+
+TEST_F(TMainFormTest, AboutTextAndTheStockGuard) {
+  auto form = NewForm();
+  TVarentaSession session;
+  session.User = Administrator();
+  form->Initialize(session);
+  const QStringList lines = form->AboutText().split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 6);
+  EXPECT_EQ(lines[0], QStringLiteral("Varenta - kartoteka towarów, magazyn, obrót magazynowy i Magazyn WMS"));
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Wersja: ")));
+  EXPECT_EQ(lines[2], QString());
+  EXPECT_EQ(lines[3], QStringLiteral("Użytkownik: Administrator (Admin)"));
+  EXPECT_EQ(lines[4], QStringLiteral("Firma: -"));
+  EXPECT_EQ(lines[5], QStringLiteral("Baza danych: -"));
+
+  QString shown;
+  TAppModal::SetResponder([&shown](QDialog& ADialog) {
+    shown = ReadMessage(ADialog).Options.Message;
+    return static_cast<int>(mrOk);
+  });
+  EXPECT_FALSE(form->CanOpenStock(QStringLiteral("Magazyn")));
+  EXPECT_EQ(shown, QStringLiteral("Wybierz firmę - kartoteka towarów i magazyn dotyczą wybranej firmy."));
+}
+
+} // namespace
