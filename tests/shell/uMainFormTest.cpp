@@ -204,3 +204,29 @@ TEST_F(TMainFormTest, AboutTextAndTheStockGuard) {
 }
 
 } // namespace
+
+namespace {
+
+// Writes the main window to PNG files in light and dark mode when VARENTA_MAIN_PNG names a folder.
+TEST_F(TMainFormTest, DrawnForALook) {
+  const QString folder = qEnvironmentVariable("VARENTA_MAIN_PNG");
+  if (folder.isEmpty()) GTEST_SKIP() << "VARENTA_MAIN_PNG not set";
+  for (const bool dark : {false, true}) {
+    TAppTheme::SetMode(dark ? tmDark : tmLight, false);
+    auto form = NewForm();
+    TVarentaSession session;
+    session.User = Administrator();
+    session.Company = Firm(QStringLiteral("5260250274"), QString());
+    session.ConnectionName = QStringLiteral("Domyślna");
+    session.ConnectionInfo = QStringLiteral("SQLite: Varenta.db");
+    form->Initialize(session);
+    form->resize(1280, 760);
+    form->show();
+    QCoreApplication::processEvents();
+    form->Ribbon()->Relayout();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->grab().save(folder + (dark ? QStringLiteral("/main-dark.png") : QStringLiteral("/main-light.png"))));
+  }
+}
+
+} // namespace
