@@ -117,6 +117,7 @@ bool TVarentaApp::PrepareDatabase(TVarentaSession& ASession, bool& AAdminCreated
                     provider);
     return false;
   }
+  RegisterMigrations();
   if (!TDbMigrator::Global().Migrate(connection, AError)) return false;
   SetLogConnection(&connection);
   SetLogToDatabase(true);
