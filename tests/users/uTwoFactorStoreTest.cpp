@@ -209,7 +209,9 @@ TEST_F(TwoFactorStore, TrustedComputers) {
 
   EXPECT_TRUE(Store->IsTrusted(Jan, QStringLiteral(" ") + selector, secret + QStringLiteral(" ")));
   EXPECT_FALSE(Store->IsTrusted(Ewa, selector, secret));        // another user's row
-  EXPECT_FALSE(Store->IsTrusted(Jan, selector, secret.left(63) + QStringLiteral("0")));
+  // The last character changed to another one.
+  const QString wrong = secret.left(63) + (secret.endsWith(QLatin1Char('0')) ? QStringLiteral("1") : QStringLiteral("0"));
+  EXPECT_FALSE(Store->IsTrusted(Jan, selector, wrong));
   EXPECT_FALSE(Store->IsTrusted(Jan, selector, QString()));
   EXPECT_FALSE(Store->IsTrusted(0, selector, secret));
   // The stored hash is compared ignoring letter case.
