@@ -6,6 +6,7 @@
 #include "shell/uAppStartup.h"
 #include "shell/uVarentaApp.h"
 #include "stock_ui/uStockWindows.h"
+#include "stock_ui/uStockWindowsRegister.h"
 #include "ui/uAppDialog.h"
 #include "ui/uAppExitGuard.h"
 #include "ui/uAppFormHeader.h"
@@ -58,6 +59,7 @@ TfrmVarentaMain::TfrmVarentaMain(QWidget* AParent) : QMainWindow(AParent) {
 
   FStock = new TStockWindows(this);
   FStock->SetConnected([this] { return TVarentaApp::IsConnected(FSession); });
+  RegisterStockWindows(*FStock);
 
   BuildRibbon();
   BuildStatusBar();
