@@ -1,1 +1,309 @@
 #include "stock_ui/uProductPickForm.h"
+
+#include "common/uException.h"
+#include "common/uFormat.h"
+#include "stock/uProductAmounts.h"
+#include "stock/uProductRepository.h"
+#include "ui/uAppComboBox.h"
+#include "ui/uAppFont.h"
+#include "ui/uAppScale.h"
+#include "ui/uAppSetup.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString KPickTitle = QString::fromUtf8("Wybór z kartoteki");
+
+// The repository is checked before the window is built.
+const QString& RequireRepository(const TProductRepository* ARepository, const QString& ATitle) {
+  if (!ARepository) throw EArgumentNilException(QStringLiteral("Okno wyboru wymaga repozytorium kartoteki."));
+  return ATitle;
+}
+
+// The item's text the search looks in: code, name, group, GTIN, PKWiU and the GTINs of its units.
+QString SearchTextOf(const TProduct& AProduct) {
+  QString text = AProduct.Code + u' ' + AProduct.Name + u' ' + AProduct.Group + u' ' + AProduct.Gtin + u' ' +
+                 AProduct.Pkwiu;
+  for (const TProductUnit& unit : AProduct.Units) text += u' ' + unit.Gtin;
+  return FoldText(NormalizeSpaces(text));
+}
+
+bool IsEnterKey(int AKey) { return AKey == Qt::Key_Return || AKey == Qt::Key_Enter; }
+
+}  // namespace
+
+TfrmProductPick::TfrmProductPick(QWidget* AOwner, TProductRepository* ARepository, const TCompany& ACompany,
+                                 const TProductFilter& AFilter, bool AShowStock, const QList<int32_t>& AExclude,
+                                 const TProductMatchFunc& AMatch)
+    : TAppCodeForm(AOwner, RequireRepository(ARepository, KPickTitle), CompanyLine(ACompany)),
+      FRepository(ARepository),
+      FCompanyId(ACompany.Id),
+      FCompanyLine(CompanyLine(ACompany)),
+      FShowStock(AShowStock) {
+  setObjectName(QStringLiteral("frmProductPick"));
+  BuildBody(AShowStock);
+  BuildFooter();
+  LoadItems(AFilter, AExclude, AMatch);
+  SetStatus(QString(), false);
+  resize(TAppFont::Px(this, 980), TAppFont::Px(this, 560));
+  TAppScale::ScaleForm(this);
+}
+
+TfrmProductPick::~TfrmProductPick() = default;
+
+void TfrmProductPick::BuildBody(bool AShowStock) {
+  TAppLayoutGroup* top = AddPanel(Body(), ldHorizontal);
+  top->setObjectName(QStringLiteral("pnlSearch"));
+  edtSearch = AddText(top, QStringLiteral("Szukaj:"), 100, 320);
+  edtSearch->setObjectName(QStringLiteral("edtSearch"));
+  edtSearch->setToolTip(QString::fromUtf8("Fragment kodu, nazwy, grupy, GTIN albo PKWiU (bez polskich znaków i "
+                                          "wielkości liter); kod z czytnika i Enter - wybór pozycji"));
+  edtSearch->installEventFilter(this);
+  connect(edtSearch, &QLineEdit::textChanged, this, [this] { FillList(); });
+  cbUnit = AddCombo(top, QStringLiteral("Jednostka:"), {}, 120);
+  cbUnit->setObjectName(QStringLiteral("cbUnit"));
+  SetControlVisible(cbUnit, false);
+
+  grdItems = AddGrid(Body(), tvItems, 320);
+  grdItems->setObjectName(QStringLiteral("grdItems"));
+  tvItems->setObjectName(QStringLiteral("tvItems"));
+  AddGridColumn(tvItems, QStringLiteral("Id"), gvInteger, 0, true);
+  AddGridColumn(tvItems, QStringLiteral("Kod"), gvString, 110);
+  AddGridColumn(tvItems, QStringLiteral("Nazwa"), gvString, 260);
+  AddGridColumn(tvItems, QStringLiteral("Rodzaj"), gvString, 70);
+  AddGridColumn(tvItems, QStringLiteral("Grupa"), gvString, 110);
+  AddGridColumn(tvItems, QStringLiteral("J.m."), gvString, 50);
+  AddGridColumn(tvItems, QStringLiteral("VAT"), gvString, 50);
+  SetGridColumnFormat(AddGridColumn(tvItems, QStringLiteral("Cena netto"), gvCurrency, 90), QStringLiteral(",0.00"));
+  SetGridColumnFormat(AddGridColumn(tvItems, QStringLiteral("Cena brutto"), gvCurrency, 90), QStringLiteral(",0.00"));
+  SetGridColumnFormat(AddGridColumn(tvItems, QStringLiteral("Stan / dostępne"), gvCurrency, 90, !AShowStock),
+                      QStringLiteral(",0.####"));
+  connect(tvItems->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateChoice(); });
+  tvItems->OnKeyDown = [this](TAppGridView*, int AKey, Qt::KeyboardModifiers) {
+    if (!IsEnterKey(AKey)) return false;
+    Choose();
+    return true;
+  };
+  tvItems->OnCellDblClick = [this](TAppGridView*, const TAppGridCellHit& AHit, Qt::MouseButton, Qt::KeyboardModifiers) {
+    if (AHit.Kind != rkData || AHit.Record < 0) return false;
+    Choose();
+    return true;
+  };
+
+  lblInfo = AddLabel(Body(), QString(), true);
+  lblInfo->setObjectName(QStringLiteral("lblInfo"));
+}
+
+void TfrmProductPick::BuildFooter() {
+  btnChoose = AddFooterButton(QStringLiteral("Wybierz"), aiOk, [this] { Choose(); }, mrNone);
+  btnChoose->setObjectName(QStringLiteral("btnChoose"));
+  btnChoose->setDefault(true);
+  btnCancel = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, nullptr, mrCancel);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Running
+
+bool TfrmProductPick::Execute(TProductRepository* ARepository, const TCompany& ACompany, const TProductFilter& AFilter,
+                              TProduct& AProduct, bool AShowStock, const QList<int32_t>& AExclude,
+                              const TProductMatchFunc& AMatch, const QString& ATitle) {
+  AProduct = TProduct();
+  TAppSetup::Initialize();
+  TfrmProductPick form(nullptr, ARepository, ACompany, AFilter, AShowStock, AExclude, AMatch);
+  if (!ATitle.isEmpty()) form.SetTitle(ATitle, form.FCompanyLine);
+  if (TAppModal::Execute(form) != mrOk || form.Selected().Id == 0) return false;
+  AProduct = form.Selected();
+  return true;
+}
+
+bool TfrmProductPick::ExecuteUnit(TProductRepository* ARepository, const TCompany& ACompany,
+                                  const TProductFilter& AFilter, TProduct& AProduct, QString& AUnitName,
+                                  bool AShowStock, const QString& ATitle) {
+  AProduct = TProduct();
+  AUnitName.clear();
+  TAppSetup::Initialize();
+  TfrmProductPick form(nullptr, ARepository, ACompany, AFilter, AShowStock);
+  if (!ATitle.isEmpty()) form.SetTitle(ATitle, form.FCompanyLine);
+  form.SetAllowUnits(true);
+  if (TAppModal::Execute(form) != mrOk || form.Selected().Id == 0) return false;
+  AProduct = form.Selected();
+  AUnitName = form.SelectedUnit();
+  return true;
+}
+
+void TfrmProductPick::done(int AResult) {
+  // Esc and the close box reject: the window's own result for it.
+  TAppCodeForm::done(AResult == QDialog::Rejected ? mrCancel : AResult);
+}
+
+QWidget* TfrmProductPick::InitialControl() { return edtSearch; }
+
+bool TfrmProductPick::eventFilter(QObject* AObject, QEvent* AEvent) {
+  if (AObject == edtSearch && AEvent->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(AEvent);
+    if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
+      if (!FShown.isEmpty()) tvItems->setFocus();
+      return true;
+    }
+    if (IsEnterKey(key->key())) {
+      SearchEntered();
+      return true;
+    }
+  }
+  return TAppCodeForm::eventFilter(AObject, AEvent);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// List
+
+void TfrmProductPick::LoadItems(const TProductFilter& AFilter, const QList<int32_t>& AExclude,
+                                const TProductMatchFunc& AMatch) {
+  for (const TProduct& product : FRepository->GetProducts(FCompanyId, AFilter)) {
+    if (AExclude.contains(product.Id) || (AMatch && !AMatch(product))) continue;
+    FAll.append(product);
+    FSearchTexts.append(SearchTextOf(product));
+  }
+  FillList();
+}
+
+void TfrmProductPick::SetSearchText(const QString& AText) {
+  if (edtSearch->text() == AText)
+    FillList();
+  else
+    edtSearch->setText(AText);  // refills through textChanged
+}
+
+void TfrmProductPick::FillList() {
+  const qint64 remembered = FocusedGridKey(tvItems, colId);
+  const QString key = FoldText(NormalizeSpaces(edtSearch->text()));
+  FShown.clear();
+  if (key.isEmpty()) {
+    FShown = FAll;
+  } else {
+    for (qsizetype i = 0; i < FAll.size(); ++i)
+      if (FSearchTexts[i].contains(key)) FShown.append(FAll[i]);
+  }
+
+  tvItems->BeginUpdate();
+  SetGridRowCount(tvItems, static_cast<int>(FShown.size()));
+  for (int row = 0; row < FShown.size(); ++row) {
+    const TProduct& item = FShown[row];
+    SetGridValue(tvItems, row, colId, item.Id);
+    SetGridValue(tvItems, row, colCode, item.Code);
+    SetGridValue(tvItems, row, colName, item.Name);
+    SetGridValue(tvItems, row, colKind, ProductKindText(item.Kind));
+    SetGridValue(tvItems, row, colGroup, item.Group);
+    SetGridValue(tvItems, row, colUnit, item.UnitName);
+    SetGridValue(tvItems, row, colVat, VatRateText(item.VatRate));
+    SetGridValue(tvItems, row, colNetPrice, QVariant::fromValue(item.NetPrice));
+    SetGridValue(tvItems, row, colGrossPrice, QVariant::fromValue(item.GrossPrice));
+    SetGridValue(tvItems, row, colStock, item.Kind == pkService ? QVariant() : QVariant::fromValue(item.Available));
+  }
+  tvItems->EndUpdate();
+  if (!(remembered > 0 && SelectProduct(static_cast<int32_t>(remembered))) && !FShown.isEmpty())
+    tvItems->FocusRecord(0);
+
+  lblInfo->SetText(FAll.isEmpty()
+                       ? QString::fromUtf8("Kartoteka nie ma pasujących aktywnych pozycji - dodaj je w kartotece "
+                                           "towarów i usług.")
+                       : Format(QString::fromUtf8("Pozycji: %d z %d. Enter albo dwuklik - wybór."),
+                                static_cast<int>(FShown.size()), static_cast<int>(FAll.size())));
+  UpdateChoice();
+}
+
+QString TfrmProductPick::InfoText() const { return lblInfo->text(); }
+
+int TfrmProductPick::SelectedIndex() const {
+  const qint64 id = FocusedGridKey(tvItems, colId);
+  if (id <= 0) return -1;
+  return IndexOfProduct(FShown, static_cast<int32_t>(id));
+}
+
+bool TfrmProductPick::SelectProduct(int32_t AId) {
+  if (AId <= 0 || IndexOfProduct(FShown, AId) < 0 || !LocateGridKey(tvItems, AId, colId)) return false;
+  UpdateChoice();
+  return true;
+}
+
+void TfrmProductPick::SetAllowUnits(bool AAllow) {
+  FAllowUnits = AAllow;
+  UpdateChoice();
+}
+
+void TfrmProductPick::UpdateChoice() {
+  const int index = SelectedIndex();
+  SetControlEnabled(btnChoose, index >= 0);
+  const bool units = FAllowUnits && index >= 0 && !FShown[index].Units.isEmpty();
+  if (units) {
+    const TProduct& item = FShown[index];
+    const QStringList names = ProductUnitNames(item);
+    cbUnit->blockSignals(true);
+    cbUnit->clear();
+    cbUnit->addItems(names);
+    int selected = 0;
+    if (item.Id == FScannedId) selected = std::max(0, static_cast<int>(names.indexOf(FScannedUnit)));
+    cbUnit->setCurrentIndex(selected);
+    cbUnit->blockSignals(false);
+  }
+  SetControlVisible(cbUnit, units);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Choosing
+
+bool TfrmProductPick::Choose() {
+  const int index = SelectedIndex();
+  if (index < 0) {
+    SetStatus(QString::fromUtf8("Zaznacz pozycję na liście."), true);
+    return false;
+  }
+  TProduct item;
+  if (!FRepository->FindProduct(FShown[index].Id, item)) {
+    FSelected = TProduct();
+    SetStatus(QString::fromUtf8("Pozycja została usunięta z kartoteki."), true);
+    return false;
+  }
+  FSelected = item;
+  const QString unitText = cbUnit->currentText();
+  FSelectedUnit = FAllowUnits && !item.Units.isEmpty() && !unitText.isEmpty() ? ProductUnitName(item, unitText)
+                                                                                : item.UnitName;
+  done(mrOk);
+  return true;
+}
+
+bool TfrmProductPick::ScanCode(const QString& ACode) {
+  TProduct found;
+  QString unitName;
+  if (!FRepository->FindByBarcode(FCompanyId, ACode, found, unitName) || IndexOfProduct(FAll, found.Id) < 0)
+    return false;
+  return ChooseScanned(found.Id, unitName);
+}
+
+bool TfrmProductPick::ChooseScanned(int32_t AId, const QString& AUnitName) {
+  FScannedId = AId;
+  FScannedUnit = AUnitName;
+  if (IndexOfProduct(FShown, AId) < 0) edtSearch->clear();
+  if (!SelectProduct(AId)) return false;
+  return Choose();
+}
+
+void TfrmProductPick::SearchEntered() {
+  const QString code = edtSearch->text().trimmed();
+  TProduct found;
+  QString unitName;
+  if (FRepository->FindByBarcode(FCompanyId, code, found, unitName)) {
+    if (IndexOfProduct(FAll, found.Id) >= 0) {
+      if (ChooseScanned(found.Id, unitName)) return;
+    } else {
+      // A code of an item this window does not offer chooses nothing: the focused row is another item.
+      SetStatus(Format(QString::fromUtf8("Pozycji o kodzie %s nie można wybrać w tym oknie."), code), true);
+      return;
+    }
+  }
+  Choose();
+}
