@@ -6,6 +6,7 @@
 #include "stock/uProductRepository.h"
 #include "ui/uAppComboBox.h"
 #include "ui/uAppFont.h"
+#include "ui/uAppGridGrouping.h"
 #include "ui/uAppScale.h"
 #include "ui/uAppSetup.h"
 
@@ -78,10 +79,15 @@ void TfrmProductPick::BuildBody(bool AShowStock) {
   AddGridColumn(tvItems, QStringLiteral("Grupa"), gvString, 110);
   AddGridColumn(tvItems, QStringLiteral("J.m."), gvString, 50);
   AddGridColumn(tvItems, QStringLiteral("VAT"), gvString, 50);
-  SetGridColumnFormat(AddGridColumn(tvItems, QStringLiteral("Cena netto"), gvCurrency, 90), QStringLiteral(",0.00"));
-  SetGridColumnFormat(AddGridColumn(tvItems, QStringLiteral("Cena brutto"), gvCurrency, 90), QStringLiteral(",0.00"));
-  SetGridColumnFormat(AddGridColumn(tvItems, QStringLiteral("Stan / dostępne"), gvCurrency, 90, !AShowStock),
-                      QStringLiteral(",0.####"));
+  // Prices and stock of different items are not summed.
+  const auto amountColumn = [this](const QString& ACaption, const QString& AFormat, bool AHidden) {
+    TAppGridColumn* column = AddGridColumn(tvItems, ACaption, gvCurrency, 90, AHidden);
+    SetGridColumnFormat(column, AFormat);
+    TAppGridGrouping::ExcludeFromSummary(column);
+  };
+  amountColumn(QStringLiteral("Cena netto"), QStringLiteral(",0.00"), false);
+  amountColumn(QStringLiteral("Cena brutto"), QStringLiteral(",0.00"), false);
+  amountColumn(QString::fromUtf8("Stan / dostępne"), QStringLiteral(",0.####"), !AShowStock);
   connect(tvItems->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateChoice(); });
   tvItems->OnKeyDown = [this](TAppGridView*, int AKey, Qt::KeyboardModifiers) {
     if (!IsEnterKey(AKey)) return false;
