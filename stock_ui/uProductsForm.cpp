@@ -1,1 +1,410 @@
 #include "stock_ui/uProductsForm.h"
+
+#include "common/uException.h"
+#include "common/uFormat.h"
+#include "stock/uProductRepository.h"
+#include "stock/uStockOrderRepository.h"
+#include "stock_ui/uProductForm.h"
+#include "stock_ui/uStockWindows.h"
+#include "ui/uAppComboBox.h"
+#include "ui/uAppDialog.h"
+#include "ui/uAppFont.h"
+#include "ui/uAppGridGrouping.h"
+#include "ui/uAppScale.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace {
+
+// The modal result of a "Zamknij" button, which a docked window hides.
+constexpr int mrClose = 8;
+
+const QString KGoodsTitle = QStringLiteral("Kartoteka towarów");
+const QString KServicesTitle = QStringLiteral("Kartoteka usług");
+
+QVariant MoneyCell(Currency AValue) { return QVariant::fromValue(AValue); }
+// Empty unless above zero.
+QVariant PositiveCell(Currency AValue) { return AValue.Sign() > 0 ? QVariant::fromValue(AValue) : QVariant(); }
+
+}  // namespace
+
+TfrmProducts::TfrmProducts(QWidget* AOwner, TProductRepository* ARepository, const TCompany& ACompany,
+                           const TProductAccess& AAccess, TProductCatalogMode AMode, const QDate& AToday)
+    : TAppCodeForm(AOwner, AMode == pcmGoods ? KGoodsTitle : KServicesTitle, CompanyLine(ACompany)),
+      FRepository(ARepository), FCompany(ACompany), FAccess(AAccess), FMode(AMode),
+      FToday(AToday.isValid() ? AToday : QDate::currentDate()),
+      FShowStock(AMode == pcmGoods && CanViewStock(AAccess)), FShowOrders(FShowStock) {
+  if (!FRepository) throw EArgumentNilException(QStringLiteral("Okno kartoteki wymaga repozytorium kartoteki."));
+  setObjectName(QStringLiteral("frmProducts"));
+  BuildButtons();
+  BuildFilters();
+  BuildGrid();
+  AddFooterButton(QStringLiteral("Zamknij"), aiExit, nullptr, mrClose)->setObjectName(QStringLiteral("btnClose"));
+
+  FEditor = [this](TProduct& AProduct) { return TfrmProduct::Execute(FRepository, FCompany, AProduct, FAccess); };
+  FConfirm = [this](const QString& AQuestion) {
+    return TAppDialog::Confirm(AQuestion, FMode == pcmGoods ? KGoodsTitle : KServicesTitle, false,
+                               QStringLiteral("Usuń"));
+  };
+  SetStatus(QString(), false);
+  resize(TAppFont::Px(this, 1180), TAppFont::Px(this, 600));
+  TAppScale::ScaleForm(this);
+  LoadProducts(0);
+}
+
+TfrmProducts::~TfrmProducts() = default;
+
+QWidget* TfrmProducts::CreateGoods(TStockWindows& AWindows) {
+  return new TfrmProducts(nullptr, AWindows.Products(), AWindows.Company(), AWindows.Access(), pcmGoods);
+}
+
+QWidget* TfrmProducts::CreateServices(TStockWindows& AWindows) {
+  return new TfrmProducts(nullptr, AWindows.Products(), AWindows.Company(), AWindows.Access(), pcmServices);
+}
+
+QSize TfrmProducts::sizeHint() const { return QSize(TAppFont::Px(this, 1180), TAppFont::Px(this, 600)); }
+
+void TfrmProducts::BuildButtons() {
+  TAppLayoutGroup* row = AddPanel(Body(), ldHorizontal);
+  row->setObjectName(QStringLiteral("grpButtons"));
+  row->SetWrapItems(true);
+  FAddButton = AddButton(row, FMode == pcmGoods ? QStringLiteral("Dodaj towar") : QStringLiteral("Dodaj usługę"), aiAdd,
+                         [this] { AddProduct(); }, 0);
+  FAddButton->setObjectName(QStringLiteral("btnAdd"));
+  FAddSetButton = AddButton(row, QStringLiteral("Dodaj zestaw"), aiProduct, [this] { AddSet(); }, 0);
+  FAddSetButton->setObjectName(QStringLiteral("btnAddSet"));
+  FEditButton = AddButton(row, QStringLiteral("Edytuj"), aiEdit, [this] { EditProduct(); }, 0);
+  FEditButton->setObjectName(QStringLiteral("btnEdit"));
+  FDeleteButton = AddButton(row, QStringLiteral("Usuń"), aiDelete, [this] { DeleteProduct(); }, 0);
+  FDeleteButton->setObjectName(QStringLiteral("btnDelete"));
+  FAssembleButton = AddButton(row, QStringLiteral("Kompletuj..."), aiAssembly, [this] { AssembleProduct(); }, 0);
+  FAssembleButton->setObjectName(QStringLiteral("btnAssemble"));
+  FRefreshButton = AddButton(row, QStringLiteral("Odśwież"), aiRefresh, [this] { LoadProducts(0); }, 0);
+  FRefreshButton->setObjectName(QStringLiteral("btnRefresh"));
+  SetControlVisible(FAddSetButton, FMode == pcmGoods);
+  SetControlVisible(FAssembleButton, false);
+}
+
+void TfrmProducts::BuildFilters() {
+  TAppLayoutGroup* row = AddPanel(Body(), ldHorizontal);
+  row->setObjectName(QStringLiteral("grpFilters"));
+  row->SetWrapItems(true);
+  FSearch = AddText(row, QStringLiteral("Szukaj:"), 100, 260);
+  FSearch->setObjectName(QStringLiteral("edSearch"));
+  FSearch->setToolTip(
+      QStringLiteral("Fragment kodu, nazwy, grupy, GTIN albo PKWiU (bez polskich znaków i wielkości liter)"));
+  FSearch->setClearButtonEnabled(true);
+  FFilter = AddCombo(row, QStringLiteral("Pokaż:"),
+                     {QStringLiteral("Towary i zestawy"), QStringLiteral("Tylko towary"), QStringLiteral("Tylko zestawy"),
+                      QStringLiteral("Towary z recepturą (kompletacja)"), QStringLiteral("Poniżej stanu minimalnego")},
+                     250);
+  FFilter->setObjectName(QStringLiteral("cbFilter"));
+  FFilter->setCurrentIndex(plfAll);
+  FInactive = AddCheck(row, QStringLiteral("Pokaż nieaktywne"));
+  FInactive->setObjectName(QStringLiteral("chkInactive"));
+  for (TAppLayoutItem* item : row->Items()) item->SetAlignVert(avCenter);
+  SetControlVisible(FFilter, FMode == pcmGoods);
+  // The search works on the items read at the last load: a keystroke filters without reading again.
+  connect(FSearch, &QLineEdit::textChanged, this, [this] { ShowProducts(FocusedId()); });
+  connect(FFilter, &QComboBox::currentIndexChanged, this, [this] { LoadProducts(0); });
+  connect(FInactive, &QCheckBox::toggled, this, [this] { LoadProducts(0); });
+}
+
+void TfrmProducts::BuildGrid() {
+  FGrid = AddGrid(Body(), FView, 380);
+  FGrid->setObjectName(QStringLiteral("grdProducts"));
+  FView->setObjectName(QStringLiteral("tvProducts"));
+  TAppLayoutItem::Of(FGrid)->SetAlignVert(avClient);
+  const bool services = FMode == pcmServices;
+  struct TColumn {
+    const char* Caption;
+    TAppGridValueType Type;
+    const char* Format;
+    int Width;
+    bool Hidden;
+  };
+  const TColumn columns[] = {
+      {"Id", gvInteger, nullptr, 0, true},
+      {"Kod", gvString, nullptr, 110, false},
+      {"Nazwa", gvString, nullptr, 240, false},
+      {"Rodzaj", gvString, nullptr, 70, services},
+      {"Grupa", gvString, nullptr, 110, false},
+      {"J.m.", gvString, nullptr, 50, false},
+      {"VAT", gvString, nullptr, 50, false},
+      {"Cena netto", gvCurrency, ",0.00", 90, false},
+      {"Cena brutto", gvCurrency, ",0.00", 90, false},
+      {"Cena zakupu", gvCurrency, ",0.00##", 90, services},
+      {"Stan", gvCurrency, ",0.####", 80, !FShowStock},
+      {"Dostępne", gvCurrency, ",0.####", 80, !FShowStock},
+      {"Zarezerwowane", gvCurrency, ",0.####", 95, !FShowStock},
+      {"Zamówione", gvCurrency, ",0.####", 95, !FShowStock},
+      {"Wartość stanu", gvCurrency, ",0.00", 100, !FShowStock},
+      {"Stan min.", gvCurrency, ",0.####", 80, !FShowStock},
+      {"Składniki", gvInteger, nullptr, 70, services},
+      {"GTIN", gvString, nullptr, 110, services},
+      {"PKWiU", gvString, nullptr, 90, false},
+      {"GTU", gvString, nullptr, 60, false},
+      {"Aktywna", gvString, nullptr, 60, false},
+  };
+  for (const TColumn& column : columns) {
+    TAppGridColumn* made = AddGridColumn(FView, QString::fromUtf8(column.Caption), column.Type, column.Width, column.Hidden);
+    if (column.Format) SetGridColumnFormat(made, QString::fromLatin1(column.Format));
+    // A column hidden by mode or right is not offered to be shown either.
+    if (column.Hidden) made->SetVisibleForCustomization(false);
+  }
+  // Sums that would add sets to goods, or minimum levels and component counts, mean nothing.
+  for (const int position : {colAvailable, colMinStock, colComponents})
+    TAppGridGrouping::ExcludeFromSummary(FView->ColumnAtPosition(position));
+  FView->OnCellDblClick = [this](TAppGridView*, const TAppGridCellHit& AHit, Qt::MouseButton AButton,
+                                 Qt::KeyboardModifiers) {
+    if (AButton != Qt::LeftButton || AHit.Kind != rkData || AHit.Record < 0) return false;
+    EditProduct();
+    return true;
+  };
+  FView->OnKeyDown = [this](TAppGridView*, int AKey, Qt::KeyboardModifiers AModifiers) {
+    if ((AKey != Qt::Key_Return && AKey != Qt::Key_Enter) ||
+        (AModifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+      return false;
+    EditProduct();
+    return true;
+  };
+  connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateButtons(); });
+
+  FSummary = AddSummaryLabel(Body());
+  FSummary->setObjectName(QStringLiteral("lblSummary"));
+}
+
+void TfrmProducts::SetAssembly(TProductAssemblyFunc AAssembly) {
+  FAssembly = std::move(AAssembly);
+  UpdateButtons();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// List
+
+QString TfrmProducts::KindCaption(TProductKind AKind) { return ProductKindText(AKind).toLower(); }
+
+TProductListFilter TfrmProducts::ListFilter() const {
+  const int index = FFilter->currentIndex();
+  return index >= plfAll && index <= plfBelowMinimum ? static_cast<TProductListFilter>(index) : plfAll;
+}
+
+bool TfrmProducts::PassesListFilter(const TProduct& AProduct) const {
+  if (FMode == pcmServices) return AProduct.Kind == pkService;
+  switch (ListFilter()) {
+  case plfAll:
+    return AProduct.Kind == pkGoods || AProduct.Kind == pkSet;
+  case plfGoods:
+    return AProduct.Kind == pkGoods;
+  case plfSets:
+    return AProduct.Kind == pkSet;
+  case plfAssembled:
+    return HasRecipe(AProduct);
+  case plfBelowMinimum:
+    return IsBelowMinStock(AProduct);
+  }
+  return false;
+}
+
+void TfrmProducts::LoadProducts(int32_t ASelectId) {
+  const int32_t select = ASelectId != 0 ? ASelectId : FocusedId();
+  const TProductKinds kinds = FMode == pcmGoods ? TProductKinds{pkGoods, pkSet} : TProductKinds{pkService};
+  FAll = FRepository->GetProducts(FCompany.Id, MakeProductFilter(kinds, FInactive->isChecked()));
+  FReserved.clear();
+  FOrdered.clear();
+  if (FShowOrders) {
+    TStockOrderRepository orders(FRepository);
+    for (const TStockOrderQuantity& quantity : orders.Quantities(FCompany.Id, 0)) {
+      FReserved.insert(quantity.ProductId, quantity.Reserved);
+      FOrdered.insert(quantity.ProductId, quantity.Ordered);
+    }
+  }
+  ShowProducts(select);
+}
+
+void TfrmProducts::ShowProducts(int32_t ASelectId) {
+  FItems.clear();
+  for (const TProduct& product : FilterProducts(FAll, FSearch->text()))
+    if (PassesListFilter(product)) FItems.append(product);
+
+  FShownValue = Currency();
+  FShownBelowMinimum = 0;
+  FView->BeginUpdate();
+  SetGridRowCount(FView, static_cast<int>(FItems.size()));
+  for (int row = 0; row < FItems.size(); ++row) {
+    const TProduct& product = FItems[row];
+    const bool goods = product.Kind == pkGoods;
+    FView->SetValue(row, colId, product.Id);
+    FView->SetValue(row, colCode, product.Code);
+    FView->SetValue(row, colName, product.Name);
+    FView->SetValue(row, colKind, ProductKindText(product.Kind));
+    FView->SetValue(row, colGroup, product.Group);
+    FView->SetValue(row, colUnit, product.UnitName);
+    FView->SetValue(row, colVat, VatRateText(product.VatRate));
+    FView->SetValue(row, colNetPrice, MoneyCell(product.NetPrice));
+    FView->SetValue(row, colGrossPrice, MoneyCell(product.GrossPrice));
+    FView->SetValue(row, colPurchasePrice, goods ? MoneyCell(product.PurchasePrice) : QVariant());
+    if (FShowStock) {
+      const Currency reserved = FReserved.value(product.Id);
+      FView->SetValue(row, colStock, goods ? MoneyCell(product.Stock) : QVariant());
+      FView->SetValue(row, colAvailable, MoneyCell(product.Available - reserved));
+      FView->SetValue(row, colReserved, PositiveCell(reserved));
+      FView->SetValue(row, colOrdered, PositiveCell(FOrdered.value(product.Id)));
+      FView->SetValue(row, colStockValue, goods ? MoneyCell(ProductStockValue(product)) : QVariant());
+      FView->SetValue(row, colMinStock, PositiveCell(product.MinStock));
+      if (goods) FShownValue = AddAmounts(FShownValue, ProductStockValue(product));
+    }
+    FView->SetValue(row, colComponents, product.ComponentCount > 0 ? QVariant(product.ComponentCount) : QVariant());
+    FView->SetValue(row, colGtin, product.Gtin);
+    FView->SetValue(row, colPkwiu, product.Pkwiu);
+    FView->SetValue(row, colGtu, product.Gtu);
+    FView->SetValue(row, colActive, product.Active ? QStringLiteral("tak") : QStringLiteral("nie"));
+    if (IsBelowMinStock(product)) ++FShownBelowMinimum;
+  }
+  FView->EndUpdate();
+  if (!FItems.isEmpty() && !SelectProduct(ASelectId)) FView->FocusRecord(0);
+
+  QString summary;
+  if (FAll.isEmpty())
+    summary = FMode == pcmServices
+                  ? QStringLiteral("Kartoteka usług jest pusta - dodaj usługi, które sprzedajesz (nazwa, jednostka, cena i "
+                                   "stawka VAT trafią na fakturę).")
+                  : QStringLiteral("Kartoteka towarów jest pusta - dodaj towary i zestawy (zestaw sprzedaje się jako "
+                                   "całość, a ze stanu schodzą jego składniki).");
+  else if (FShowStock)
+    summary = Format(QStringLiteral("Pozycji: %d z %d. Wartość stanu (ceny zakupu): %s. Poniżej stanu minimalnego: %d."),
+                     FItems.size(), FAll.size(), MoneyText(FShownValue), FShownBelowMinimum);
+  else
+    summary = Format(QStringLiteral("Pozycji: %d z %d."), FItems.size(), FAll.size());
+  FSummary->SetText(summary);
+  FSummary->setToolTip(summary);
+  UpdateButtons();
+}
+
+QString TfrmProducts::SummaryText() const { return FSummary->text(); }
+
+void TfrmProducts::SetSearchText(const QString& AText) {
+  {
+    const QSignalBlocker blocker(FSearch);
+    FSearch->setText(AText);
+  }
+  LoadProducts(0);
+}
+
+void TfrmProducts::SetFilter(TProductListFilter AFilter, bool AIncludeInactive) {
+  {
+    const QSignalBlocker filterBlocker(FFilter);
+    const QSignalBlocker inactiveBlocker(FInactive);
+    FFilter->setCurrentIndex(AFilter);
+    FInactive->setChecked(AIncludeInactive);
+  }
+  LoadProducts(0);
+}
+
+int TfrmProducts::SelectedIndex() const {
+  const int record = FView->FocusedRecordIndex();
+  return record >= 0 && record < FItems.size() ? record : -1;
+}
+
+int32_t TfrmProducts::FocusedId() const {
+  const int index = SelectedIndex();
+  return index >= 0 ? FItems[index].Id : 0;
+}
+
+bool TfrmProducts::SelectProduct(int32_t AId) {
+  const bool found = AId > 0 && IndexOfProduct(FItems, AId) >= 0 && LocateGridKey(FView, AId, colId);
+  UpdateButtons();
+  return found;
+}
+
+void TfrmProducts::UpdateButtons() {
+  const int index = SelectedIndex();
+  const bool focused = index >= 0;
+  SetControlEnabled(FAddButton, CanAddProducts(FAccess));
+  SetControlEnabled(FAddSetButton, CanAddProducts(FAccess));
+  SetControlEnabled(FEditButton, focused);
+  SetControlEnabled(FDeleteButton, focused && CanDeleteProducts(FAccess));
+  SetControlVisible(FAssembleButton, FShowStock && static_cast<bool>(FAssembly));
+  SetControlEnabled(FAssembleButton, focused && CanAddStock(FAccess) && HasRecipe(FItems[index]));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Commands
+
+bool TfrmProducts::AddProduct() { return AddItem(FMode == pcmGoods ? pkGoods : pkService); }
+
+bool TfrmProducts::AddSet() { return FMode == pcmGoods && AddItem(pkSet); }
+
+bool TfrmProducts::AddItem(TProductKind AKind) {
+  if (!CanAddProducts(FAccess)) return false;
+  TProduct product;
+  InitProduct(product, FCompany.Id, AKind);
+  product.Code = FRepository->NextCode(FCompany.Id, AKind);
+  if (!FEditor || !FEditor(product) || product.Id == 0) return false;
+  if (FMode == pcmGoods && !PassesListFilter(product)) {
+    const QSignalBlocker blocker(FFilter);
+    FFilter->setCurrentIndex(plfAll);
+  }
+  {
+    const QSignalBlocker blocker(FSearch);
+    FSearch->clear();
+  }
+  LoadProducts(product.Id);
+  SetStatus(Format(QStringLiteral("Dodano: %s (%s)."), ProductCaption(product), KindCaption(product.Kind)), false);
+  return true;
+}
+
+bool TfrmProducts::EditProduct() {
+  const int index = SelectedIndex();
+  if (index < 0) return false;
+  const int32_t id = FItems[index].Id;
+  TProduct product;
+  if (!FRepository->FindProduct(id, product)) {
+    SetStatus(QStringLiteral("Pozycja została usunięta z kartoteki."), true);
+    LoadProducts(0);
+    return false;
+  }
+  // The editor may have stored units or components before it was cancelled: the list is read again.
+  const bool saved = FEditor && FEditor(product);
+  LoadProducts(id);
+  if (saved) SetStatus(Format(QStringLiteral("Zapisano: %s."), ProductCaption(product)), false);
+  return saved;
+}
+
+bool TfrmProducts::DeleteProduct() {
+  const int index = SelectedIndex();
+  if (!CanDeleteProducts(FAccess) || index < 0) return false;
+  const TProduct product = FItems[index];
+  const QString caption = ProductCaption(product);
+  if (!FConfirm ||
+      !FConfirm(Format(QStringLiteral("Usunąć z kartoteki: %s (%s)? Pozycję używaną w dokumentach lub składach oznacza "
+                                      "się jako nieaktywną zamiast usuwać."),
+                       caption, KindCaption(product.Kind))))
+    return false;
+  try {
+    FRepository->DeleteProduct(product.Id);
+  } catch (const EProductError& error) {
+    SetStatus(error.Message(), true);
+    return false;
+  } catch (const ECompanyError& error) {
+    SetStatus(error.Message(), true);
+    return false;
+  }
+  LoadProducts(0);
+  SetStatus(Format(QStringLiteral("Usunięto: %s."), caption), false);
+  return true;
+}
+
+bool TfrmProducts::AssembleProduct() {
+  const int index = SelectedIndex();
+  if (!CanAddStock(FAccess) || index < 0 || !HasRecipe(FItems[index]) || !FAssembly) return false;
+  const int32_t id = FItems[index].Id;
+  TStockDocument document;
+  if (!FAssembly(id, document) || document.Id == 0) return false;
+  LoadProducts(id);
+  SetStatus(Format(QStringLiteral("Zapisano kompletację %s."), StockDocumentNumber(document)), false);
+  return true;
+}
