@@ -70,10 +70,11 @@ public:
   TAppGridView* ListView() const { return tvItems; }
   TAppLabel* InfoLabel() const { return lblInfo; }
 
+  // The control focused when the window is shown.
+  QWidget* InitialControl() override;
   void done(int AResult) override;
 
 protected:
-  QWidget* InitialControl() override;
   bool eventFilter(QObject* AObject, QEvent* AEvent) override;
 
 private:
