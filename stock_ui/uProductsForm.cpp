@@ -25,9 +25,25 @@ constexpr int mrClose = 8;
 const QString KGoodsTitle = QStringLiteral("Kartoteka towarów");
 const QString KServicesTitle = QStringLiteral("Kartoteka usług");
 
-QVariant MoneyCell(Currency AValue) { return QVariant::fromValue(AValue); }
+// What the search text is looked for in, folded as the search text is: code, name, group, GTIN, PKWiU
+// and the GTINs of the alternative units.
+QString SearchTextOf(const TProduct& AProduct) {
+  QString text = AProduct.Code + u' ' + AProduct.Name + u' ' + AProduct.Group + u' ' + AProduct.Gtin + u' ' + AProduct.Pkwiu;
+  for (const TProductUnit& unit : AProduct.Units) text += u' ' + unit.Gtin;
+  return FoldText(NormalizeSpaces(text));
+}
+
+// Cells are written only when they hold something: the rows start empty.
+void SetText(TAppGridView* AView, int ARow, int AColumn, const QString& AText) {
+  if (!AText.isEmpty()) AView->SetValue(ARow, AColumn, AText);
+}
+void SetAmount(TAppGridView* AView, int ARow, int AColumn, Currency AValue) {
+  AView->SetValue(ARow, AColumn, QVariant::fromValue(AValue));
+}
 // Empty unless above zero.
-QVariant PositiveCell(Currency AValue) { return AValue.Sign() > 0 ? QVariant::fromValue(AValue) : QVariant(); }
+void SetPositive(TAppGridView* AView, int ARow, int AColumn, Currency AValue) {
+  if (AValue.Sign() > 0) SetAmount(AView, ARow, AColumn, AValue);
+}
 
 }  // namespace
 
@@ -213,6 +229,9 @@ void TfrmProducts::LoadProducts(int32_t ASelectId) {
   const int32_t select = ASelectId != 0 ? ASelectId : FocusedId();
   const TProductKinds kinds = FMode == pcmGoods ? TProductKinds{pkGoods, pkSet} : TProductKinds{pkService};
   FAll = FRepository->GetProducts(FCompany.Id, MakeProductFilter(kinds, FInactive->isChecked()));
+  FSearchTexts.clear();
+  FSearchTexts.reserve(FAll.size());
+  for (const TProduct& product : FAll) FSearchTexts.append(SearchTextOf(product));
   FReserved.clear();
   FOrdered.clear();
   if (FShowOrders) {
@@ -226,42 +245,48 @@ void TfrmProducts::LoadProducts(int32_t ASelectId) {
 }
 
 void TfrmProducts::ShowProducts(int32_t ASelectId) {
+  // FilterProducts over the texts folded at the load.
+  const QString key = FoldText(NormalizeSpaces(FSearch->text()));
   FItems.clear();
-  for (const TProduct& product : FilterProducts(FAll, FSearch->text()))
-    if (PassesListFilter(product)) FItems.append(product);
+  for (int index = 0; index < FAll.size(); ++index)
+    if ((key.isEmpty() || FSearchTexts[index].contains(key)) && PassesListFilter(FAll[index])) FItems.append(FAll[index]);
 
   FShownValue = Currency();
   FShownBelowMinimum = 0;
   FView->BeginUpdate();
+  SetGridRowCount(FView, 0);
   SetGridRowCount(FView, static_cast<int>(FItems.size()));
   for (int row = 0; row < FItems.size(); ++row) {
     const TProduct& product = FItems[row];
     const bool goods = product.Kind == pkGoods;
     FView->SetValue(row, colId, product.Id);
-    FView->SetValue(row, colCode, product.Code);
-    FView->SetValue(row, colName, product.Name);
-    FView->SetValue(row, colKind, ProductKindText(product.Kind));
-    FView->SetValue(row, colGroup, product.Group);
-    FView->SetValue(row, colUnit, product.UnitName);
-    FView->SetValue(row, colVat, VatRateText(product.VatRate));
-    FView->SetValue(row, colNetPrice, MoneyCell(product.NetPrice));
-    FView->SetValue(row, colGrossPrice, MoneyCell(product.GrossPrice));
-    FView->SetValue(row, colPurchasePrice, goods ? MoneyCell(product.PurchasePrice) : QVariant());
+    SetText(FView, row, colCode, product.Code);
+    SetText(FView, row, colName, product.Name);
+    SetText(FView, row, colKind, ProductKindText(product.Kind));
+    SetText(FView, row, colGroup, product.Group);
+    SetText(FView, row, colUnit, product.UnitName);
+    SetText(FView, row, colVat, VatRateText(product.VatRate));
+    SetAmount(FView, row, colNetPrice, product.NetPrice);
+    SetAmount(FView, row, colGrossPrice, product.GrossPrice);
+    if (goods) SetAmount(FView, row, colPurchasePrice, product.PurchasePrice);
     if (FShowStock) {
       const Currency reserved = FReserved.value(product.Id);
-      FView->SetValue(row, colStock, goods ? MoneyCell(product.Stock) : QVariant());
-      FView->SetValue(row, colAvailable, MoneyCell(product.Available - reserved));
-      FView->SetValue(row, colReserved, PositiveCell(reserved));
-      FView->SetValue(row, colOrdered, PositiveCell(FOrdered.value(product.Id)));
-      FView->SetValue(row, colStockValue, goods ? MoneyCell(ProductStockValue(product)) : QVariant());
-      FView->SetValue(row, colMinStock, PositiveCell(product.MinStock));
-      if (goods) FShownValue = AddAmounts(FShownValue, ProductStockValue(product));
+      if (goods) SetAmount(FView, row, colStock, product.Stock);
+      SetAmount(FView, row, colAvailable, product.Available - reserved);
+      SetPositive(FView, row, colReserved, reserved);
+      SetPositive(FView, row, colOrdered, FOrdered.value(product.Id));
+      if (goods) {
+        const Currency value = ProductStockValue(product);
+        SetAmount(FView, row, colStockValue, value);
+        FShownValue = AddAmounts(FShownValue, value);
+      }
+      SetPositive(FView, row, colMinStock, product.MinStock);
     }
-    FView->SetValue(row, colComponents, product.ComponentCount > 0 ? QVariant(product.ComponentCount) : QVariant());
-    FView->SetValue(row, colGtin, product.Gtin);
-    FView->SetValue(row, colPkwiu, product.Pkwiu);
-    FView->SetValue(row, colGtu, product.Gtu);
-    FView->SetValue(row, colActive, product.Active ? QStringLiteral("tak") : QStringLiteral("nie"));
+    if (product.ComponentCount > 0) FView->SetValue(row, colComponents, product.ComponentCount);
+    SetText(FView, row, colGtin, product.Gtin);
+    SetText(FView, row, colPkwiu, product.Pkwiu);
+    SetText(FView, row, colGtu, product.Gtu);
+    SetText(FView, row, colActive, product.Active ? QStringLiteral("tak") : QStringLiteral("nie"));
     if (IsBelowMinStock(product)) ++FShownBelowMinimum;
   }
   FView->EndUpdate();

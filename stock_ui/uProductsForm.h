@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -117,6 +118,8 @@ private:
   bool FShowStock;
   bool FShowOrders;
   TProducts FAll;
+  // The folded search text of each item of FAll, made at the load.
+  QStringList FSearchTexts;
   TProducts FItems;
   // Per item id: open customer orders' and supplier orders' remaining quantities, as read at the last load.
   QHash<int32_t, Currency> FReserved;
