@@ -1,6 +1,7 @@
 #include "stock_ui/uStockLineBatchForm.h"
 #include "stock_ui/uStockLineForm.h"
 
+#include "common/uAppDateText.h"
 #include "stock/uStockOrder.h"
 #include "stock/uStockOrderRepository.h"
 #include "ui/uAppComboBox.h"
@@ -349,6 +350,180 @@ TEST_F(StockLineWindows, AnIssueOfReservedStockAsksFirst) {
   ASSERT_TRUE(own->SetProduct(rice.Id, QString()));
   Type(own->QuantityEdit(), QStringLiteral("3"));
   EXPECT_TRUE(own->ReservationWarning().isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Line batch window
+
+TEST_F(StockLineWindows, AReceiptLineTakesItsBatchAndExpiry) {
+  try {
+    TfrmStockLineBatch form(nullptr, nullptr, Alfa, TStockDocument(), NewLine(), QString());
+    ADD_FAILURE() << "no exception";
+  } catch (const EArgumentNilException& E) {
+    EXPECT_EQ(E.Message(), QString::fromUtf8("Okno partii wymaga repozytorium kartoteki."));
+  }
+  const TProduct milk = SaveGoods(QStringLiteral("MLE"), "3", true);
+  const TProduct salt = SaveGoods(QStringLiteral("SOL"), "1");
+  TStockDocument receipt = SaveDocument(sdkReceipt);
+  const TStockLine line = SaveLine(receipt, milk.Id, "12", "3");
+  const TStockLine plain = SaveLine(receipt, salt.Id, "2", "1");
+
+  auto form = std::make_unique<TfrmStockLineBatch>(nullptr, FRepository.get(), Alfa, receipt, line, QStringLiteral("Jan"));
+  form->show();
+  EXPECT_TRUE(form->IsReceipt());
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Partia - Towar MLE"));
+  EXPECT_EQ(form->SubtitleText()->text(), QString::fromUtf8("PW 1/2025 - Przyjęcie wewnętrzne"));
+  EXPECT_EQ(form->InitialControl(), form->BatchEdit());
+  EXPECT_TRUE(form->BatchEdit()->isVisibleTo(form.get()));
+  EXPECT_FALSE(form->ChoiceCombo()->isVisibleTo(form.get()));
+  EXPECT_EQ(form->InfoText(), QString::fromUtf8("MLE Towar MLE: przyjęto 12 szt.. Towar z ewidencją partii - wydanie od "
+                                                "najkrótszej daty ważności."));
+  auto other = std::make_unique<TfrmStockLineBatch>(nullptr, FRepository.get(), Alfa, receipt, plain, QStringLiteral("Jan"));
+  EXPECT_TRUE(other->InfoText().endsWith(
+      QString::fromUtf8(" Towar bez ewidencji partii - numer partii do informacji, wydanie od najstarszej partii.")));
+
+  // The store's refusal and a text that is no date stay in the window; the number is cut at 50 characters.
+  EXPECT_EQ(form->BatchEdit()->maxLength(), 50);
+  form->BatchEdit()->setText(QStringLiteral("L1"));
+  form->ExpiryEdit()->SetDate(QDate(2100, 1, 1));
+  EXPECT_FALSE(form->Save());
+  EXPECT_EQ(form->StatusText(), QString::fromUtf8("Data ważności jest nieprawidłowa."));
+  EXPECT_TRUE(form->StatusIsError());
+  form->ExpiryEdit()->Edit()->setText(QStringLiteral("31.02.2025"));
+  EXPECT_FALSE(form->Save());
+  EXPECT_EQ(form->StatusText(), form->ExpiryEdit()->Error());
+  EXPECT_FALSE(form->StatusText().isEmpty());
+  EXPECT_FALSE(form->WasSaved());
+  form->BatchEdit()->setText(QStringLiteral("L-2025/03"));
+  form->ExpiryEdit()->SetDate(QDate(2025, 9, 30));
+  form->SaveButton()->click();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(form->WasSaved());
+  FRepository->FindDocument(receipt.Id, receipt);
+  EXPECT_EQ(receipt.Lines[0].Batch, QStringLiteral("L-2025/03"));
+  EXPECT_EQ(receipt.Lines[0].Expiry, QDate(2025, 9, 30));
+
+  // Reopened, it shows what is stored; emptied, both are cleared.
+  TAppModal::SetResponder([](QDialog& ADialog) {
+    auto* batch = qobject_cast<TfrmStockLineBatch*>(&ADialog);
+    if (!batch) return int(mrCancel);
+    EXPECT_EQ(batch->BatchEdit()->text(), QStringLiteral("L-2025/03"));
+    EXPECT_EQ(batch->ExpiryEdit()->Date(), QDate(2025, 9, 30));
+    batch->BatchEdit()->clear();
+    batch->ExpiryEdit()->SetDate(QDate());
+    batch->SaveButton()->click();
+    return batch->isVisible() ? int(mrCancel) : batch->result();
+  });
+  EXPECT_TRUE(TfrmStockLineBatch::Execute(FRepository.get(), Alfa, receipt, receipt.Lines[0], QStringLiteral("Jan")));
+  EXPECT_EQ(Rows(QStringLiteral("SELECT partia, data_waznosci FROM magazyn_pozycja WHERE id = %1").arg(line.Id)),
+            QStringList{QStringLiteral("null|null")});
+  TAppModal::SetResponder([](QDialog&) { return int(mrCancel); });
+  EXPECT_FALSE(TfrmStockLineBatch::Execute(FRepository.get(), Alfa, receipt, receipt.Lines[0], QStringLiteral("Jan")));
+}
+
+TEST_F(StockLineWindows, AnIssueLineChoosesItsBatch) {
+  const TProduct milk = SaveGoods(QStringLiteral("MLE"), "3", true);
+  TStockDocument first = SaveDocument(sdkReceipt);
+  const TStockLine early = SaveLine(first, milk.Id, "5", "3");
+  FRepository->SetLineBatch(early.Id, QStringLiteral("A"), QDate(2025, 6, 1), 0, QStringLiteral("test"));
+  TStockDocument second = SaveDocument(sdkReceipt);
+  const TStockLine late = SaveLine(second, milk.Id, "4", "3.2");
+  FRepository->SetLineBatch(late.Id, QStringLiteral("B"), QDate(2025, 5, 1), 0, QStringLiteral("test"));
+  TStockDocument issue = SaveDocument(sdkIssue);
+  // Batch B (shortest expiry) goes first and is used up entirely, the rest comes from A.
+  const TStockLine line = SaveLine(issue, milk.Id, "6", "0");
+
+  auto form = std::make_unique<TfrmStockLineBatch>(nullptr, FRepository.get(), Alfa, issue, line, QStringLiteral("Jan"));
+  form->show();
+  EXPECT_FALSE(form->IsReceipt());
+  EXPECT_EQ(form->InitialControl(), form->ChoiceCombo());
+  EXPECT_FALSE(form->BatchEdit()->isVisibleTo(form.get()));
+  EXPECT_TRUE(form->ChoiceCombo()->isVisibleTo(form.get()));
+  ASSERT_EQ(form->ChoiceIds(), (QList<int32_t>{0, early.Id, late.Id}));
+  EXPECT_EQ(form->ChoiceCombo()->itemText(0),
+            QString::fromUtf8("Automatycznie - najkrótsza data ważności, potem najstarsza partia"));
+  EXPECT_EQ(form->ChoiceCombo()->itemText(2),
+            QString::fromUtf8("partia B ważna do %1 (pobrana przez tę pozycję)").arg(TAppDateText::DateText(QDate(2025, 5, 1))));
+  EXPECT_EQ(form->ChoiceCombo()->currentIndex(), 0);
+  EXPECT_EQ(form->InfoText(), QString::fromUtf8("MLE Towar MLE: wydano 6 szt.. Pobrane partie: 4 szt. po 3,20 zł (partia B); "
+                                                "2 szt. po 3,00 zł (partia A)."));
+  EXPECT_FALSE(form->SelectBatch(9999));
+
+  // Choosing A stores it; reopened, A is selected; the automatic choice clears it again.
+  ASSERT_TRUE(form->SelectBatch(early.Id));
+  ASSERT_TRUE(form->Save());
+  FRepository->FindDocument(issue.Id, issue);
+  EXPECT_EQ(issue.Lines[0].BatchLineId, early.Id);
+  auto reopened = std::make_unique<TfrmStockLineBatch>(nullptr, FRepository.get(), Alfa, issue, issue.Lines[0],
+                                                       QStringLiteral("Jan"));
+  EXPECT_EQ(reopened->ChoiceCombo()->currentIndex(), reopened->ChoiceIds().indexOf(early.Id));
+  EXPECT_TRUE(reopened->InfoText().endsWith(QString::fromUtf8("Pobrane partie: 5 szt. po 3,00 zł (partia A); 1 szt. po "
+                                                              "3,20 zł (partia B).")))
+      << reopened->InfoText().toStdString();
+  reopened->ChoiceCombo()->setCurrentIndex(0);
+  ASSERT_TRUE(reopened->Save());
+  FRepository->FindDocument(issue.Id, issue);
+  EXPECT_EQ(issue.Lines[0].BatchLineId, 0);
+}
+
+TEST_F(StockLineWindows, ATransferLineChoosesFromTheSourceWarehouse) {
+  const int32_t shop = FRows->AddWarehouse(FAlfa, QStringLiteral("SKLEP"));
+  const TProduct nails = SaveGoods(QStringLiteral("GWO"), "1");
+  TStockDocument inShop = SaveDocument(sdkReceipt, shop);
+  const TStockLine shopBatch = SaveLine(inShop, nails.Id, "3", "1.5");
+  TStockDocument inMain = SaveDocument(sdkReceipt);
+  const TStockLine mainBatch = SaveLine(inMain, nails.Id, "10", "1");
+  TStockDocument transfer = SaveDocument(sdkTransfer, shop, 0);
+  const TStockLine line = SaveLine(transfer, nails.Id, "2", "0");
+  ASSERT_GT(line.Quantity, C("0"));
+
+  auto form = std::make_unique<TfrmStockLineBatch>(nullptr, FRepository.get(), Alfa, transfer, line, QStringLiteral("Jan"));
+  EXPECT_FALSE(form->IsReceipt());
+  EXPECT_EQ(form->Target().Role, slrTransferOut);
+  EXPECT_EQ(form->ChoiceIds(), (QList<int32_t>{0, shopBatch.Id}));
+  EXPECT_EQ(form->ChoiceCombo()->itemText(0), QStringLiteral("Automatycznie - najstarsza partia (FIFO)"));
+  EXPECT_TRUE(form->InfoText().startsWith(QString::fromUtf8("GWO Towar GWO: wydano 2 szt..")));
+  ASSERT_TRUE(form->SelectBatch(shopBatch.Id));
+  ASSERT_TRUE(form->Save()) << form->StatusText().toStdString();
+  FRepository->FindDocument(transfer.Id, transfer);
+  for (const TStockLine& half : transfer.Lines)
+    EXPECT_EQ(half.BatchLineId, half.Role == slrTransferOut ? shopBatch.Id : 0);
+  EXPECT_NE(mainBatch.Id, 0);
+}
+
+// With VARENTA_STOCKUI_PNG set to a folder, the line editor and the batch window are drawn there.
+TEST_F(StockLineWindows, DrawnForALook) {
+  const QString folder = qEnvironmentVariable("VARENTA_STOCKUI_PNG");
+  if (folder.isEmpty()) GTEST_SKIP() << "VARENTA_STOCKUI_PNG not set";
+  const TProduct juice = SaveGoods(QStringLiteral("SOK-0001"), "2.5", true);
+  SaveUnit(juice, QStringLiteral("karton"), "12");
+  TStockDocument receipt = SaveDocument(sdkReceipt);
+  const TStockLine received = SaveLine(receipt, juice.Id, "24", "2.5");
+  FRepository->SetLineBatch(received.Id, QStringLiteral("L-0325"), QDate(2025, 9, 30), 0, QStringLiteral("test"));
+  TStockDocument issue = SaveDocument(sdkSale);
+  const TStockLine issued = SaveLine(issue, juice.Id, "2", "0", QStringLiteral("karton"));
+  FRepository->FindDocument(receipt.Id, receipt);
+  const auto grab = [&folder](QWidget& AForm, const QString& AName) {
+    AForm.show();
+    QCoreApplication::processEvents();
+    AForm.grab().save(folder + u'/' + AName + QStringLiteral(".png"));
+  };
+  for (const bool dark : {false, true}) {
+    TAppTheme::SetMode(dark ? tmDark : tmLight, false);
+    const QString mode = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+    auto line = LineWindow(issue, issued);
+    Type(line->QuantityEdit(), QStringLiteral("3"));
+    grab(*line, QStringLiteral("line-issue") + mode);
+    auto fresh = LineWindow(receipt, NewLine());
+    fresh->Save();
+    grab(*fresh, QStringLiteral("line-new") + mode);
+    auto readOnly = LineWindow(receipt, receipt.Lines[0], false);
+    grab(*readOnly, QStringLiteral("line-readonly") + mode);
+    TfrmStockLineBatch batchIn(nullptr, FRepository.get(), Alfa, receipt, receipt.Lines[0], QStringLiteral("Jan"));
+    grab(batchIn, QStringLiteral("batch-receipt") + mode);
+    TfrmStockLineBatch batchOut(nullptr, FRepository.get(), Alfa, issue, issued, QStringLiteral("Jan"));
+    grab(batchOut, QStringLiteral("batch-issue") + mode);
+  }
 }
 
 }  // namespace
