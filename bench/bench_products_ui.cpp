@@ -3,25 +3,14 @@
 // Target: a keystroke in the search box of the goods window until the list is filtered (grid rewritten
 // and painted) at most 100 ms. Printed as well: opening the window (every item with its stock, FIFO
 // value and reservations) to a filled grid.
-#include "db/uDatabase.h"
-#include "db/uMigrationModules.h"
-#include "firms/uCompanyRepository.h"
-#include "platform/uDbConnection.h"
-#include "stock/uProductRepository.h"
-#include "stock/uProductSchema.h"
-#include "stock/uStockOrderRepository.h"
 #include "stock_ui/uProductsForm.h"
+#include "uBenchStockDatabase.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -32,74 +21,44 @@ constexpr int cDocuments = 100000;
 constexpr int cLinesPerDocument = 10;
 constexpr int cOrders = 200;
 
-struct TBenchDatabase {
-  QTemporaryDir Folder;
-  std::unique_ptr<TDbConnection> Connection;
-  std::unique_ptr<TProductRepository> Repository;
-  TCompany Firm;
+struct TBenchDatabase : TBenchOrderDatabase {
+  TCompany Company;
 };
 
-// Goods 1..cGoods, then the sets, then the services; three receipts (PW) to two issues (RW) over 2025
-// on the goods; each set made of two goods.
+// Goods 1..cGoods with varied names, then the sets (each of two goods), then the services; the
+// documents' lines on the goods; customer orders of five lines.
 TBenchDatabase& Database() {
   static TBenchDatabase Db = [] {
     TBenchDatabase D;
-    D.Connection = std::make_unique<TDbConnection>();
-    D.Connection->SetProviderName(QStringLiteral("SQLite"));
-    D.Connection->SetDatabase(D.Folder.filePath(QStringLiteral("stock.db")));
-    D.Connection->SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True"), QStringLiteral("ForeignKeys=True")});
-    D.Connection->Connect();
-    TdmDatabase::RegisterSQLitePolishCollations(*D.Connection);
-    TdmDatabase::RegisterSQLitePolishFunctions(*D.Connection);
-    D.Repository = std::make_unique<TProductRepository>(D.Connection.get());
-    D.Repository->CreateSchema();
-    InitCompany(D.Firm, ckBusiness);
-    D.Firm.ShortName = D.Firm.Name = QStringLiteral("Alfa");
-    D.Firm.Nip = QStringLiteral("1234563218");
-    D.Repository->Companies().Save(D.Firm);
-    const QString F = QString::number(D.Firm.Id);
-    TDbConnection& C = *D.Connection;
+    D.Repository->Companies().FindById(D.Firm, D.Company);
     const QString Numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
-    C.StartTransaction();
-    C.ExecSQL(Numbers.arg(cGoods + cSets + cServices) +
-              QStringLiteral("INSERT INTO towar (id_firma, rodzaj, kod, nazwa, jednostka, stawka_vat, cena_netto, "
-                             "cena_brutto, cena_zakupu, grupa, stan_minimalny) "
-                             "SELECT %1, CASE WHEN i <= %2 THEN 1 WHEN i <= %3 THEN 3 ELSE 2 END, "
-                             "CASE WHEN i <= %2 THEN 'TOW-' WHEN i <= %3 THEN 'ZES-' ELSE 'USL-' END || substr('0000' || i, -5), "
-                             "CASE i % 5 WHEN 0 THEN 'Krzesło dębowe ' WHEN 1 THEN 'Stół rozkładany ' WHEN 2 THEN "
-                             "'Półka ścienna ' WHEN 3 THEN 'Szafa przesuwna ' ELSE 'Łóżko podwójne ' END || i, "
-                             "'szt.', '23', (i % 500) + 9.99, round(((i % 500) + 9.99) * 1.23, 2), (i % 1000) / 10.0 + 0.25, "
-                             "'Grupa ' || (i % 50), CASE WHEN i % 7 = 0 THEN 40 ELSE 0 END FROM n")
-                  .arg(F)
-                  .arg(cGoods)
-                  .arg(cGoods + cSets));
-    C.ExecSQL(Numbers.arg(cSets * 2) +
-              QStringLiteral("INSERT INTO towar_skladnik (id_towar, id_towar_skladnik, kolejnosc, ilosc) "
-                             "SELECT %1 + (i + 1) / 2, (i * 37) % %2 + 1, 2 - i % 2, 1 + i % 3 FROM n")
-                  .arg(cGoods)
-                  .arg(cGoods));
-    C.ExecSQL(Numbers.arg(cDocuments) +
-              QStringLiteral("INSERT INTO magazyn_dokument (id_firma, rodzaj, rok, numer_kolejny, data, wersja) "
-                             "SELECT %1, CASE WHEN i % 5 < 3 THEN 1 ELSE 2 END, 2025, i, "
-                             "date('2025-01-01', '+' || (i % 365) || ' days') || ' 00:00:00.000', 0 FROM n")
-                  .arg(F));
-    C.ExecSQL(Numbers.arg(cDocuments * cLinesPerDocument) +
-              QStringLiteral("INSERT INTO magazyn_pozycja (id_magazyn_dokument, kolejnosc, id_towar, ilosc, cena, rola) "
-                             "SELECT (i - 1) / %1 + 1, (i - 1) % %1 + 1, (i * 7919) % %2 + 1, "
-                             "CASE WHEN ((i - 1) / %1 + 1) % 5 < 3 THEN i % 11 + 1.25 ELSE -(i % 5 + 1) END, "
-                             "(i % 97) + 0.5, 1 FROM n")
-                  .arg(cLinesPerDocument)
-                  .arg(cGoods));
-    C.Commit();
-    C.ExecSQL(QStringLiteral("ANALYZE"));
-    TStockOrderRepository Orders(D.Repository.get());
+    D.Connection->StartTransaction();
+    D.Exec(Numbers.arg(cGoods + cSets + cServices) +
+           QStringLiteral("INSERT INTO towar (id_firma, rodzaj, kod, nazwa, jednostka, stawka_vat, cena_netto, "
+                          "cena_brutto, cena_zakupu, grupa, stan_minimalny) "
+                          "SELECT %1, CASE WHEN i <= %2 THEN 1 WHEN i <= %3 THEN 3 ELSE 2 END, "
+                          "CASE WHEN i <= %2 THEN 'TOW-' WHEN i <= %3 THEN 'ZES-' ELSE 'USL-' END || substr('0000' || i, -5), "
+                          "CASE i % 5 WHEN 0 THEN 'Krzesło dębowe ' WHEN 1 THEN 'Stół rozkładany ' WHEN 2 THEN "
+                          "'Półka ścienna ' WHEN 3 THEN 'Szafa przesuwna ' ELSE 'Łóżko podwójne ' END || i, "
+                          "'szt.', '23', (i % 500) + 9.99, round(((i % 500) + 9.99) * 1.23, 2), (i % 1000) / 10.0 + 0.25, "
+                          "'Grupa ' || (i % 50), CASE WHEN i % 7 = 0 THEN 40 ELSE 0 END FROM n")
+               .arg(D.FirmText())
+               .arg(cGoods)
+               .arg(cGoods + cSets));
+    D.Exec(Numbers.arg(cSets * 2) +
+           QStringLiteral("INSERT INTO towar_skladnik (id_towar, id_towar_skladnik, kolejnosc, ilosc) "
+                          "SELECT %1 + (i + 1) / 2, (i * 37) % %1 + 1, 2 - i % 2, 1 + i % 3 FROM n")
+               .arg(cGoods));
+    D.AddMoves(cDocuments, cLinesPerDocument, cGoods);
+    D.Connection->Commit();
+    D.Exec(QStringLiteral("ANALYZE"));
     for (int i = 1; i <= cOrders; ++i) {
-      TStockOrder Order = InitStockOrder(D.Firm.Id, sokCustomer, QDate(2025, 6, 1));
+      TStockOrder Order = InitStockOrder(D.Firm, sokCustomer, QDate(2025, 6, 1));
       Order.Party = TStockParty::Make(i, QStringLiteral("Klient %1").arg(i), QString());
       for (int Line = 0; Line < 5; ++Line)
         Order.Lines.append(InitStockOrderLine((i * 13 + Line * 101) % cGoods + 1, Currency::FromInt(1 + Line), Currency(),
                                               QString(), Currency()));
-      Orders.SaveOrder(Order, QStringLiteral("Anna"));
+      D.Orders->SaveOrder(Order, QStringLiteral("Anna"));
     }
     return D;
   }();
@@ -119,9 +78,9 @@ void BM_OpenCatalogue(benchmark::State& AState) {
   for (auto _ : AState) {
     QElapsedTimer Timer;
     Timer.start();
-    TfrmProducts Form(nullptr, D.Repository.get(), D.Firm, FullAccess(), pcmGoods);
+    TfrmProducts Form(nullptr, D.Repository.get(), D.Company, FullAccess(), pcmGoods);
     const int Rows = GridRowCount(Form.View());
-    AState.SetIterationTime(static_cast<double>(Timer.nsecsElapsed()) / 1e9);
+    AState.SetIterationTime(ElapsedMs(Timer) / 1000);
     AState.counters["rows"] = Rows;
     if (Rows != cGoods + cSets) AState.SkipWithError("not every item listed");
   }
@@ -132,7 +91,7 @@ BENCHMARK(BM_OpenCatalogue)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 // caused (the rewritten grid painted) are done. The texts are typed key by key and cleared between.
 void BM_SearchKeystroke(benchmark::State& AState) {
   TBenchDatabase& D = Database();
-  TfrmProducts Form(nullptr, D.Repository.get(), D.Firm, FullAccess(), pcmGoods);
+  TfrmProducts Form(nullptr, D.Repository.get(), D.Company, FullAccess(), pcmGoods);
   Form.show();
   QCoreApplication::processEvents();
   QLineEdit* Search = Form.SearchEdit();
@@ -142,6 +101,7 @@ void BM_SearchKeystroke(benchmark::State& AState) {
   int Text = 0;
   int Position = 0;
   double Worst = 0;
+  double Total = 0;
   qsizetype Rows = 0;
   for (auto _ : AState) {
     const QChar Char = Texts[Text][Position];
@@ -152,9 +112,10 @@ void BM_SearchKeystroke(benchmark::State& AState) {
     QCoreApplication::sendEvent(Search, &Press);
     QCoreApplication::sendEvent(Search, &Release);
     QCoreApplication::processEvents();
-    const double Seconds = static_cast<double>(Timer.nsecsElapsed()) / 1e9;
-    AState.SetIterationTime(Seconds);
-    Worst = std::max(Worst, Seconds);
+    const double Ms = ElapsedMs(Timer);
+    AState.SetIterationTime(Ms / 1000);
+    Worst = std::max(Worst, Ms);
+    Total += Ms;
     Rows = Form.Items().size();
     if (++Position == Texts[Text].size()) {
       AState.PauseTiming();
@@ -165,23 +126,22 @@ void BM_SearchKeystroke(benchmark::State& AState) {
       AState.ResumeTiming();
     }
   }
-  AState.counters["worst_ms"] = Worst * 1000;
+  AState.counters["worst_ms"] = Worst;
   AState.counters["last_rows"] = static_cast<double>(Rows);
-  std::printf("Keystroke in the catalogue search box: worst %.1f ms (target 100 ms)\n", Worst * 1000);
+  BenchResults()["keystroke worst"] = Worst;
+  BenchResults()["keystroke mean"] = Total / static_cast<double>(AState.iterations());
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(41);
+
+void Verdicts() {
+  PrintVerdict("Keystroke in the catalogue search box, worst of the run", BenchResults()["keystroke worst"], 100);
+  PrintVerdict("Keystroke in the catalogue search box, mean", BenchResults()["keystroke mean"], 100);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication App(argc, argv);
-  TMigrationModuleRoutines Routines;
-  Routines.Firmy = RegisterCompanyMigrations;
-  Routines.Towary = RegisterProductMigrations;
-  RegisterAllMigrationModules(Routines);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunStockBenchmarks(argc, argv, Verdicts);
 }
