@@ -4,6 +4,7 @@
 #include "common/uFormat.h"
 #include "stock/uProductRepository.h"
 #include "stock/uProductValidation.h"
+#include "stock_ui/uProductForm.h"
 #include "stock_ui/uProductPickForm.h"
 #include "ui/uAppFont.h"
 #include "ui/uAppScale.h"
@@ -158,14 +159,8 @@ bool TfrmProductComponent::Save() {
     FocusFieldToFix();
     return false;
   }
-  try {
-    FRepository->SaveComponent(component);
-  } catch (const EProductError& error) {
-    SetStatus(error.Message(), true);
+  if (!RunProductCommand(*this, [&] { FRepository->SaveComponent(component); })) {
     FocusFieldToFix();
-    return false;
-  } catch (const ECompanyError& error) {
-    SetStatus(error.Message(), true);
     return false;
   }
   FComponent = component;

@@ -434,15 +434,7 @@ bool TfrmProduct::Save() {
     FocusField(result.Field);
     return false;
   }
-  try {
-    FRepository->SaveProduct(item, FAccess.UserName);
-  } catch (const EProductError& error) {
-    SetStatus(error.Message(), true);
-    return false;
-  } catch (const ECompanyError& error) {
-    SetStatus(error.Message(), true);
-    return false;
-  }
+  if (!RunProductCommand(*this, [&] { FRepository->SaveProduct(item, FAccess.UserName); })) return false;
   FProduct = item;
   FWasSaved = true;
   FCanEdit = CanEditProducts(FAccess);

@@ -21,6 +21,22 @@ class QPushButton;
 class TAppComboBox;
 class TProductRepository;
 
+// Runs a repository command of a catalogue window: an EProductError or ECompanyError becomes the
+// window's status in the error colour and the answer false; any other error passes on.
+template <typename TProc>
+bool RunProductCommand(TAppCodeForm& AForm, TProc AProc) {
+  try {
+    AProc();
+  } catch (const EProductError& AError) {
+    AForm.SetStatus(AError.Message(), true);
+    return false;
+  } catch (const ECompanyError& AError) {
+    AForm.SetStatus(AError.Message(), true);
+    return false;
+  }
+  return true;
+}
+
 // Edits a component in place; true when it was stored (the component coming back as stored).
 using TProductComponentEditorFunc = std::function<bool(TProductComponent& AComponent)>;
 

@@ -12,21 +12,6 @@
 
 namespace {
 
-// Runs a repository command; its refusal goes to the window's status line and answers false.
-template <typename TProc>
-bool StoreOrShow(TAppCodeForm& AForm, TProc AProc) {
-  try {
-    AProc();
-  } catch (const EProductError& error) {
-    AForm.SetStatus(error.Message(), true);
-    return false;
-  } catch (const ECompanyError& error) {
-    AForm.SetStatus(error.Message(), true);
-    return false;
-  }
-  return true;
-}
-
 QVariant AmountCell(Currency AValue) { return QVariant::fromValue(AValue); }
 
 }  // namespace
@@ -190,7 +175,7 @@ bool TfrmProduct::DeleteComponent() {
   if (!FCanEdit || index < 0) return false;
   const TProductComponent component = FComponents[index];
   if (!FConfirm || !FConfirm(Format(QStringLiteral("Usunąć składnik %s ze składu?"), component.Name))) return false;
-  if (!StoreOrShow(*this, [&] { FRepository->DeleteComponent(component.Id); })) return false;
+  if (!RunProductCommand(*this, [&] { FRepository->DeleteComponent(component.Id); })) return false;
   LoadComponents(0);
   SetStatus(Format(QStringLiteral("Usunięto składnik %s."), component.Name), false);
   return true;
@@ -200,7 +185,7 @@ bool TfrmProduct::MoveComponent(int ADelta) {
   const int index = SelectedComponentIndex();
   if (!FCanEdit || index < 0) return false;
   const int32_t id = FComponents[index].Id;
-  if (!StoreOrShow(*this, [&] { FRepository->MoveComponent(id, ADelta); })) return false;
+  if (!RunProductCommand(*this, [&] { FRepository->MoveComponent(id, ADelta); })) return false;
   LoadComponents(id);
   return true;
 }
@@ -334,7 +319,7 @@ bool TfrmProduct::StoreUnit(int32_t AId) {
     FocusControl(box);
     return false;
   }
-  if (!StoreOrShow(*this, [&] { FRepository->SaveUnit(unit); })) return false;
+  if (!RunProductCommand(*this, [&] { FRepository->SaveUnit(unit); })) return false;
   LoadUnits(unit.Id);
   SetStatus(Format(QStringLiteral("Zapisano jednostkę %s (1 %s = %s %s)."), unit.Name, unit.Name,
                    QuantityText(unit.Factor), FProduct.UnitName),
@@ -361,7 +346,7 @@ bool TfrmProduct::DeleteUnit() {
       !FConfirm(Format(QStringLiteral("Usunąć jednostkę %s (1 %s = %s %s)? Zapisane dokumenty zachowają swoją jednostkę."),
                        unit.Name, unit.Name, QuantityText(unit.Factor), FProduct.UnitName)))
     return false;
-  if (!StoreOrShow(*this, [&] { FRepository->DeleteUnit(unit.Id); })) return false;
+  if (!RunProductCommand(*this, [&] { FRepository->DeleteUnit(unit.Id); })) return false;
   LoadUnits(0);
   SetStatus(Format(QStringLiteral("Usunięto jednostkę %s."), unit.Name), false);
   return true;

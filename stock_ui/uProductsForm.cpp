@@ -409,15 +409,7 @@ bool TfrmProducts::DeleteProduct() {
                                       "się jako nieaktywną zamiast usuwać."),
                        caption, KindCaption(product.Kind))))
     return false;
-  try {
-    FRepository->DeleteProduct(product.Id);
-  } catch (const EProductError& error) {
-    SetStatus(error.Message(), true);
-    return false;
-  } catch (const ECompanyError& error) {
-    SetStatus(error.Message(), true);
-    return false;
-  }
+  if (!RunProductCommand(*this, [&] { FRepository->DeleteProduct(product.Id); })) return false;
   LoadProducts(0);
   SetStatus(Format(QStringLiteral("Usunięto: %s."), caption), false);
   return true;
