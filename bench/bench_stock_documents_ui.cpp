@@ -1,2 +1,163 @@
+// The warehouse documents window and the document editor on SQLite, offscreen: 10,000 items, 100,000
+// documents of one year with 10 lines each (1,000,000 lines), plus an RW of 1,000 lines.
+// Targets: opening the list of that year at most 1 s to a filled grid; a scanned code added to the RW
+// of 1,000 lines at most 100 ms until the grid shows the line again (save, FIFO of the item, reload of
+// every line with its prices and batches).
+#include "db/uDatabase.h"
+#include "db/uMigrationModules.h"
+#include "firms/uCompanyRepository.h"
+#include "platform/uDbConnection.h"
+#include "stock/uProductRepository.h"
+#include "stock/uProductSchema.h"
+#include "stock_ui/uStockDocumentForm.h"
+#include "stock_ui/uStockDocumentsForm.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-BENCHMARK_MAIN();
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int cItems = 10000;
+constexpr int cDocuments = 100000;
+constexpr int cLinesPerDocument = 10;
+constexpr int cScanLines = 1000;
+
+struct TBenchDatabase {
+  QTemporaryDir Folder;
+  std::unique_ptr<TDbConnection> Connection;
+  std::unique_ptr<TProductRepository> Repository;
+  TCompany Firm;
+  int32_t ScanDocument = 0;
+};
+
+void Exec(TDbConnection& AConnection, const QString& ASql) { AConnection.ExecSQL(ASql); }
+
+// Rows straight into the tables in one transaction: 3 receipts (PW) to 2 issues (RW) over 2025, a
+// receipt of every item scanned later, and the RW of cScanLines lines the scans add to.
+TBenchDatabase& Database() {
+  static TBenchDatabase Db = [] {
+    TMigrationModuleRoutines Routines;
+    Routines.Firmy = RegisterCompanyMigrations;
+    Routines.Towary = RegisterProductMigrations;
+    RegisterAllMigrationModules(Routines);
+    TBenchDatabase D;
+    D.Connection = std::make_unique<TDbConnection>();
+    D.Connection->SetProviderName(QStringLiteral("SQLite"));
+    D.Connection->SetDatabase(D.Folder.filePath(QStringLiteral("stock.db")));
+    D.Connection->SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True"), QStringLiteral("ForeignKeys=True")});
+    D.Connection->Connect();
+    TdmDatabase::RegisterSQLitePolishCollations(*D.Connection);
+    TdmDatabase::RegisterSQLitePolishFunctions(*D.Connection);
+    D.Repository = std::make_unique<TProductRepository>(D.Connection.get());
+    D.Repository->CreateSchema();
+    InitCompany(D.Firm, ckBusiness);
+    D.Firm.ShortName = D.Firm.Name = QStringLiteral("Alfa");
+    D.Firm.Nip = QStringLiteral("1234563218");
+    D.Repository->Companies().Save(D.Firm);
+    const QString F = QString::number(D.Firm.Id);
+    TDbConnection& C = *D.Connection;
+    const QString Numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+    C.StartTransaction();
+    Exec(C, Numbers.arg(cItems) +
+                QStringLiteral("INSERT INTO towar (id_firma, rodzaj, kod, nazwa, jednostka, stawka_vat, cena_zakupu) "
+                               "SELECT %1, 1, 'T' || i, 'Towar ' || i, 'szt.', '23', (i % 1000) / 10.0 + 0.25 FROM n")
+                    .arg(F));
+    Exec(C, Numbers.arg(cDocuments) +
+                QStringLiteral("INSERT INTO magazyn_dokument (id_firma, rodzaj, rok, numer_kolejny, data, opis, utworzyl, "
+                               "wersja) SELECT %1, CASE WHEN i % 5 < 3 THEN 1 ELSE 2 END, 2025, i, "
+                               "date('2025-01-01', '+' || (i % 365) || ' days') || ' 00:00:00.000', 'Dokument ' || i, "
+                               "'Anna', 0 FROM n")
+                    .arg(F));
+    Exec(C, Numbers.arg(cDocuments * cLinesPerDocument) +
+                QStringLiteral("INSERT INTO magazyn_pozycja (id_magazyn_dokument, kolejnosc, id_towar, ilosc, cena, rola) "
+                               "SELECT (i - 1) / %1 + 1, (i - 1) % %1 + 1, (i * 7919) % %2 + 1, "
+                               "CASE WHEN ((i - 1) / %1 + 1) % 5 < 3 THEN i % 11 + 1.25 ELSE -(i % 5 + 1) END, "
+                               "(i % 97) + 0.5, 1 FROM n")
+                    .arg(cLinesPerDocument)
+                    .arg(cItems));
+    // Enough stock of the scanned items, then the RW they are scanned into.
+    Exec(C, QStringLiteral("INSERT INTO magazyn_dokument (id_firma, rodzaj, rok, numer_kolejny, data, wersja) "
+                           "VALUES (%1, 1, 2024, 1, '2024-12-31 00:00:00.000', 0)")
+                .arg(F));
+    Exec(C, Numbers.arg(cScanLines) +
+                QStringLiteral("INSERT INTO magazyn_pozycja (id_magazyn_dokument, kolejnosc, id_towar, ilosc, cena, rola, "
+                               "partia) SELECT (SELECT MAX(id) FROM magazyn_dokument), i, i, 1000000, 1.5, 1, 'P' || i "
+                               "FROM n"));
+    Exec(C, QStringLiteral("INSERT INTO magazyn_dokument (id_firma, rodzaj, rok, numer_kolejny, data, wersja) "
+                           "VALUES (%1, 2, 2026, 1, '2026-01-02 00:00:00.000', 0)")
+                .arg(F));
+    Exec(C, Numbers.arg(cScanLines) +
+                QStringLiteral("INSERT INTO magazyn_pozycja (id_magazyn_dokument, kolejnosc, id_towar, ilosc, cena, rola) "
+                               "SELECT (SELECT MAX(id) FROM magazyn_dokument), i, i, -2, 0, 1 FROM n"));
+    C.Commit();
+    Exec(C, QStringLiteral("ANALYZE"));
+    D.ScanDocument = static_cast<int32_t>(SqlQueryInteger(C, QStringLiteral("SELECT MAX(id) FROM magazyn_dokument")));
+    QList<int32_t> Scanned;
+    for (int i = 1; i <= cScanLines; ++i) Scanned << i;
+    D.Connection->StartTransaction();
+    D.Repository->RebuildFifo(Scanned);
+    D.Connection->Commit();
+    return D;
+  }();
+  return Db;
+}
+
+TProductAccess FullAccess() {
+  TProductAccess Access;
+  Access.UserName = QStringLiteral("Anna");
+  Access.Stock = {upView, upAdd, upEdit, upDelete, upPrint};
+  return Access;
+}
+
+void BM_OpenDocumentsList(benchmark::State& AState) {
+  TBenchDatabase& D = Database();
+  for (auto _ : AState) {
+    QElapsedTimer Timer;
+    Timer.start();
+    TfrmStockDocuments Form(nullptr, D.Repository.get(), D.Firm, FullAccess(), QDate(2025, 6, 15), false);
+    const int Rows = GridRowCount(Form.View());
+    AState.SetIterationTime(static_cast<double>(Timer.nsecsElapsed()) / 1e9);
+    AState.counters["rows"] = Rows;
+    // The repository's share: the same read without the window.
+    QElapsedTimer Read;
+    Read.start();
+    benchmark::DoNotOptimize(D.Repository->GetDocuments(D.Firm.Id, 2025, {}).size());
+    AState.counters["repository_ms"] = static_cast<double>(Read.nsecsElapsed()) / 1e6;
+    if (Rows != cDocuments) AState.SkipWithError("not every document listed");
+  }
+}
+BENCHMARK(BM_OpenDocumentsList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_ScanIntoLargeDocument(benchmark::State& AState) {
+  TBenchDatabase& D = Database();
+  TStockDocument Document;
+  D.Repository->FindDocument(D.ScanDocument, Document);
+  TfrmStockDocument Form(nullptr, D.Repository.get(), D.Firm, Document, FullAccess(), {});
+  int Item = 0;
+  for (auto _ : AState) {
+    const QString Code = QStringLiteral("T%1").arg(Item++ % cScanLines + 1);
+    QElapsedTimer Timer;
+    Timer.start();
+    const bool Added = Form.ScanCode(Code);
+    AState.SetIterationTime(static_cast<double>(Timer.nsecsElapsed()) / 1e9);
+    if (!Added || GridRowCount(Form.View()) != cScanLines) AState.SkipWithError(Form.StatusText().toUtf8().constData());
+  }
+  AState.counters["lines"] = GridRowCount(Form.View());
+}
+BENCHMARK(BM_ScanIntoLargeDocument)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication App(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

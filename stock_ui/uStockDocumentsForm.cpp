@@ -260,9 +260,9 @@ void TfrmStockDocuments::LoadDocuments(int32_t ASelectId) {
   const int year = range.DateFrom.isValid() && range.DateTo.isValid() && range.DateFrom.year() == range.DateTo.year()
                        ? range.DateFrom.year()
                        : 0;
-  FItems.clear();
-  for (const TStockDocument& document : FRepository->GetDocuments(FCompany.Id, year, KindsOfItem(FKind->currentIndex())))
-    if (range.Contains(document.Date)) FItems.append(document);
+  // Filtered in place: a copy of 100,000 headers costs more than the grid.
+  FItems = FRepository->GetDocuments(FCompany.Id, year, KindsOfItem(FKind->currentIndex()));
+  if (!range.IsAll()) FItems.removeIf([&range](const TStockDocument& ADocument) { return !range.Contains(ADocument.Date); });
 
   FLoading = true;
   Currency income, outcome;
