@@ -676,6 +676,33 @@ TEST_F(TProductComponentFormTest, TheDefaultPickerLeavesTheOwnerOutAndOffersTheA
   EXPECT_EQ(PickTitle, QStringLiteral("Wybór składnika"));
 }
 
+TEST_F(TProductComponentFormTest, TheEditorAddsAComponentThroughTheComponentWindowAndThePicker) {
+  const TProduct Cup = SaveItem(pkGoods, QStringLiteral("A"), QStringLiteral("Kubek"), "10");
+  const TProduct Set = SaveItem(pkSet, QStringLiteral("Z"), QStringLiteral("Zestaw"));
+  QStringList Seen;
+  OnWindow = [&](QDialog& ADialog) {
+    Seen << ADialog.metaObject()->className();
+    if (auto* Picker = qobject_cast<TfrmProductPick*>(&ADialog)) {
+      Picker->SelectProduct(Cup.Id);
+      Picker->ChooseButton()->click();
+      return Picker->result();
+    }
+    auto& Form = dynamic_cast<TfrmProductComponent&>(ADialog);
+    Form.PickButton()->click();
+    TypeNumber(Form.QuantityEdit(), QStringLiteral("3"));
+    Form.SaveButton()->click();
+    return Form.isVisible() ? int(mrCancel) : Form.result();
+  };
+  auto Editor = this->Editor(Read(Set.Id));
+  Editor->Tabs()->SetTabIndex(2);
+  Editor->AddComponentButton()->click();
+  EXPECT_EQ(Seen, QStringList({"TfrmProductComponent", "TfrmProductPick"}));
+  EXPECT_EQ(Editor->StatusText(), QStringLiteral("Dodano składnik Kubek."));
+  ASSERT_EQ(Editor->Components().size(), 1);
+  EXPECT_EQ(AmountText(Editor->Components()[0].Quantity), "3");
+  EXPECT_EQ(Editor->PriceInfoText(), QStringLiteral("Wartość składników (ceny sprzedaży netto): 30,00 zł."));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Looks
 

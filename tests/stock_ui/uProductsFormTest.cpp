@@ -2,10 +2,13 @@
 
 #include "stock_ui/uStockWindows.h"
 #include "ui/uAppComboBox.h"
+#include "ui/uAppMainForm.h"
+#include "ui/uAppMdi.h"
 #include "uCatalogueUiTest.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 
 #include <memory>
@@ -429,6 +432,37 @@ TEST_F(TProductsFormTest, TheWindowTableFactoriesBuildBothModes) {
   EXPECT_EQ(ServicesForm->Mode(), pcmServices);
   EXPECT_EQ(GoodsForm->Items().size(), 1);
   EXPECT_EQ(Goods->parent(), nullptr);
+  EXPECT_TRUE(static_cast<bool>(GoodsForm->Editor()));
+  EXPECT_FALSE(GoodsForm->Assembly());
+}
+
+TEST_F(TProductsFormTest, OpenedFromTheWindowTableItIsATabWithoutItsCloseButton) {
+  SaveItem(pkGoods, QStringLiteral("K-1"), QStringLiteral("Krzesło"));
+  QMainWindow Main;
+  Main.resize(1400, 800);
+  TAppMainForm::Set(&Main);
+  TAppMdi::Initialize(&Main);
+  Main.show();
+  {
+    TStockWindows Windows;
+    TUser User;
+    User.Id = 1;
+    User.Login = QStringLiteral("Admin");
+    User.IsAdmin = true;
+    Windows.SetSession(FRepository.get(), Alfa, User);
+    Windows.SetCreateForm(QStringLiteral("PRODUCTS"), TfrmProducts::CreateGoods, &TfrmProducts::staticMetaObject);
+    ASSERT_TRUE(Windows.Open(QStringLiteral("products")));
+    auto* Form = qobject_cast<TfrmProducts*>(TAppMdi::Find(QStringLiteral("PRODUCTS")));
+    ASSERT_NE(Form, nullptr);
+    EXPECT_EQ(TAppMdi::WindowCount(), 1);
+    EXPECT_FALSE(Form->findChild<QPushButton*>(QStringLiteral("btnClose"))->isVisible());
+    EXPECT_EQ(Form->Items().size(), 1);
+    ASSERT_TRUE(Windows.Open(QStringLiteral("PRODUCTS")));
+    EXPECT_EQ(TAppMdi::WindowCount(), 1);
+  }
+  TAppMdi::FreeAll();
+  TAppMdi::Finalize();
+  TAppMainForm::Set(nullptr);
 }
 
 // With VARENTA_STOCKUI_PNG set to a folder, the catalogue windows are drawn there for a look.
