@@ -16,12 +16,7 @@ int main(int argc, char** argv) {
   TAppStartup::Hooks().TwoFactorLogin = [](TfrmLogin& AForm, TDbConnection& AConnection) {
     TTwoFactorWindowPrompts::ConfigureLogin(AForm, &AConnection);
   };
-  TVarentaApp::Hooks().RunMainWindow = [](TVarentaSession& ASession) {
-    auto form = std::make_unique<TfrmVarentaMain>();
-    form->Initialize(ASession);
-    form->showMaximized();
-    return QApplication::exec();
-  };
+  TVarentaApp::Hooks().RunMainWindow = &TfrmVarentaMain::Run;
   try {
     TVarentaSession session;
     return TVarentaApp::Run(session);

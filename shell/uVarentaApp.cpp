@@ -34,7 +34,8 @@ TVarentaAppHooks& TVarentaApp::Hooks() {
 }
 
 int TVarentaApp::Run(TVarentaSession& ASession) {
-  QGuiApplication::setApplicationDisplayName(ProgramTitle);
+  // The name, not the display name: Qt adds a set display name to every window caption.
+  QGuiApplication::setApplicationName(ProgramTitle);
   ClearSession(ASession);
   struct TFinally {
     TVarentaSession& Session;

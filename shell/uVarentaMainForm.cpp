@@ -33,6 +33,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 const QString SettingsRoot = QStringLiteral("Varenta");
@@ -99,6 +101,13 @@ TfrmVarentaMain::~TfrmVarentaMain() {
   TAppTheme::RemoveListener(this, &TfrmVarentaMain::ThemeChanged);
   TAppFormHeader::SetCompanyText(QString());
   if (FSession.User.Id != 0) LogInfoFmt(QStringLiteral("Zamknięto program (użytkownik %s)."), FSession.User.Login);
+}
+
+int TfrmVarentaMain::Run(TVarentaSession& ASession) {
+  auto form = std::make_unique<TfrmVarentaMain>();
+  form->Initialize(ASession);
+  form->showMaximized();
+  return QApplication::exec();
 }
 
 void TfrmVarentaMain::SetDefaultHooks() {

@@ -45,6 +45,8 @@ public:
   ~TfrmVarentaMain() override;
 
   // Copies the session and shows it; called once after the window is made.
+  // Opens the main window on the session, runs the program's event loop until it closes; its exit code.
+  static int Run(TVarentaSession& ASession);
   void Initialize(const TVarentaSession& ASession);
   // Status panels, welcome texts, caption, the firm line, the window table's session, the rights of the
   // bound commands and the per-user workspace, from the session copy.

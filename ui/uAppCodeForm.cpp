@@ -336,6 +336,17 @@ bool TAppCodeForm::FitToContent() {
   return true;
 }
 
+void TAppCodeForm::Centre() {
+  const QRect area = TAppFormFit::WorkArea(this);
+  const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  const QRect over = owner && owner->isVisible() ? owner->frameGeometry() : area;
+  const QRect bounds = frameGeometry();
+  QPoint topLeft = over.center() - QPoint(bounds.width() / 2, bounds.height() / 2);
+  topLeft.setX(qMax(area.left(), qMin(topLeft.x(), area.left() + area.width() - bounds.width())));
+  topLeft.setY(qMax(area.top(), qMin(topLeft.y(), area.top() + area.height() - bounds.height())));
+  move(topLeft);
+}
+
 bool TAppCodeForm::FocusControl(QWidget* AControl) {
   if (!AControl || !AControl->isVisible() || !AControl->isEnabled() || AControl->focusPolicy() == Qt::NoFocus) return false;
   AControl->setFocus();
@@ -346,9 +357,12 @@ QWidget* TAppCodeForm::InitialControl() { return nullptr; }
 
 void TAppCodeForm::showEvent(QShowEvent* AEvent) {
   if (!AEvent->spontaneous()) {
+    // A window its caller did not place is centred again once it has its final size.
+    const bool placed = testAttribute(Qt::WA_Moved);
     TAppFormHeader::Prepare(this);
     const bool fittedByHook = TAppScale::HookInstalled() && TAppScale::OnFormScaled && isWindow();
     if (!fittedByHook) FitToContent();
+    if (!placed && isWindow()) Centre();
   }
   QDialog::showEvent(AEvent);
   if (!AEvent->spontaneous()) FocusControl(InitialControl());

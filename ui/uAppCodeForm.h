@@ -102,6 +102,8 @@ protected:
   // Re-colours the info labels and the status line; subclasses extend it.
   virtual void ThemeChanged();
   void showEvent(QShowEvent* AEvent) override;
+  // Centres the window over its owner's window, or on the work area.
+  void Centre();
 
 private:
   void ApplyTextColour(QLabel* ALabel, const QColor& AColour);

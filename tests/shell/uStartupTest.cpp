@@ -6,10 +6,13 @@
 #include "firms/uCompanyRepository.h"
 #include "shell/uCompanyForm.h"
 #include "shell/uCompanySelectForm.h"
+#include "shell/uVarentaMainForm.h"
+#include "ui/uAppRibbon.h"
 #include "users/uUserRepository.h"
 #include "users/uUserSessionLock.h"
 #include "users/windows/uLoginForm.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -170,6 +173,85 @@ TEST_F(StartupTest, ANewUserRunsFromTheFirstRunChoiceToTheChosenFirm) {
   EXPECT_EQ(rows.FieldText(0), QStringLiteral("1"));
 
   ExpectShutdownTwice();
+}
+
+// The same first run through to the main window, closed by the user: the exit question, then shutdown in order.
+TEST_F(StartupTest, ANewUserReachesTheMainWindowAndClosesTheProgram) {
+  TShownMessage question;
+  TDialogScript script;
+  script.Then([](QDialog&) { return static_cast<int>(mrYes); })
+      .Then(FirstLogin)
+      .Then([](QDialog& D) {
+        auto& form = dynamic_cast<TfrmCompanySelect&>(D);
+        form.NewCompanyButton()->click();
+        form.SelectButton()->click();
+        return form.result();
+      })
+      .Then([](QDialog& D) {
+        auto& editor = dynamic_cast<TfrmCompany&>(D);
+        editor.ShortNameEdit()->setText(QStringLiteral("Alfa"));
+        editor.NameEdit()->setText(QStringLiteral("Alfa sp. z o.o."));
+        editor.NipEdit()->setText(QStringLiteral("5260250274"));
+        editor.SaveButton()->click();
+        return editor.result();
+      })
+      .Then([&](QDialog& D) {
+        question = ReadMessage(D);
+        return static_cast<int>(mrYes);
+      });
+
+  QString caption, welcome, hint;
+  QStringList panels;
+  bool helpActive = false;
+  QTimer::singleShot(0, [&] {
+    TfrmVarentaMain* main = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* found = qobject_cast<TfrmVarentaMain*>(widget); found && found->isVisible()) main = found;
+    if (!main) {
+      ADD_FAILURE() << "no main window";
+      QApplication::quit();
+      return;
+    }
+    caption = main->windowTitle();
+    for (int i = 0; i < 4; ++i) panels << main->PanelText(i);
+    welcome = main->WelcomeText();
+    hint = main->HintText();
+    helpActive = main->Ribbon()->ActiveTab() == main->HelpTab();
+    main->close();
+  });
+  QTimer stop;
+  stop.setSingleShot(true);
+  QObject::connect(&stop, &QTimer::timeout, [] { QApplication::quit(); });
+  stop.start(20000);
+  // What the program's run does after start-up.
+  const QString testName = QCoreApplication::applicationName();
+  QCoreApplication::setApplicationName(TVarentaApp::ProgramTitle);
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(TfrmVarentaMain::Run(Session), 0);
+  EXPECT_TRUE(stop.isActive()) << "the program did not end when its window closed";
+  TVarentaApp::Shutdown(Session);
+  QCoreApplication::setApplicationName(testName);
+
+  EXPECT_TRUE(script.Finished()) << script.Seen.join(QStringLiteral(", ")).toStdString();
+  EXPECT_EQ(script.Seen.value(4), QStringLiteral("TfrmAppDialog: Zamykanie programu"));
+  EXPECT_EQ(question.Options.Message, QStringLiteral("Zamknąć program Varenta?"));
+  EXPECT_EQ(question.Buttons, QStringList({QStringLiteral("Zamknij"), QStringLiteral("Nie")}));
+  EXPECT_EQ(caption, QStringLiteral("Varenta - Alfa - Administrator (Admin)"));
+  EXPECT_EQ(panels, QStringList({QStringLiteral("Użytkownik: Administrator (Admin) (administrator)"),
+                                 QStringLiteral("Baza danych: SQLite: ") + LocalFile(),
+                                 QStringLiteral("Wersja ") + TVarentaApp::ProgramVersion(),
+                                 QStringLiteral("Firma: Alfa (NIP 526-025-02-74)")}));
+  EXPECT_EQ(welcome, QStringLiteral("Witaj, Administrator (Admin)"));
+  EXPECT_EQ(hint, QStringLiteral("Wybierz funkcję programu na wstążce u góry okna."));
+  EXPECT_TRUE(helpActive);
+
+  // Shut down in order: the closing line last, the session emptied.
+  EXPECT_TRUE(Session.IsEmpty());
+  const QStringList lines = LogLines();
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_EQ(lines.indexOf(QStringLiteral("[INFORMACJA] Zamknięto program (użytkownik Admin).")),
+            lines.indexOf(QStringLiteral("[INFORMACJA] Wybrano firmę Alfa.")) + 1)
+      << lines.join(u'\n').toStdString();
 }
 
 // A local database that has been prepared once: Admin with a password of his own, and the given firms.
