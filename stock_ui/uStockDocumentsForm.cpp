@@ -173,6 +173,7 @@ void TfrmStockDocuments::BuildCommands() {
 
 void TfrmStockDocuments::BuildFilters() {
   TAppLayoutGroup* row = TAppDateRangeFilter::AddPanel(Body());
+  row->SetWrapItems(true);
   FDates = new TAppDateRangeFilter(this, row, QStringLiteral("Data dokumentu:"), drpThisYear, {}, FToday);
   QStringList kinds{QStringLiteral("Wszystkie rodzaje")};
   for (TStockDocumentKind kind : KKinds)

@@ -373,6 +373,8 @@ TEST_F(StockDocumentForm, DrawnForALook) {
   TStockDocument Sale = InitStockDocument(FAlfa, sdkSale, D("2025-03-15"));
   Sale.Party = TStockParty::Make(0, QStringLiteral("Gamma"), QString());
   auto External = Window(Sale);
+  Form->resize(940, 640);
+  External->resize(940, 640);
   for (TAppThemeMode Mode : {tmLight, tmDark}) {
     TAppTheme::SetMode(Mode, false);
     QApplication::processEvents();

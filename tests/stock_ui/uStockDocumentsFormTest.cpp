@@ -489,6 +489,7 @@ TEST_F(StockDocumentsForm, DrawnForALook) {
   Sql(QStringLiteral("UPDATE magazyn_dokument SET kontrahent_nazwa = 'Gamma', kontrahent_identyfikator = '5260250274', "
                      "opis = 'Wydanie dla klienta' WHERE id = %1").arg(Wz));
   auto Form = Window();
+  // The offscreen screen is 800 x 600: the window as on a desktop.
   Form->resize(1100, 640);
   for (TAppThemeMode Mode : {tmLight, tmDark}) {
     TAppTheme::SetMode(Mode, false);
