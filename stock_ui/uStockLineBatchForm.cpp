@@ -88,6 +88,9 @@ void TfrmStockLineBatch::BuildBody() {
 
   lblInfo = AddLabel(Body(), QString(), true);
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
+  // Wrapped within the window's width.
+  lblInfo->SetDesignSize(QSize(590, 48));
+  lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void TfrmStockLineBatch::BuildFooter() {

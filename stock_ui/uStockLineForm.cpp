@@ -103,6 +103,9 @@ void TfrmStockLine::BuildBody() {
 
   lblInfo = AddLabel(Body(), QString(), true);
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
+  // Wrapped within the window's width, room for the longest warnings.
+  lblInfo->SetDesignSize(QSize(610, 64));
+  lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void TfrmStockLine::BuildFooter() {

@@ -1,6 +1,7 @@
 #include "stock_ui/uProductPickForm.h"
 
 #include "ui/uAppComboBox.h"
+#include "ui/uAppFormFit.h"
 #include "ui/uAppScale.h"
 #include "ui/uAppSetup.h"
 #include "ui/uAppTheme.h"
@@ -46,12 +47,15 @@ protected:
     TAppSetup::Initialize();
     TAppScale::SetScale(100, false);
     TAppTheme::SetMode(tmLight, false);
+    // Windows are fitted to their content at their showing, as in the program.
+    TAppFormFit::Initialize();
     FRepository->Companies().FindById(FAlfa, Alfa);
   }
 
   void TearDown() override {
     TAppModal::SetResponder({});
     TAppTheme::SetMode(tmLight, false);
+    TAppFormFit::Finalize();
     TAppSetup::Finalize();
     TStockDatabaseTest::TearDown();
   }

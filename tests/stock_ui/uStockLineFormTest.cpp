@@ -5,6 +5,7 @@
 #include "stock/uStockOrder.h"
 #include "stock/uStockOrderRepository.h"
 #include "ui/uAppComboBox.h"
+#include "ui/uAppFormFit.h"
 #include "ui/uAppScale.h"
 #include "ui/uAppSetup.h"
 #include "ui/uAppTheme.h"
@@ -28,12 +29,15 @@ protected:
     TAppSetup::Initialize();
     TAppScale::SetScale(100, false);
     TAppTheme::SetMode(tmLight, false);
+    // Windows are fitted to their content at their showing, as in the program.
+    TAppFormFit::Initialize();
     FRepository->Companies().FindById(FAlfa, Alfa);
   }
 
   void TearDown() override {
     TAppModal::SetResponder({});
     TAppTheme::SetMode(tmLight, false);
+    TAppFormFit::Finalize();
     TAppSetup::Finalize();
     TStockDatabaseTest::TearDown();
   }
@@ -501,17 +505,19 @@ TEST_F(StockLineWindows, DrawnForALook) {
   const TStockLine received = SaveLine(receipt, juice.Id, "24", "2.5");
   FRepository->SetLineBatch(received.Id, QStringLiteral("L-0325"), QDate(2025, 9, 30), 0, QStringLiteral("test"));
   TStockDocument issue = SaveDocument(sdkSale);
-  const TStockLine issued = SaveLine(issue, juice.Id, "2", "0", QStringLiteral("karton"));
+  const TStockLine issued = SaveLine(issue, juice.Id, "24", "0", QStringLiteral("karton"));
   FRepository->FindDocument(receipt.Id, receipt);
   const auto grab = [&folder](QWidget& AForm, const QString& AName) {
     AForm.show();
-    QCoreApplication::processEvents();
+    // The refit after a content change waits for the queued events.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     AForm.grab().save(folder + u'/' + AName + QStringLiteral(".png"));
   };
   for (const bool dark : {false, true}) {
     TAppTheme::SetMode(dark ? tmDark : tmLight, false);
     const QString mode = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
     auto line = LineWindow(issue, issued);
+    QCoreApplication::processEvents();
     Type(line->QuantityEdit(), QStringLiteral("3"));
     grab(*line, QStringLiteral("line-issue") + mode);
     auto fresh = LineWindow(receipt, NewLine());
