@@ -285,24 +285,27 @@ void TfrmStockDocuments::LoadDocuments(int32_t ASelectId) {
   UpdateButtons();
 }
 
+// Straight into the cells by creation position: the list may hold a hundred thousand rows.
 void TfrmStockDocuments::FillRow(int ARow, const TStockDocument& ADocument) {
-  SetGridValue(FView, ARow, colId, ADocument.Id);
-  SetGridValue(FView, ARow, colNumber, StockDocumentNumber(ADocument));
-  SetGridDate(FView, ARow, colDate, ADocument.Date);
-  SetGridValue(FView, ARow, colKind, StockDocumentTitle(ADocument));
-  SetGridValue(FView, ARow, colDescription, ADocument.Description);
-  SetGridValue(FView, ARow, colSource,
-               IsExternalIssue(ADocument) && !IsReceiptSaleIssue(ADocument) ? ADocument.InvoiceNumber
-                                                                             : ADocument.SourceNumber);
-  SetGridValue(FView, ARow, colLines, ADocument.LineCount);
-  SetGridValue(FView, ARow, colIncome, QVariant::fromValue(ADocument.IncomeValue));
-  SetGridValue(FView, ARow, colOutcome, QVariant::fromValue(ADocument.OutcomeValue));
-  SetGridValue(FView, ARow, colCreatedBy, ADocument.CreatedBy);
-  SetGridValue(FView, ARow, colWarehouse,
-               ADocument.Kind == sdkTransfer ? ADocument.WarehouseName + QString::fromUtf8(" → ") +
-                                                   ADocument.TargetWarehouseName
-                                             : ADocument.WarehouseName);
-  SetGridValue(FView, ARow, colParty, ADocument.Party.Caption());
+  const auto set = [this, ARow](int AColumn, const QVariant& AValue) { FView->SetValue(ARow, AColumn, AValue); };
+  const auto setText = [&set](int AColumn, const QString& AText) {
+    if (!AText.isEmpty()) set(AColumn, AText);
+  };
+  set(colId, ADocument.Id);
+  set(colNumber, StockDocumentNumber(ADocument));
+  if (ADocument.Date.isValid()) set(colDate, ADocument.Date.startOfDay());
+  set(colKind, StockDocumentTitle(ADocument));
+  setText(colDescription, ADocument.Description);
+  setText(colSource, IsExternalIssue(ADocument) && !IsReceiptSaleIssue(ADocument) ? ADocument.InvoiceNumber
+                                                                                   : ADocument.SourceNumber);
+  set(colLines, ADocument.LineCount);
+  set(colIncome, QVariant::fromValue(ADocument.IncomeValue));
+  set(colOutcome, QVariant::fromValue(ADocument.OutcomeValue));
+  setText(colCreatedBy, ADocument.CreatedBy);
+  set(colWarehouse, ADocument.Kind == sdkTransfer
+                        ? ADocument.WarehouseName + QString::fromUtf8(" → ") + ADocument.TargetWarehouseName
+                        : ADocument.WarehouseName);
+  if (!ADocument.Party.Name.isEmpty()) set(colParty, ADocument.Party.Caption());
 }
 
 QString TfrmStockDocuments::EmptyListText() const {

@@ -287,6 +287,58 @@ TEST_F(StockDocumentForm, IssueOfASalesInvoiceIsLocked) {
   EXPECT_EQ(U8(Form->StatusText()), "Zapisano partię pozycji T1.");
 }
 
+TEST_F(StockDocumentForm, KindsAndLocksDecideTheHeader) {
+  const auto Make = [this](TStockDocumentKind AKind, TStockSource ASource, const char* ASourceNumber) {
+    TStockDocument Document = InitStockDocument(FAlfa, AKind, D("2025-03-15"));
+    Document.Id = 900;
+    Document.Year = 2025;
+    Document.Sequence = 4;
+    Document.Source = ASource;
+    Document.SourceNumber = QString::fromUtf8(ASourceNumber);
+    return Document;
+  };
+  TStockDocument Invoiced = Make(sdkSale, ssNone, "");
+  Invoiced.InvoiceId = 3;
+  Invoiced.InvoiceNumber = QStringLiteral("FV 3/2025");
+  struct TCase {
+    TStockDocument Document;
+    const char* Caption; // of the source number; empty: hidden
+    bool DateEnabled, SourceEnabled, LineCommands;
+    QString Info;
+  };
+  const TStockDocument Purchase = Make(sdkPurchase, ssPurchaseInvoice, "FZ 8/2025");
+  const TStockDocument Receipt = Make(sdkSale, ssFiscalReceipt, "P/15");
+  const TStockDocument Count = Make(sdkReceipt, ssStockCount, "SP 2");
+  const TStockDocument Inventory = Make(sdkIssue, ssInventory, "INW 1/2025");
+  const TCase Cases[] = {
+      {Purchase, "Faktura dostawcy:", false, false, false,
+       PurchaseReceiptLockText(Purchase) + QString::fromUtf8(" Cena z faktury ustawia cenę zakupu w kartotece.")},
+      {Receipt, "Paragon:", true, false, true,
+       QString::fromUtf8("Wydanie do sprzedaży detalicznej (paragon P/15) - towar schodzi ze stanu po cenie zakupu. "
+                         "Faktura do paragonu (FP) nie zdejmie drugi raz towaru z tego wydania.")},
+      {Count, "Spis z natury:", false, false, false, SourceLockText(Count)},
+      {Inventory, "Inwentaryzacja:", false, false, false, SourceLockText(Inventory)},
+      {Invoiced, "", false, false, true, InvoicedIssueLockText(Invoiced)},
+      {Make(sdkAssembly, ssNone, ""), "", true, true, false,
+       QString::fromUtf8("Pozycje z receptury towaru (towar i jego składniki). Aby zmienić ilość, usuń dokument i "
+                         "wykonaj kompletację ponownie.")},
+  };
+  for (const TCase& Case : Cases) {
+    auto Form = Window(Case.Document);
+    const std::string Name = U8(StockDocumentTitle(Case.Document));
+    EXPECT_EQ(U8(Form->InfoLabel()->text()), U8(Case.Info)) << Name;
+    EXPECT_EQ(Form->SourceNumberEdit()->isVisibleTo(Form.get()), *Case.Caption != 0) << Name;
+    if (*Case.Caption) {
+      EXPECT_EQ(U8(TAppLayoutItem::Of(Form->SourceNumberEdit())->Caption()), Case.Caption) << Name;
+    }
+    EXPECT_EQ(Form->DateEdit()->isEnabled(), Case.DateEnabled) << Name;
+    EXPECT_EQ(Form->SourceNumberEdit()->isEnabled(), Case.SourceEnabled) << Name;
+    EXPECT_EQ(Form->ScanEdit()->isVisibleTo(Form.get()), Case.LineCommands) << Name;
+    // Only a missing right says "view only"; a lock explains itself in the information line.
+    EXPECT_TRUE(Form->StatusText().isEmpty()) << Name;
+  }
+}
+
 TEST_F(StockDocumentForm, ExternalIssueTakesItsCustomer) {
   TStockDocument Issue = InitStockDocument(FAlfa, sdkSale, D("2025-03-15"));
   auto Typed = Window(Issue);
