@@ -371,6 +371,11 @@ void TfrmStockDocuments::UpdateButtons() {
 
 void TfrmStockDocuments::ShowSlotButton(QPushButton* AButton, bool AVisible) { SetControlVisible(AButton, AVisible); }
 
+void TfrmStockDocuments::SetWindowSlot(TStockWindowProc& ASlot, TStockWindowProc AProc, QPushButton* AButton) {
+  ASlot = std::move(AProc);
+  ShowSlotButton(AButton, static_cast<bool>(ASlot));
+}
+
 void TfrmStockDocuments::SetAssemblyEditor(TStockAssemblyEditorFunc AEditor) {
   FAssemblyEditor = std::move(AEditor);
   ShowSlotButton(FAssemblyButton, static_cast<bool>(FAssemblyEditor));
@@ -390,30 +395,15 @@ void TfrmStockDocuments::SetInvoicing(TStockInvoicingFunc AInvoicing) {
   UpdateButtons();
 }
 
-void TfrmStockDocuments::SetWarehousesEditor(TStockWindowProc AProc) {
-  FWarehousesEditor = std::move(AProc);
-  ShowSlotButton(FWarehousesButton, static_cast<bool>(FWarehousesEditor));
-}
+void TfrmStockDocuments::SetWarehousesEditor(TStockWindowProc AProc) { SetWindowSlot(FWarehousesEditor, std::move(AProc), FWarehousesButton); }
 
-void TfrmStockDocuments::SetTurnoverReport(TStockWindowProc AProc) {
-  FTurnoverReport = std::move(AProc);
-  ShowSlotButton(FTurnoverButton, static_cast<bool>(FTurnoverReport));
-}
+void TfrmStockDocuments::SetTurnoverReport(TStockWindowProc AProc) { SetWindowSlot(FTurnoverReport, std::move(AProc), FTurnoverButton); }
 
-void TfrmStockDocuments::SetJpkMagProc(TStockWindowProc AProc) {
-  FJpkMagProc = std::move(AProc);
-  ShowSlotButton(FJpkMagButton, static_cast<bool>(FJpkMagProc));
-}
+void TfrmStockDocuments::SetJpkMagProc(TStockWindowProc AProc) { SetWindowSlot(FJpkMagProc, std::move(AProc), FJpkMagButton); }
 
-void TfrmStockDocuments::SetInventoryProc(TStockWindowProc AProc) {
-  FInventoryProc = std::move(AProc);
-  ShowSlotButton(FInventoryButton, static_cast<bool>(FInventoryProc));
-}
+void TfrmStockDocuments::SetInventoryProc(TStockWindowProc AProc) { SetWindowSlot(FInventoryProc, std::move(AProc), FInventoryButton); }
 
-void TfrmStockDocuments::SetBatchesProc(TStockWindowProc AProc) {
-  FBatchesProc = std::move(AProc);
-  ShowSlotButton(FBatchesButton, static_cast<bool>(FBatchesProc));
-}
+void TfrmStockDocuments::SetBatchesProc(TStockWindowProc AProc) { SetWindowSlot(FBatchesProc, std::move(AProc), FBatchesButton); }
 
 // ---------------------------------------------------------------------------------------------------------
 // New documents

@@ -148,6 +148,8 @@ private:
   // The focused document as listed; false when none.
   bool FocusedDocument(TStockDocument& ADocument) const;
   void ShowSlotButton(QPushButton* AButton, bool AVisible);
+  // Stores a window slot and shows its button exactly while it is set.
+  void SetWindowSlot(TStockWindowProc& ASlot, TStockWindowProc AProc, QPushButton* AButton);
   void ShowSummary(const QString& AText);
 
   TProductRepository* FRepository;

@@ -4,7 +4,7 @@
 #include "ui/uAppModal.h"
 #include "ui/uAppTheme.h"
 #include "ui/uPrintReport.h"
-#include "uStockUiTestDatabase.h"
+#include "uStockDocumentTestSupport.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -15,17 +15,8 @@
 
 namespace {
 
-std::string U8(const QString& AText) { return AText.toStdString(); }
-
-TProductAccess Access(TUserPermissions AStock) {
-  TProductAccess Result;
-  Result.UserName = QStringLiteral("Anna Nowak (anna)");
-  Result.Products = {upView};
-  Result.Stock = AStock;
-  return Result;
-}
-
-const TProductAccess FullAccess = Access({upView, upAdd, upEdit, upDelete, upPrint});
+const TProductAccess& FullAccess = FullStockAccess;
+TProductAccess Access(TUserPermissions AStock) { return StockAccess(AStock); }
 
 const QString BaseGtin = QStringLiteral("5901234123457");
 const QString PackGtin = QStringLiteral("4006381333931");
@@ -402,11 +393,7 @@ TEST_F(StockDocumentForm, TransferShowsItsIncomingHalfWithTheOutgoingBatches) {
   EXPECT_EQ(Text(Rows(*Form)), "1|T1|T1|3||szt.|2,50|7,50||Magazyn główny → M1|A7 (3)|");
 
   ASSERT_TRUE(Form->PrintDocument());
-  TPrintReport Report;
-  Report.Prepare(Printed[0]);
-  const QString Path = FFolder.File(QStringLiteral("mm.pdf"));
-  Report.ExportToPdf(Path);
-  const QString Pdf = RunTestTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Path, QStringLiteral("-")});
+  const QString Pdf = PdfText(Printed[0], FFolder);
   for (const char* Text : {"Przesunięcie międzymagazynowe MM 1/2025", "Dokument magazynowy", "Alfa (NIP 123-456-32-18)",
                            "Pozycji: 2."})
     EXPECT_TRUE(Pdf.contains(QString::fromUtf8(Text))) << Text << "\n" << U8(Pdf);

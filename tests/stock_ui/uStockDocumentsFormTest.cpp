@@ -7,7 +7,7 @@
 #include "ui/uAppModal.h"
 #include "ui/uAppTheme.h"
 #include "ui/uPrintReport.h"
-#include "uStockUiTestDatabase.h"
+#include "uStockDocumentTestSupport.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -17,17 +17,8 @@
 
 namespace {
 
-std::string U8(const QString& AText) { return AText.toStdString(); }
-
-TProductAccess Access(TUserPermissions AStock) {
-  TProductAccess Result;
-  Result.UserName = QStringLiteral("Anna Nowak (anna)");
-  Result.Products = {upView};
-  Result.Stock = AStock;
-  return Result;
-}
-
-const TProductAccess FullAccess = Access({upView, upAdd, upEdit, upDelete, upPrint});
+const TProductAccess& FullAccess = FullStockAccess;
+TProductAccess Access(TUserPermissions AStock) { return StockAccess(AStock); }
 
 } // namespace
 
@@ -88,14 +79,7 @@ protected:
 
   void Sql(const QString& AStatement) { FConnection->ExecSQL(AStatement); }
 
-  // The PDF of a printout as pdftotext reads it.
-  QString PdfText(const TPrintDocument& ADocument) {
-    TPrintReport Report;
-    Report.Prepare(ADocument);
-    const QString Path = FFolder.File(QStringLiteral("druk.pdf"));
-    Report.ExportToPdf(Path);
-    return RunTestTool(QStringLiteral("pdftotext"), {Path, QStringLiteral("-")});
-  }
+  QString PdfText(const TPrintDocument& ADocument) { return ::PdfText(ADocument, FFolder); }
 
   TCompany Alfa, Beta;
   int32_t FT1 = 0, FPw = 0, FRw = 0;
