@@ -412,14 +412,21 @@ TEST_F(StockDocumentForm, DrawnForALook) {
   TStockDocument Sale = InitStockDocument(FAlfa, sdkSale, D("2025-03-15"));
   Sale.Party = TStockParty::Make(0, QStringLiteral("Gamma"), QString());
   auto External = Window(Sale);
-  Form->resize(940, 640);
-  External->resize(940, 640);
+  const int32_t M1 = FRows->AddWarehouse(FAlfa, QStringLiteral("M1"));
+  const int32_t Mm = FRows->AddDocument(FAlfa, 7, D("2025-03-20"));
+  FConnection->ExecSQL(
+      QStringLiteral("UPDATE magazyn_dokument SET id_magazyn_docelowy = %1 WHERE id = %2").arg(M1).arg(Mm));
+  FRows->AddTransfer(Mm, FT1, C("3"), 0, M1);
+  FRepository->RebuildFifo({FT1});
+  auto Transfer = Window(Read(Mm));
+  for (TfrmStockDocument* Each : {Form.get(), External.get(), Transfer.get()}) Each->resize(940, 640);
   for (TAppThemeMode Mode : {tmLight, tmDark}) {
     TAppTheme::SetMode(Mode, false);
     QApplication::processEvents();
     const QString Suffix = Mode == tmLight ? QStringLiteral("-light.png") : QStringLiteral("-dark.png");
     Form->grab().save(Folder + QStringLiteral("/document-rw") + Suffix);
     External->grab().save(Folder + QStringLiteral("/document-wz") + Suffix);
+    Transfer->grab().save(Folder + QStringLiteral("/document-mm") + Suffix);
   }
   TAppTheme::SetMode(tmLight, false);
 }
