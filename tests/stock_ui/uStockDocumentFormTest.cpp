@@ -172,6 +172,8 @@ TEST_F(StockDocumentForm, ScanningAddsToTheLineOfTheCode) {
   EXPECT_EQ(Form->View(), Form->InitialControl());
   for (int i = 0; i < 3; ++i) Scan(*Form, QStringLiteral(" 590 1234 123457 "));
   EXPECT_TRUE(Form->ScanEdit()->text().isEmpty());
+  // Enter in the scan field scans; it does not press "Zapisz".
+  EXPECT_TRUE(Form->isVisible());
   EXPECT_EQ(U8(Form->StatusText()), "T1 T1: 3 szt..") << U8(Form->StatusText());
   Scan(*Form, PackGtin);
   EXPECT_EQ(U8(Form->StatusText()), "T1 T1: 1 karton.") << U8(Form->StatusText());
@@ -355,6 +357,15 @@ TEST_F(StockDocumentForm, ExternalIssueTakesItsCustomer) {
   EXPECT_EQ(U8(Listed->PartyCombo()->itemText(1)), "Delta (NIP 5260250274)");
   Listed->PartyCombo()->setCurrentIndex(0);
   EXPECT_EQ(Listed->EditedDocument().Party.Id, 7);
+
+  // Without a list an unchanged name keeps the party a host stored; a new name is a party of its own.
+  Issue.Party = TStockParty::Make(5, QStringLiteral("Delta"), QStringLiteral("5260250274"));
+  auto Kept = Window(Issue);
+  EXPECT_EQ(Kept->EditedDocument().Party.Id, 5);
+  EXPECT_EQ(U8(Kept->EditedDocument().Party.TaxId), "5260250274");
+  Kept->PartyNameEdit()->setText(QStringLiteral("Epsilon"));
+  EXPECT_EQ(Kept->EditedDocument().Party.Id, 0);
+  EXPECT_TRUE(Kept->EditedDocument().Party.TaxId.isEmpty());
 }
 
 TEST_F(StockDocumentForm, VersionConflictKeepsTheUsersValues) {
