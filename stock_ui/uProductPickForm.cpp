@@ -153,7 +153,7 @@ bool TfrmProductPick::eventFilter(QObject* AObject, QEvent* AEvent) {
   if (AObject == edtSearch && AEvent->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(AEvent);
     if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
-      if (!FShown.isEmpty()) tvItems->setFocus();
+      if (!FShownIndexes.isEmpty()) tvItems->setFocus();
       return true;
     }
     if (IsEnterKey(key->key())) {
@@ -171,6 +171,7 @@ void TfrmProductPick::LoadItems(const TProductFilter& AFilter, const QList<int32
                                 const TProductMatchFunc& AMatch) {
   for (const TProduct& product : FRepository->GetProducts(FCompanyId, AFilter)) {
     if (AExclude.contains(product.Id) || (AMatch && !AMatch(product))) continue;
+    FIndexOfId.insert(product.Id, static_cast<int>(FAll.size()));
     FAll.append(product);
     FSearchTexts.append(SearchTextOf(product));
   }
@@ -187,51 +188,78 @@ void TfrmProductPick::SetSearchText(const QString& AText) {
 void TfrmProductPick::FillList() {
   const qint64 remembered = FocusedGridKey(tvItems, colId);
   const QString key = FoldText(NormalizeSpaces(edtSearch->text()));
-  FShown.clear();
-  if (key.isEmpty()) {
-    FShown = FAll;
-  } else {
-    for (qsizetype i = 0; i < FAll.size(); ++i)
-      if (FSearchTexts[i].contains(key)) FShown.append(FAll[i]);
+  QList<int> shown;
+  shown.reserve(FAll.size());
+  for (int i = 0; i < FAll.size(); ++i)
+    if (key.isEmpty() || FSearchTexts[i].contains(key)) shown.append(i);
+  // A keystroke that leaves the same items (a trailing blank) keeps the rows.
+  if (shown != FShownIndexes || GridRowCount(tvItems) != shown.size()) {
+    FShownIndexes = std::move(shown);
+    FShownStale = true;
+    WriteRows();
   }
-
-  tvItems->BeginUpdate();
-  SetGridRowCount(tvItems, static_cast<int>(FShown.size()));
-  for (int row = 0; row < FShown.size(); ++row) {
-    const TProduct& item = FShown[row];
-    SetGridValue(tvItems, row, colId, item.Id);
-    SetGridValue(tvItems, row, colCode, item.Code);
-    SetGridValue(tvItems, row, colName, item.Name);
-    SetGridValue(tvItems, row, colKind, ProductKindText(item.Kind));
-    SetGridValue(tvItems, row, colGroup, item.Group);
-    SetGridValue(tvItems, row, colUnit, item.UnitName);
-    SetGridValue(tvItems, row, colVat, VatRateText(item.VatRate));
-    SetGridValue(tvItems, row, colNetPrice, QVariant::fromValue(item.NetPrice));
-    SetGridValue(tvItems, row, colGrossPrice, QVariant::fromValue(item.GrossPrice));
-    SetGridValue(tvItems, row, colStock, item.Kind == pkService ? QVariant() : QVariant::fromValue(item.Available));
-  }
-  tvItems->EndUpdate();
-  if (!(remembered > 0 && SelectProduct(static_cast<int32_t>(remembered))) && !FShown.isEmpty())
+  if (!(remembered > 0 && SelectProduct(static_cast<int32_t>(remembered))) && !FShownIndexes.isEmpty())
     tvItems->FocusRecord(0);
 
   lblInfo->SetText(FAll.isEmpty()
                        ? QString::fromUtf8("Kartoteka nie ma pasujących aktywnych pozycji - dodaj je w kartotece "
                                            "towarów i usług.")
                        : Format(QString::fromUtf8("Pozycji: %d z %d. Enter albo dwuklik - wybór."),
-                                static_cast<int>(FShown.size()), static_cast<int>(FAll.size())));
+                                static_cast<int>(FShownIndexes.size()), static_cast<int>(FAll.size())));
   UpdateChoice();
+}
+
+void TfrmProductPick::WriteRows() {
+  tvItems->BeginUpdate();
+  SetGridRowCount(tvItems, static_cast<int>(FShownIndexes.size()));
+  // Cells by creation position straight into the view's data: the one loop of a keystroke that grows
+  // with the list.
+  const QVariant kinds[] = {ProductKindText(pkGoods), ProductKindText(pkService), ProductKindText(pkSet)};
+  QHash<QString, QVariant> vatTexts;
+  for (int row = 0; row < FShownIndexes.size(); ++row) {
+    const TProduct& item = FAll[FShownIndexes[row]];
+    auto vat = vatTexts.constFind(item.VatRate);
+    if (vat == vatTexts.constEnd()) vat = vatTexts.insert(item.VatRate, VatRateText(item.VatRate));
+    tvItems->SetValue(row, colId, item.Id);
+    tvItems->SetValue(row, colCode, item.Code);
+    tvItems->SetValue(row, colName, item.Name);
+    tvItems->SetValue(row, colKind, kinds[item.Kind]);
+    tvItems->SetValue(row, colGroup, item.Group);
+    tvItems->SetValue(row, colUnit, item.UnitName);
+    tvItems->SetValue(row, colVat, *vat);
+    tvItems->SetValue(row, colNetPrice, QVariant::fromValue(item.NetPrice));
+    tvItems->SetValue(row, colGrossPrice, QVariant::fromValue(item.GrossPrice));
+    if (FShowStock)
+      tvItems->SetValue(row, colStock, item.Kind == pkService ? QVariant() : QVariant::fromValue(item.Available));
+  }
+  tvItems->EndUpdate();
+}
+
+const TProducts& TfrmProductPick::Items() const {
+  if (FShownStale) {
+    FShown.clear();
+    FShown.reserve(FShownIndexes.size());
+    for (const int index : FShownIndexes) FShown.append(FAll[index]);
+    FShownStale = false;
+  }
+  return FShown;
 }
 
 QString TfrmProductPick::InfoText() const { return lblInfo->text(); }
 
+int TfrmProductPick::RowOf(int32_t AId) const {
+  const int index = FIndexOfId.value(AId, -1);
+  return index < 0 ? -1 : static_cast<int>(FShownIndexes.indexOf(index));
+}
+
 int TfrmProductPick::SelectedIndex() const {
-  const qint64 id = FocusedGridKey(tvItems, colId);
-  if (id <= 0) return -1;
-  return IndexOfProduct(FShown, static_cast<int32_t>(id));
+  const int row = FocusedGridRow(tvItems);
+  return row >= 0 && row < FShownIndexes.size() ? row : -1;
 }
 
 bool TfrmProductPick::SelectProduct(int32_t AId) {
-  if (AId <= 0 || IndexOfProduct(FShown, AId) < 0 || !LocateGridKey(tvItems, AId, colId)) return false;
+  const int row = RowOf(AId);
+  if (row < 0 || !tvItems->FocusRecord(row)) return false;
   UpdateChoice();
   return true;
 }
@@ -244,9 +272,9 @@ void TfrmProductPick::SetAllowUnits(bool AAllow) {
 void TfrmProductPick::UpdateChoice() {
   const int index = SelectedIndex();
   SetControlEnabled(btnChoose, index >= 0);
-  const bool units = FAllowUnits && index >= 0 && !FShown[index].Units.isEmpty();
+  const bool units = FAllowUnits && index >= 0 && !FAll[FShownIndexes[index]].Units.isEmpty();
   if (units) {
-    const TProduct& item = FShown[index];
+    const TProduct& item = FAll[FShownIndexes[index]];
     const QStringList names = ProductUnitNames(item);
     cbUnit->blockSignals(true);
     cbUnit->clear();
@@ -269,7 +297,7 @@ bool TfrmProductPick::Choose() {
     return false;
   }
   TProduct item;
-  if (!FRepository->FindProduct(FShown[index].Id, item)) {
+  if (!FRepository->FindProduct(FAll[FShownIndexes[index]].Id, item)) {
     FSelected = TProduct();
     SetStatus(QString::fromUtf8("Pozycja została usunięta z kartoteki."), true);
     return false;
@@ -285,7 +313,7 @@ bool TfrmProductPick::Choose() {
 bool TfrmProductPick::ScanCode(const QString& ACode) {
   TProduct found;
   QString unitName;
-  if (!FRepository->FindByBarcode(FCompanyId, ACode, found, unitName) || IndexOfProduct(FAll, found.Id) < 0)
+  if (!FRepository->FindByBarcode(FCompanyId, ACode, found, unitName) || !FIndexOfId.contains(found.Id))
     return false;
   return ChooseScanned(found.Id, unitName);
 }
@@ -293,7 +321,7 @@ bool TfrmProductPick::ScanCode(const QString& ACode) {
 bool TfrmProductPick::ChooseScanned(int32_t AId, const QString& AUnitName) {
   FScannedId = AId;
   FScannedUnit = AUnitName;
-  if (IndexOfProduct(FShown, AId) < 0) edtSearch->clear();
+  if (RowOf(AId) < 0) edtSearch->clear();
   if (!SelectProduct(AId)) return false;
   return Choose();
 }
@@ -303,7 +331,7 @@ void TfrmProductPick::SearchEntered() {
   TProduct found;
   QString unitName;
   if (FRepository->FindByBarcode(FCompanyId, code, found, unitName)) {
-    if (IndexOfProduct(FAll, found.Id) >= 0) {
+    if (FIndexOfId.contains(found.Id)) {
       if (ChooseScanned(found.Id, unitName)) return;
     } else {
       // A code of an item this window does not offer chooses nothing: the focused row is another item.

@@ -7,6 +7,7 @@
 #include "stock/uProduct.h"
 #include "ui/uAppCodeForm.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -55,7 +56,7 @@ public:
   bool Choose();
 
   // The items shown, in list order; every item offered.
-  const TProducts& Items() const { return FShown; }
+  const TProducts& Items() const;
   const TProducts& AllItems() const { return FAll; }
   const TProduct& Selected() const { return FSelected; }
   const QString& SelectedUnit() const { return FSelectedUnit; }
@@ -82,6 +83,10 @@ private:
   void BuildFooter();
   void LoadItems(const TProductFilter& AFilter, const QList<int32_t>& AExclude, const TProductMatchFunc& AMatch);
   void FillList();
+  // The grid rows from FShownIndexes.
+  void WriteRows();
+  // The row of the item; -1 when it is not shown.
+  int RowOf(int32_t AId) const;
   void UpdateChoice();
   // Focuses the scanned item (the search cleared when it hides it) and chooses it.
   bool ChooseScanned(int32_t AId, const QString& AUnitName);
@@ -93,7 +98,13 @@ private:
   TProducts FAll;
   // The folded search text of each item of FAll, made once.
   QStringList FSearchTexts;
-  TProducts FShown;
+  // Id -> index in FAll.
+  QHash<int32_t, int> FIndexOfId;
+  // Indexes in FAll of the items shown, in list order: the grid's records.
+  QList<int> FShownIndexes;
+  // Items() made from FShownIndexes when first asked after a change.
+  mutable TProducts FShown;
+  mutable bool FShownStale = true;
   TProduct FSelected;
   QString FSelectedUnit;
   bool FShowStock;
