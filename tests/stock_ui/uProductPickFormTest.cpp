@@ -242,6 +242,12 @@ TEST_F(ProductPick, TheListShowsKindsPricesAndStock) {
   EXPECT_EQ(Cell(*form, 2, TfrmProductPick::colKind), QStringLiteral("Zestaw"));
   EXPECT_EQ(Cell(*form, 2, TfrmProductPick::colStock), QStringLiteral("3"));
 
+  // A row the search gives to the service holds no stock of the goods shown there before.
+  form->SetSearchText(QStringLiteral("dostawa"));
+  ASSERT_EQ(ShownCodes(*form), QStringList{QStringLiteral("B-1")});
+  EXPECT_FALSE(GridValue(form->ListView(), 0, TfrmProductPick::colStock).isValid());
+  EXPECT_EQ(Cell(*form, 0, TfrmProductPick::colVat), QStringLiteral("zw"));
+
   auto noStock = Window({}, false);
   EXPECT_FALSE(noStock->ListView()->ColumnAtPosition(TfrmProductPick::colStock)->Visible());
 
