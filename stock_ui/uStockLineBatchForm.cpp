@@ -1,5 +1,7 @@
 #include "stock_ui/uStockLineBatchForm.h"
 
+#include "stock_ui/uStockLineForm.h"
+
 #include "common/uAppDateText.h"
 #include "common/uException.h"
 #include "common/uFormat.h"
@@ -86,22 +88,10 @@ void TfrmStockLineBatch::BuildBody() {
   SetControlVisible(receiptRow, FIsReceipt);
   SetControlVisible(cbChoice, !FIsReceipt);
 
-  lblInfo = AddLabel(Body(), QString(), true);
-  lblInfo->setObjectName(QStringLiteral("lblInfo"));
-  // Wrapped within the window's width.
-  lblInfo->SetDesignSize(QSize(590, 48));
-  lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblInfo = AddLineInfoLabel(*this, 590, 48);
 }
 
-void TfrmStockLineBatch::BuildFooter() {
-  btnSave = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [this] {
-    if (Save()) done(mrOk);
-  }, mrNone);
-  btnSave->setObjectName(QStringLiteral("btnSave"));
-  btnSave->setDefault(true);
-  btnCancel = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, nullptr, mrCancel);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-}
+void TfrmStockLineBatch::BuildFooter() { AddLineFooter(*this, [this] { return Save(); }, btnSave, btnCancel); }
 
 void TfrmStockLineBatch::LoadReceipt() {
   edtBatch->setText(FTarget.Batch);

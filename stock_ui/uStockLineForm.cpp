@@ -101,21 +101,29 @@ void TfrmStockLine::BuildBody() {
   }
   connect(edtPrice, &QLineEdit::textChanged, this, [this] { UpdateInfo(); });
 
-  lblInfo = AddLabel(Body(), QString(), true);
-  lblInfo->setObjectName(QStringLiteral("lblInfo"));
-  // Wrapped within the window's width, room for the longest warnings.
-  lblInfo->SetDesignSize(QSize(610, 64));
-  lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Room for the longest warnings.
+  lblInfo = AddLineInfoLabel(*this, 610, 64);
 }
 
-void TfrmStockLine::BuildFooter() {
-  btnSave = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [this] {
-    if (Save()) done(mrOk);
+void TfrmStockLine::BuildFooter() { AddLineFooter(*this, [this] { return Save(); }, btnSave, btnCancel); }
+
+TAppLabel* AddLineInfoLabel(TAppCodeForm& AForm, int ADesignWidth, int ADesignHeight) {
+  TAppLabel* label = AForm.AddLabel(AForm.Body(), QString(), true);
+  label->setObjectName(QStringLiteral("lblInfo"));
+  label->SetDesignSize(QSize(ADesignWidth, ADesignHeight));
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}
+
+void AddLineFooter(TAppCodeForm& AForm, const std::function<bool()>& ASave, QPushButton*& ASaveButton,
+                   QPushButton*& ACancelButton) {
+  ASaveButton = AForm.AddFooterButton(QStringLiteral("Zapisz"), aiSave, [&AForm, ASave] {
+    if (ASave()) AForm.done(mrOk);
   }, mrNone);
-  btnSave->setObjectName(QStringLiteral("btnSave"));
-  btnSave->setDefault(true);
-  btnCancel = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, nullptr, mrCancel);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  ASaveButton->setObjectName(QStringLiteral("btnSave"));
+  ASaveButton->setDefault(true);
+  ACancelButton = AForm.AddFooterButton(QStringLiteral("Anuluj"), aiCancel, nullptr, mrCancel);
+  ACancelButton->setObjectName(QStringLiteral("btnCancel"));
 }
 
 void TfrmStockLine::LoadControls() {

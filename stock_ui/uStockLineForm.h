@@ -14,11 +14,18 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QLineEdit;
 class QPushButton;
 class TAppComboBox;
 class TProductRepository;
+
+// What the line windows share: the information line wrapped within ADesignWidth, and the footer whose
+// "Zapisz" runs ASave and closes the window with OK when it succeeds.
+TAppLabel* AddLineInfoLabel(TAppCodeForm& AForm, int ADesignWidth, int ADesignHeight);
+void AddLineFooter(TAppCodeForm& AForm, const std::function<bool()>& ASave, QPushButton*& ASaveButton,
+                   QPushButton*& ACancelButton);
 
 class TfrmStockLine : public TAppCodeForm {
   Q_OBJECT

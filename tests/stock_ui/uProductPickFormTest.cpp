@@ -1,18 +1,14 @@
 #include "stock_ui/uProductPickForm.h"
 
 #include "ui/uAppComboBox.h"
-#include "ui/uAppFormFit.h"
-#include "ui/uAppScale.h"
-#include "ui/uAppSetup.h"
-#include "ui/uAppTheme.h"
-#include "uStockUiTestDatabase.h"
+#include "uStockLinesUiTest.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include <functional>
 #include <memory>
@@ -40,25 +36,8 @@ void DoubleClick(QWidget* AWidget, const QPoint& APos) {
 const char* const KValidGtin = "5901234123457";
 const char* const KUnitGtin = "4006381333931";
 
-class ProductPick : public TStockDatabaseTest {
+class ProductPick : public TStockLinesUiTest {
 protected:
-  void SetUp() override {
-    TStockDatabaseTest::SetUp();
-    TAppSetup::Initialize();
-    TAppScale::SetScale(100, false);
-    TAppTheme::SetMode(tmLight, false);
-    // Windows are fitted to their content at their showing, as in the program.
-    TAppFormFit::Initialize();
-    FRepository->Companies().FindById(FAlfa, Alfa);
-  }
-
-  void TearDown() override {
-    TAppModal::SetResponder({});
-    TAppTheme::SetMode(tmLight, false);
-    TAppFormFit::Finalize();
-    TAppSetup::Finalize();
-    TStockDatabaseTest::TearDown();
-  }
 
   // A saved item of the firm; AEdit fills in the rest before saving.
   TProduct SaveItem(const QString& ACode, const QString& AName, TProductKind AKind = pkGoods,
@@ -70,16 +49,6 @@ protected:
     if (AEdit) AEdit(item);
     FRepository->SaveProduct(item, QStringLiteral("test"));
     return item;
-  }
-
-  TProductUnit SaveUnit(const TProduct& AItem, const QString& AName, const char* AFactor, const QString& AGtin = {}) {
-    TProductUnit unit;
-    unit.ProductId = AItem.Id;
-    unit.Name = AName;
-    unit.Factor = C(AFactor);
-    unit.Gtin = AGtin;
-    FRepository->SaveUnit(unit);
-    return unit;
   }
 
   std::unique_ptr<TfrmProductPick> Window(const TProductFilter& AFilter = {}, bool AShowStock = true,
@@ -119,7 +88,6 @@ protected:
     };
   }
 
-  TCompany Alfa;
 };
 
 TEST_F(ProductPick, AnEmptyCatalogueRefusesTheChoice) {

@@ -5,11 +5,7 @@
 #include "stock/uStockOrder.h"
 #include "stock/uStockOrderRepository.h"
 #include "ui/uAppComboBox.h"
-#include "ui/uAppFormFit.h"
-#include "ui/uAppScale.h"
-#include "ui/uAppSetup.h"
-#include "ui/uAppTheme.h"
-#include "uStockUiTestDatabase.h"
+#include "uStockLinesUiTest.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -22,25 +18,8 @@ namespace {
 
 const QDate KDay(2025, 3, 10);
 
-class StockLineWindows : public TStockDatabaseTest {
+class StockLineWindows : public TStockLinesUiTest {
 protected:
-  void SetUp() override {
-    TStockDatabaseTest::SetUp();
-    TAppSetup::Initialize();
-    TAppScale::SetScale(100, false);
-    TAppTheme::SetMode(tmLight, false);
-    // Windows are fitted to their content at their showing, as in the program.
-    TAppFormFit::Initialize();
-    FRepository->Companies().FindById(FAlfa, Alfa);
-  }
-
-  void TearDown() override {
-    TAppModal::SetResponder({});
-    TAppTheme::SetMode(tmLight, false);
-    TAppFormFit::Finalize();
-    TAppSetup::Finalize();
-    TStockDatabaseTest::TearDown();
-  }
 
   TProduct SaveGoods(const QString& ACode, const char* APurchasePrice = "0", bool ATrackBatches = false,
                      TProductKind AKind = pkGoods) {
@@ -52,15 +31,6 @@ protected:
     item.TrackBatches = ATrackBatches;
     FRepository->SaveProduct(item, QStringLiteral("test"));
     return item;
-  }
-
-  TProductUnit SaveUnit(const TProduct& AItem, const QString& AName, const char* AFactor) {
-    TProductUnit unit;
-    unit.ProductId = AItem.Id;
-    unit.Name = AName;
-    unit.Factor = C(AFactor);
-    FRepository->SaveUnit(unit);
-    return unit;
   }
 
   TStockDocument SaveDocument(TStockDocumentKind AKind, int32_t AWarehouseId = 0, int32_t ATargetId = 0) {
@@ -94,7 +64,6 @@ protected:
 
   static void Type(TAppNumberEdit* AEdit, const QString& AText) { AEdit->setText(AText); }
 
-  TCompany Alfa;
 };
 
 // ---------------------------------------------------------------------------------------------------------
