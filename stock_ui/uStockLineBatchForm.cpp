@@ -169,25 +169,19 @@ bool TfrmStockLineBatch::SelectBatch(int32_t ABatchLineId) {
 bool TfrmStockLineBatch::Save() {
   const int index = cbChoice->currentIndex();
   const int32_t chosen = index > 0 && index < FChoiceIds.size() ? FChoiceIds[index] : 0;
-  try {
-    if (FIsReceipt) {
-      // A date typed but not yet taken counts as typed; a text that is no date stops here.
-      if (!edtExpiry->Commit()) {
-        SetStatus(edtExpiry->Error(), true);
-        FocusControl(edtExpiry->Edit());
-        return false;
-      }
-      FRepository->SetLineBatch(FLine.Id, edtBatch->text(), edtExpiry->Date(), 0, FUserName);
-    } else {
-      FRepository->SetLineBatch(FLine.Id, QString(), QDate(), chosen, FUserName);
-    }
-  } catch (const EProductError& E) {
-    SetStatus(E.Message(), true);
-    return false;
-  } catch (const ECompanyError& E) {
-    SetStatus(E.Message(), true);
+  // A date typed but not yet taken counts as typed; a text that is no date stops here.
+  if (FIsReceipt && !edtExpiry->Commit()) {
+    SetStatus(edtExpiry->Error(), true);
+    FocusControl(edtExpiry->Edit());
     return false;
   }
+  const bool stored = StoreFromLineWindow(*this, [&] {
+    if (FIsReceipt)
+      FRepository->SetLineBatch(FLine.Id, edtBatch->text(), edtExpiry->Date(), 0, FUserName);
+    else
+      FRepository->SetLineBatch(FLine.Id, QString(), QDate(), chosen, FUserName);
+  });
+  if (!stored) return false;
   FWasSaved = true;
   return true;
 }

@@ -115,6 +115,19 @@ TAppLabel* AddLineInfoLabel(TAppCodeForm& AForm, int ADesignWidth, int ADesignHe
   return label;
 }
 
+bool StoreFromLineWindow(TAppCodeForm& AForm, const std::function<void()>& AStore) {
+  try {
+    AStore();
+  } catch (const EProductError& E) {
+    AForm.SetStatus(E.Message(), true);
+    return false;
+  } catch (const ECompanyError& E) {
+    AForm.SetStatus(E.Message(), true);
+    return false;
+  }
+  return true;
+}
+
 void AddLineFooter(TAppCodeForm& AForm, const std::function<bool()>& ASave, QPushButton*& ASaveButton,
                    QPushButton*& ACancelButton) {
   ASaveButton = AForm.AddFooterButton(QStringLiteral("Zapisz"), aiSave, [&AForm, ASave] {
@@ -308,15 +321,7 @@ bool TfrmStockLine::Save() {
   line.Price = UnitToBasePrice(price, FFactor);
   line.LineUnit = FFactor == Currency::FromInt(1) ? QString() : ProductUnitName(FChosen, cbUnit->currentText());
   line.Factor = FFactor;
-  try {
-    FRepository->SaveLine(FDocument.Id, line, FUserName);
-  } catch (const EProductError& E) {
-    SetStatus(E.Message(), true);
-    return false;
-  } catch (const ECompanyError& E) {
-    SetStatus(E.Message(), true);
-    return false;
-  }
+  if (!StoreFromLineWindow(*this, [&] { FRepository->SaveLine(FDocument.Id, line, FUserName); })) return false;
   FLine = line;
   FWasSaved = true;
   return true;

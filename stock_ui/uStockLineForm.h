@@ -26,6 +26,9 @@ class TProductRepository;
 TAppLabel* AddLineInfoLabel(TAppCodeForm& AForm, int ADesignWidth, int ADesignHeight);
 void AddLineFooter(TAppCodeForm& AForm, const std::function<bool()>& ASave, QPushButton*& ASaveButton,
                    QPushButton*& ACancelButton);
+// Runs a write of the goods store; its refusal (EProductError, ECompanyError) becomes the window's error
+// status and the answer false. Other exceptions pass.
+bool StoreFromLineWindow(TAppCodeForm& AForm, const std::function<void()>& AStore);
 
 class TfrmStockLine : public TAppCodeForm {
   Q_OBJECT
