@@ -1,5 +1,6 @@
 #include "stock_ui/uProductsForm.h"
 
+#include "stock_ui/uProductForm.h"
 #include "stock_ui/uStockWindows.h"
 #include "ui/uAppComboBox.h"
 #include "ui/uAppMainForm.h"
@@ -463,6 +464,55 @@ TEST_F(TProductsFormTest, OpenedFromTheWindowTableItIsATabWithoutItsCloseButton)
   TAppMdi::FreeAll();
   TAppMdi::Finalize();
   TAppMainForm::Set(nullptr);
+}
+
+// As a new user would: two goods added through the real editor, a receipt and an issue of them, then the
+// stock and FIFO values in the list and in the editor.
+TEST_F(TProductsFormTest, TwoNewGoodsReceivedAndIssuedShowTheirStockAndFifoValue) {
+  auto Form = Window();
+  QStringList Names{QStringLiteral("Krzesło"), QStringLiteral("Stół")};
+  OnWindow = [&Names](QDialog& ADialog) {
+    auto& Editor = dynamic_cast<TfrmProduct&>(ADialog);
+    Editor.NameEdit()->setText(Names.takeFirst());
+    Editor.SaveButton()->click();
+    return Editor.isVisible() ? int(mrCancel) : Editor.result();
+  };
+  ASSERT_TRUE(Form->AddProduct());
+  ASSERT_TRUE(Form->AddProduct());
+  EXPECT_EQ(Codes(*Form), QStringList({"TOW-0001", "TOW-0002"}));
+  const int32_t Chair = Form->Items()[0].Id;
+  const int32_t Table = Form->Items()[1].Id;
+
+  TStockDocument Receipt = InitStockDocument(FAlfa, sdkReceipt, QDate(2025, 3, 1));
+  FRepository->SaveDocument(Receipt, QStringLiteral("Anna"));
+  for (TStockLine Line : {InitStockLine(Chair, C("10"), C("2"), slrItem), InitStockLine(Chair, C("5"), C("3"), slrItem),
+                          InitStockLine(Table, C("2"), C("150"), slrItem)})
+    FRepository->SaveLine(Receipt.Id, Line, QStringLiteral("Anna"));
+  TStockDocument Issue = InitStockDocument(FAlfa, sdkIssue, QDate(2025, 3, 2));
+  FRepository->SaveDocument(Issue, QStringLiteral("Anna"));
+  TStockLine Out = InitStockLine(Chair, C("12"), C("0"), slrItem);
+  FRepository->SaveLine(Issue.Id, Out, QStringLiteral("Anna"));
+
+  Form->RefreshButton()->click();
+  // FIFO: the 12 issued take the 10 at 2.00 and 2 at 3.00; 3 at 3.00 remain.
+  EXPECT_EQ(Shown(*Form, Chair, TfrmProducts::colStock), "3");
+  EXPECT_EQ(Shown(*Form, Chair, TfrmProducts::colStockValue), "9");
+  EXPECT_EQ(Shown(*Form, Chair, TfrmProducts::colPurchasePrice), "3");
+  EXPECT_EQ(Shown(*Form, Table, TfrmProducts::colStockValue), "300");
+  EXPECT_EQ(Form->SummaryText(), QStringLiteral("Pozycji: 2 z 2. Wartość stanu (ceny zakupu): 309,00 zł. Poniżej stanu "
+                                                "minimalnego: 0."));
+  QString Info;
+  QStringList Balances;
+  OnWindow = [&](QDialog& ADialog) {
+    auto& Editor = dynamic_cast<TfrmProduct&>(ADialog);
+    Info = Editor.StockInfoText();
+    for (const TStockMovement& Movement : Editor.Movements()) Balances << AmountText(Movement.Balance);
+    return int(mrCancel);
+  };
+  Form->SelectProduct(Chair);
+  EXPECT_FALSE(Form->EditProduct());
+  EXPECT_EQ(Info, QStringLiteral("Stan: 3 szt., wartość (partie FIFO): 9,00 zł."));
+  EXPECT_EQ(Balances, QStringList({"10", "15", "3"}));
 }
 
 // With VARENTA_STOCKUI_PNG set to a folder, the catalogue windows are drawn there for a look.
