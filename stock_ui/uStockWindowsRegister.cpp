@@ -1,7 +1,12 @@
 #include "stock_ui/uStockWindowsRegister.h"
 
+#include "stock_ui/uProductsForm.h"
+#include "stock_ui/uStockDocumentsForm.h"
 #include "stock_ui/uStockWindows.h"
 
 void RegisterStockWindows(TStockWindows& AWindows) {
-  Q_UNUSED(AWindows);
+  AWindows.SetCreateForm(QStringLiteral("PRODUCTS"), &TfrmProducts::CreateGoods, &TfrmProducts::staticMetaObject);
+  AWindows.SetCreateForm(QStringLiteral("PRODUCTS_SERVICES"), &TfrmProducts::CreateServices,
+                         &TfrmProducts::staticMetaObject);
+  AWindows.SetCreateForm(QStringLiteral("STOCK"), &TfrmStockDocuments::Create, &TfrmStockDocuments::staticMetaObject);
 }

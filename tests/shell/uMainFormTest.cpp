@@ -32,13 +32,6 @@ TCompany Firm(const QString& ANip, const QString& AEmail) {
   return company;
 }
 
-QStringList VisibleTabs(const TAppRibbon* ARibbon) {
-  QStringList tabs;
-  for (int i = 0; i < ARibbon->TabCount(); ++i)
-    if (ARibbon->Tab(i)->Visible()) tabs << ARibbon->Tab(i)->Caption();
-  return tabs;
-}
-
 QStringList MenuCaptions(const TAppBarItemLinks* ALinks) {
   QStringList captions;
   for (int i = 0; i < ALinks->Count(); ++i)

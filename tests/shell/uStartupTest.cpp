@@ -202,7 +202,8 @@ TEST_F(StartupTest, ANewUserReachesTheMainWindowAndClosesTheProgram) {
 
   QString caption, welcome, hint;
   QStringList panels;
-  bool helpActive = false;
+  QStringList tabs;
+  QString activeTab;
   QTimer::singleShot(0, [&] {
     TfrmVarentaMain* main = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -216,7 +217,8 @@ TEST_F(StartupTest, ANewUserReachesTheMainWindowAndClosesTheProgram) {
     for (int i = 0; i < 4; ++i) panels << main->PanelText(i);
     welcome = main->WelcomeText();
     hint = main->HintText();
-    helpActive = main->Ribbon()->ActiveTab() == main->HelpTab();
+    tabs = VisibleTabs(main->Ribbon());
+    activeTab = main->Ribbon()->ActiveTab() ? main->Ribbon()->ActiveTab()->Caption() : QString();
     main->close();
   });
   QTimer stop;
@@ -243,7 +245,8 @@ TEST_F(StartupTest, ANewUserReachesTheMainWindowAndClosesTheProgram) {
                                  QStringLiteral("Firma: Alfa (NIP 526-025-02-74)")}));
   EXPECT_EQ(welcome, QStringLiteral("Witaj, Administrator (Admin)"));
   EXPECT_EQ(hint, QStringLiteral("Wybierz funkcję programu na wstążce u góry okna."));
-  EXPECT_TRUE(helpActive);
+  EXPECT_EQ(tabs, QStringList({QStringLiteral("Start"), QStringLiteral("Kartoteki"), QStringLiteral("Pomoc")}));
+  EXPECT_EQ(activeTab, QStringLiteral("Start"));
 
   // Shut down in order: the closing line last, the session emptied.
   EXPECT_TRUE(Session.IsEmpty());

@@ -15,6 +15,7 @@
 #include "uUiFormTestSupport.h"
 #include "uUserTestSupport.h"
 #include "ui/uAppDialog.h"
+#include "ui/uAppRibbon.h"
 #include "ui/uAppSetup.h"
 #include "users/uPasswordHash.h"
 
@@ -73,6 +74,14 @@ struct TShownMessage {
   TAppDialogOptions Options;
   QStringList Buttons; // captions of the shown buttons in yes, no, OK, cancel order
 };
+
+// The captions of the ribbon's visible tabs, in order.
+inline QStringList VisibleTabs(const TAppRibbon* ARibbon) {
+  QStringList tabs;
+  for (int i = 0; i < ARibbon->TabCount(); ++i)
+    if (ARibbon->Tab(i)->Visible()) tabs << ARibbon->Tab(i)->Caption();
+  return tabs;
+}
 
 inline TShownMessage ReadMessage(QDialog& ADialog) {
   auto& dialog = dynamic_cast<TfrmAppDialog&>(ADialog);
