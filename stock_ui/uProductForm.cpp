@@ -190,11 +190,7 @@ void TfrmProduct::BuildStockTab() {
       "Przy przyjęciu podaje się numer partii i datę ważności („Partia...” w dokumencie); wydanie zdejmuje najpierw "
       "partie z najkrótszą datą ważności (można wskazać partię). Wycena zawsze według partii (FIFO)."));
 
-  TAppGrid* grid = AddGrid(FStockTab, FMovementsView, 220);
-  grid->setObjectName(QStringLiteral("grdMovements"));
-  FMovementsView->setObjectName(QStringLiteral("tvMovements"));
-  TAppLayoutItem::Of(grid)->SetAlignVert(avClient);
-  AddGridColumn(FMovementsView, QStringLiteral("Id"), gvInteger, 0, true);
+  FMovementsView = AddList(FStockTab, QStringLiteral("Movements"), 220);
   AddGridDateColumn(FMovementsView, QStringLiteral("Data"), 80);
   AddGridColumn(FMovementsView, QStringLiteral("Dokument"), gvString, 100);
   AddGridColumn(FMovementsView, QStringLiteral("Rodzaj"), gvString, 150);
@@ -209,6 +205,16 @@ void TfrmProduct::BuildStockTab() {
   TAppGridColumn* warehouse = AddGridColumn(FMovementsView, QStringLiteral("Magazyn"), gvString, 140, !FUsesWarehouses);
   if (!FUsesWarehouses) warehouse->SetVisibleForCustomization(false);
   FStockTab->SetLayoutVisible(IsShownStockTab());
+}
+
+TAppGridView* TfrmProduct::AddList(TAppLayoutGroup* ATab, const QString& AName, int AHeight) {
+  TAppGridView* view = nullptr;
+  TAppGrid* grid = AddGrid(ATab, view, AHeight);
+  grid->setObjectName(QStringLiteral("grd") + AName);
+  view->setObjectName(QStringLiteral("tv") + AName);
+  TAppLayoutItem::Of(grid)->SetAlignVert(avClient);
+  AddGridColumn(view, QStringLiteral("Id"), gvInteger, 0, true);
+  return view;
 }
 
 void TfrmProduct::BuildFooter() {

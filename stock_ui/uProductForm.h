@@ -181,6 +181,8 @@ private:
   // Takes in what is typed in the number boxes.
   void CommitNumbers();
   bool IsShownStockTab() const;
+  // A list of the tab taking its spare height, named "grd" and "tv" + AName, with the hidden "Id" column.
+  TAppGridView* AddList(TAppLayoutGroup* ATab, const QString& AName, int AHeight);
   // uProductFormLists.cpp
   void BuildComponentsTab();
   void BuildUnitsTab();

@@ -42,11 +42,7 @@ void TfrmProduct::BuildComponentsTab() {
   FMoveDown = AddButton(buttons, QStringLiteral("W dół"), aiNext, [this] { MoveComponent(1); }, 0);
   FMoveDown->setObjectName(QStringLiteral("btnMoveDown"));
 
-  TAppGrid* grid = AddGrid(FComponentsTab, FComponentsView, 220);
-  grid->setObjectName(QStringLiteral("grdComponents"));
-  FComponentsView->setObjectName(QStringLiteral("tvComponents"));
-  TAppLayoutItem::Of(grid)->SetAlignVert(avClient);
-  AddGridColumn(FComponentsView, QStringLiteral("Id"), gvInteger, 0, true);
+  FComponentsView = AddList(FComponentsTab, QStringLiteral("Components"), 220);
   AddGridColumn(FComponentsView, QStringLiteral("Lp."), gvInteger, 40);
   AddGridColumn(FComponentsView, QStringLiteral("Kod"), gvString, 100);
   AddGridColumn(FComponentsView, QStringLiteral("Nazwa"), gvString, 200);
@@ -196,11 +192,7 @@ bool TfrmProduct::MoveComponent(int ADelta) {
 void TfrmProduct::BuildUnitsTab() {
   FUnitsTab = AddGroup(FTabs, QStringLiteral("Jednostki"), ldVertical);
   FUnitsTab->setObjectName(QStringLiteral("tabUnits"));
-  TAppGrid* grid = AddGrid(FUnitsTab, FUnitsView, 160);
-  grid->setObjectName(QStringLiteral("grdUnits"));
-  FUnitsView->setObjectName(QStringLiteral("tvUnits"));
-  TAppLayoutItem::Of(grid)->SetAlignVert(avClient);
-  AddGridColumn(FUnitsView, QStringLiteral("Id"), gvInteger, 0, true);
+  FUnitsView = AddList(FUnitsTab, QStringLiteral("Units"), 160);
   AddGridColumn(FUnitsView, QStringLiteral("Lp."), gvInteger, 40);
   AddGridColumn(FUnitsView, QStringLiteral("Jednostka"), gvString, 120);
   TAppGridColumn* factor = AddGridColumn(FUnitsView, QStringLiteral("Przelicznik"), gvCurrency, 100);

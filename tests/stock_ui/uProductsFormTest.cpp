@@ -59,6 +59,14 @@ protected:
       if (AForm.View()->ColumnAtPosition(Position)->Visible()) Result << AForm.View()->ColumnAtPosition(Position)->Caption();
     return Result;
   }
+  // The window table's session of Alfa with the administrator logged in.
+  void SetAdminSession(TStockWindows& AWindows) {
+    TUser User;
+    User.Id = 1;
+    User.Login = QStringLiteral("Admin");
+    User.IsAdmin = true;
+    AWindows.SetSession(FRepository.get(), Alfa, User);
+  }
   static int32_t FocusedId(const TfrmProducts& AForm) {
     return static_cast<int32_t>(FocusedGridKey(AForm.View(), TfrmProducts::colId));
   }
@@ -419,11 +427,7 @@ TEST_F(TProductsFormTest, AssemblingReloadsAndNamesTheDocument) {
 TEST_F(TProductsFormTest, TheWindowTableFactoriesBuildBothModes) {
   SaveItem(pkGoods, QStringLiteral("K-1"), QStringLiteral("Krzesło"));
   TStockWindows Windows;
-  TUser User;
-  User.Id = 1;
-  User.Login = QStringLiteral("Admin");
-  User.IsAdmin = true;
-  Windows.SetSession(FRepository.get(), Alfa, User);
+  SetAdminSession(Windows);
   std::unique_ptr<QWidget> Goods(TfrmProducts::CreateGoods(Windows));
   std::unique_ptr<QWidget> Services(TfrmProducts::CreateServices(Windows));
   auto* GoodsForm = qobject_cast<TfrmProducts*>(Goods.get());
@@ -446,11 +450,7 @@ TEST_F(TProductsFormTest, OpenedFromTheWindowTableItIsATabWithoutItsCloseButton)
   Main.show();
   {
     TStockWindows Windows;
-    TUser User;
-    User.Id = 1;
-    User.Login = QStringLiteral("Admin");
-    User.IsAdmin = true;
-    Windows.SetSession(FRepository.get(), Alfa, User);
+    SetAdminSession(Windows);
     Windows.SetCreateForm(QStringLiteral("PRODUCTS"), TfrmProducts::CreateGoods, &TfrmProducts::staticMetaObject);
     ASSERT_TRUE(Windows.Open(QStringLiteral("products")));
     auto* Form = qobject_cast<TfrmProducts*>(TAppMdi::Find(QStringLiteral("PRODUCTS")));
