@@ -140,6 +140,38 @@ TEST_F(StockDocumentForm, NewReceiptAsksToBeSavedBeforeLines) {
   EXPECT_EQ(U8(Form->SummaryLabel()->text()), "Pozycji: 0. Wartość przychodu: 0,00 zł, rozchodu: 0,00 zł.");
 }
 
+TEST_F(StockDocumentForm, ExecuteAnswersWhatWasStored) {
+  // "Zapisz" stores the header and closes the window with OK.
+  TAppModal::SetResponder([](QDialog& ADialog) {
+    auto& Form = dynamic_cast<TfrmStockDocument&>(ADialog);
+    Form.DescriptionEdit()->setText(QStringLiteral("Nowe przyjęcie"));
+    Form.SaveButton()->click();
+    return Form.result();
+  });
+  TStockDocument Document = InitStockDocument(FAlfa, sdkReceipt, D("2025-04-01"));
+  ASSERT_TRUE(TfrmStockDocument::Execute(FRepository.get(), Alfa, Document, FullAccess, {}));
+  EXPECT_EQ(U8(StockDocumentNumber(Document)), "PW 2/2025");
+  EXPECT_EQ(U8(Read(Document.Id).Description), "Nowe przyjęcie");
+
+  // A line stored, then "Anuluj": still true, with the document as stored.
+  TAppModal::SetResponder([this](QDialog& ADialog) {
+    auto& Form = dynamic_cast<TfrmStockDocument&>(ADialog);
+    Form.ScanCode(QStringLiteral("T1"));
+    Form.DescriptionEdit()->setText(QStringLiteral("Nie zapisany opis"));
+    Form.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+    return Form.result();
+  });
+  ASSERT_TRUE(TfrmStockDocument::Execute(FRepository.get(), Alfa, Document, FullAccess, {}));
+  EXPECT_EQ(Document.Lines.size(), 1);
+  EXPECT_EQ(U8(Read(Document.Id).Description), "Nowe przyjęcie");
+
+  // Nothing stored: false, the record as it was.
+  TAppModal::SetResponder([](QDialog&) { return int(mrCancel); });
+  const int32_t Id = Document.Id;
+  EXPECT_FALSE(TfrmStockDocument::Execute(FRepository.get(), Alfa, Document, FullAccess, {}));
+  EXPECT_EQ(Document.Id, Id);
+}
+
 TEST_F(StockDocumentForm, SaveChecksTheHeaderAndFocusesTheField) {
   FRows->AddWarehouse(FAlfa, QStringLiteral("M1"));
   auto Form = Window(InitStockDocument(FAlfa, sdkTransfer, D("2025-04-01")));
