@@ -229,6 +229,7 @@ void TfrmProducts::LoadProducts(int32_t ASelectId) {
   const int32_t select = ASelectId != 0 ? ASelectId : FocusedId();
   const TProductKinds kinds = FMode == pcmGoods ? TProductKinds{pkGoods, pkSet} : TProductKinds{pkService};
   FAll = FRepository->GetProducts(FCompany.Id, MakeProductFilter(kinds, FInactive->isChecked()));
+  FRowsStale = true;
   FSearchTexts.clear();
   FSearchTexts.reserve(FAll.size());
   for (const TProduct& product : FAll) FSearchTexts.append(SearchTextOf(product));
@@ -247,10 +248,41 @@ void TfrmProducts::LoadProducts(int32_t ASelectId) {
 void TfrmProducts::ShowProducts(int32_t ASelectId) {
   // FilterProducts over the texts folded at the load.
   const QString key = FoldText(NormalizeSpaces(FSearch->text()));
-  FItems.clear();
+  QList<int> shown;
+  shown.reserve(FAll.size());
   for (int index = 0; index < FAll.size(); ++index)
-    if ((key.isEmpty() || FSearchTexts[index].contains(key)) && PassesListFilter(FAll[index])) FItems.append(FAll[index]);
+    if ((key.isEmpty() || FSearchTexts[index].contains(key)) && PassesListFilter(FAll[index])) shown.append(index);
+  // A keystroke that leaves the same items (a trailing blank, one more letter of the only match) keeps the rows.
+  if (FRowsStale || shown != FShownIndexes) {
+    FShownIndexes = std::move(shown);
+    FRowsStale = false;
+    WriteRows();
+  }
+  if (!FItems.isEmpty() && !SelectProduct(ASelectId)) FView->FocusRecord(0);
 
+  QString summary;
+  if (FAll.isEmpty())
+    summary = FMode == pcmServices
+                  ? QStringLiteral("Kartoteka usług jest pusta - dodaj usługi, które sprzedajesz (nazwa, jednostka, cena i "
+                                   "stawka VAT trafią na fakturę).")
+                  : QStringLiteral("Kartoteka towarów jest pusta - dodaj towary i zestawy (zestaw sprzedaje się jako "
+                                   "całość, a ze stanu schodzą jego składniki).");
+  else if (FShowStock)
+    summary = Format(QStringLiteral("Pozycji: %d z %d. Wartość stanu (ceny zakupu): %s. Poniżej stanu minimalnego: %d."),
+                     FItems.size(), FAll.size(), MoneyText(FShownValue), FShownBelowMinimum);
+  else
+    summary = Format(QStringLiteral("Pozycji: %d z %d."), FItems.size(), FAll.size());
+  FSummary->SetText(summary);
+  FSummary->setToolTip(summary);
+  UpdateButtons();
+}
+
+void TfrmProducts::WriteRows() {
+  FItems.clear();
+  FItems.reserve(FShownIndexes.size());
+  for (const int index : FShownIndexes) FItems.append(FAll[index]);
+  const QString kinds[] = {ProductKindText(pkGoods), ProductKindText(pkService), ProductKindText(pkSet)};
+  QHash<QString, QString> vatTexts;
   FShownValue = Currency();
   FShownBelowMinimum = 0;
   FView->BeginUpdate();
@@ -262,10 +294,12 @@ void TfrmProducts::ShowProducts(int32_t ASelectId) {
     FView->SetValue(row, colId, product.Id);
     SetText(FView, row, colCode, product.Code);
     SetText(FView, row, colName, product.Name);
-    SetText(FView, row, colKind, ProductKindText(product.Kind));
+    SetText(FView, row, colKind, kinds[product.Kind]);
     SetText(FView, row, colGroup, product.Group);
     SetText(FView, row, colUnit, product.UnitName);
-    SetText(FView, row, colVat, VatRateText(product.VatRate));
+    auto vat = vatTexts.constFind(product.VatRate);
+    if (vat == vatTexts.constEnd()) vat = vatTexts.insert(product.VatRate, VatRateText(product.VatRate));
+    SetText(FView, row, colVat, *vat);
     SetAmount(FView, row, colNetPrice, product.NetPrice);
     SetAmount(FView, row, colGrossPrice, product.GrossPrice);
     if (goods) SetAmount(FView, row, colPurchasePrice, product.PurchasePrice);
@@ -290,23 +324,6 @@ void TfrmProducts::ShowProducts(int32_t ASelectId) {
     if (IsBelowMinStock(product)) ++FShownBelowMinimum;
   }
   FView->EndUpdate();
-  if (!FItems.isEmpty() && !SelectProduct(ASelectId)) FView->FocusRecord(0);
-
-  QString summary;
-  if (FAll.isEmpty())
-    summary = FMode == pcmServices
-                  ? QStringLiteral("Kartoteka usług jest pusta - dodaj usługi, które sprzedajesz (nazwa, jednostka, cena i "
-                                   "stawka VAT trafią na fakturę).")
-                  : QStringLiteral("Kartoteka towarów jest pusta - dodaj towary i zestawy (zestaw sprzedaje się jako "
-                                   "całość, a ze stanu schodzą jego składniki).");
-  else if (FShowStock)
-    summary = Format(QStringLiteral("Pozycji: %d z %d. Wartość stanu (ceny zakupu): %s. Poniżej stanu minimalnego: %d."),
-                     FItems.size(), FAll.size(), MoneyText(FShownValue), FShownBelowMinimum);
-  else
-    summary = Format(QStringLiteral("Pozycji: %d z %d."), FItems.size(), FAll.size());
-  FSummary->SetText(summary);
-  FSummary->setToolTip(summary);
-  UpdateButtons();
 }
 
 QString TfrmProducts::SummaryText() const { return FSummary->text(); }

@@ -103,6 +103,8 @@ private:
   // Fills Items from FAll through the search text and the mode filter, rewrites the grid, focuses
   // ASelectId and writes the summary.
   void ShowProducts(int32_t ASelectId);
+  // The shown items into Items and the grid, with the shown stock value and count below the minimum.
+  void WriteRows();
   bool PassesListFilter(const TProduct& AProduct) const;
   TProductListFilter ListFilter() const;
   void UpdateButtons();
@@ -121,6 +123,9 @@ private:
   // The folded search text of each item of FAll, made at the load.
   QStringList FSearchTexts;
   TProducts FItems;
+  // Indexes in FAll of the items shown; the rows are written again only when they change or after a load.
+  QList<int> FShownIndexes;
+  bool FRowsStale = true;
   // Per item id: open customer orders' and supplier orders' remaining quantities, as read at the last load.
   QHash<int32_t, Currency> FReserved;
   QHash<int32_t, Currency> FOrdered;

@@ -211,6 +211,11 @@ TEST_F(TProductsFormTest, TheShowListTheInactiveCheckAndTheSearchFilter) {
   EXPECT_EQ(FocusedId(*Form), Chair.Id);
   KeyClicks(Form->SearchEdit(), QStringLiteral("-1"));
   EXPECT_EQ(Codes(*Form), QStringList({"K-1"}));
+  // A blank that leaves the same items keeps the rows as they are.
+  const int Rebuilds = Form->View()->Model()->RebuildCount();
+  KeyClicks(Form->SearchEdit(), QStringLiteral(" "));
+  EXPECT_EQ(Codes(*Form), QStringList({"K-1"}));
+  EXPECT_EQ(Form->View()->Model()->RebuildCount(), Rebuilds);
   // The user's own choice of the list and of the check reloads too.
   Form->FilterCombo()->setCurrentIndex(plfSets);
   EXPECT_EQ(Codes(*Form), QStringList());
