@@ -58,6 +58,17 @@ protected:
     return Document;
   }
 
+  // MM 1/2025 of 3 of T1 from the main warehouse to the stored warehouse M1.
+  int32_t AddTransferDocument() {
+    const int32_t M1 = FRows->AddWarehouse(FAlfa, QStringLiteral("M1"));
+    const int32_t Mm = FRows->AddDocument(FAlfa, 7, D("2025-03-20"));
+    FConnection->ExecSQL(
+        QStringLiteral("UPDATE magazyn_dokument SET id_magazyn_docelowy = %1 WHERE id = %2").arg(M1).arg(Mm));
+    FRows->AddTransfer(Mm, FT1, C("3"), 0, M1);
+    FRepository->RebuildFifo({FT1});
+    return Mm;
+  }
+
   TStockDocument SavedIssue() {
     TStockDocument Issue = InitStockDocument(FAlfa, sdkIssue, D("2025-03-12"));
     FRepository->SaveDocument(Issue, QStringLiteral("Anna"));
@@ -422,13 +433,8 @@ TEST_F(StockDocumentForm, VersionConflictKeepsTheUsersValues) {
 }
 
 TEST_F(StockDocumentForm, TransferShowsItsIncomingHalfWithTheOutgoingBatches) {
-  const int32_t M1 = FRows->AddWarehouse(FAlfa, QStringLiteral("M1"));
   FConnection->ExecSQL(QStringLiteral("UPDATE magazyn_pozycja SET partia = 'A7' WHERE id_magazyn_dokument = %1").arg(FPw));
-  const int32_t Mm = FRows->AddDocument(FAlfa, 7, D("2025-03-20"));
-  FConnection->ExecSQL(
-      QStringLiteral("UPDATE magazyn_dokument SET id_magazyn_docelowy = %1 WHERE id = %2").arg(M1).arg(Mm));
-  FRows->AddTransfer(Mm, FT1, C("3"), 0, M1);
-  FRepository->RebuildFifo({FT1});
+  const int32_t Mm = AddTransferDocument();
   auto Form = Window(Read(Mm));
   EXPECT_EQ(U8(TAppLayoutItem::Of(Form->WarehouseCombo())->Caption()), "Z magazynu:");
   EXPECT_FALSE(Form->WarehouseCombo()->isEnabled());
@@ -455,12 +461,7 @@ TEST_F(StockDocumentForm, DrawnForALook) {
   TStockDocument Sale = InitStockDocument(FAlfa, sdkSale, D("2025-03-15"));
   Sale.Party = TStockParty::Make(0, QStringLiteral("Gamma"), QString());
   auto External = Window(Sale);
-  const int32_t M1 = FRows->AddWarehouse(FAlfa, QStringLiteral("M1"));
-  const int32_t Mm = FRows->AddDocument(FAlfa, 7, D("2025-03-20"));
-  FConnection->ExecSQL(
-      QStringLiteral("UPDATE magazyn_dokument SET id_magazyn_docelowy = %1 WHERE id = %2").arg(M1).arg(Mm));
-  FRows->AddTransfer(Mm, FT1, C("3"), 0, M1);
-  FRepository->RebuildFifo({FT1});
+  const int32_t Mm = AddTransferDocument();
   auto Transfer = Window(Read(Mm));
   for (TfrmStockDocument* Each : {Form.get(), External.get(), Transfer.get()}) Each->resize(940, 640);
   for (TAppThemeMode Mode : {tmLight, tmDark}) {
