@@ -468,15 +468,41 @@ void TAppGridView::ApplyColumnWidths() {
     }
   }
   if (!flexible.empty() && total > 0) {
+    // Shares of the free space in proportion to the designed widths, but never narrower than the caption;
+    // what the narrow ones need more is taken from the others' room above their caption. When all of them
+    // are at their caption the grid scrolls sideways.
     const int space = qMax(0, viewport()->width() - fixed);
-    int left = space;
-    for (size_t i = 0; i < flexible.size(); ++i) {
+    const size_t count = flexible.size();
+    std::vector<int> widths(count), least(count);
+    long long deficit = 0, slack = 0;
+    int sum = 0;
+    for (size_t i = 0; i < count; ++i) {
       TAppGridColumn* column = flexible[i];
-      int width = i + 1 == flexible.size() ? left : static_cast<int>(designed(column) * space / total);
-      width = qMax(width, qMax(TAppFont::Px(this, column->MinWidth()), FHeader->minimumSectionSize()));
-      FHeader->resizeSection(column->Position(), width);
-      left -= width;
+      least[i] = qMax(qMax(TAppFont::Px(this, column->MinWidth()), FHeader->minimumSectionSize()),
+                      FHeader->CaptionWidth(column->Position()));
+      widths[i] = static_cast<int>(designed(column) * space / total);
+      if (widths[i] < least[i]) {
+        deficit += least[i] - widths[i];
+        widths[i] = least[i];
+      } else {
+        slack += widths[i] - least[i];
+      }
     }
+    for (size_t i = 0; i < count; ++i) {
+      if (deficit > 0 && slack > 0 && widths[i] > least[i])
+        widths[i] -= static_cast<int>(qMin<long long>(slack, deficit) * (widths[i] - least[i]) / slack);
+      sum += widths[i];
+    }
+    // Rounding leftovers go to the last column, an overrun is taken back from the last ones with room.
+    if (sum < space) widths[count - 1] += space - sum;
+    for (size_t i = count; i-- > 0 && sum > space;) {
+      const int take = qMin(sum - space, widths[i] - least[i]);
+      if (take > 0) {
+        widths[i] -= take;
+        sum -= take;
+      }
+    }
+    for (size_t i = 0; i < count; ++i) FHeader->resizeSection(flexible[i]->Position(), widths[i]);
   }
   FApplyingWidths = false;
 }

@@ -37,6 +37,8 @@ class TAppGridHeader : public QHeaderView {
   Q_OBJECT
 public:
   explicit TAppGridHeader(TAppGridView* AView);
+  // The width the section's caption needs, with the style's margins.
+  int CaptionWidth(int ALogicalIndex) const { return sectionSizeFromContents(ALogicalIndex).width(); }
 
 signals:
   // A header drag ended outside the bar at a point of the screen.
