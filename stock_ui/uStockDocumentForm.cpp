@@ -1,8 +1,11 @@
 #include "stock_ui/uStockDocumentForm.h"
 
+
 #include "common/uException.h"
 #include "common/uFormat.h"
 #include "stock/uProductRepository.h"
+#include "stock_ui/uStockLineBatchForm.h"
+#include "stock_ui/uStockLineForm.h"
 #include "stock_ui/uStockPrints.h"
 #include "ui/uAppComboBox.h"
 #include "ui/uAppDialog.h"
@@ -67,6 +70,12 @@ TfrmStockDocument::TfrmStockDocument(QWidget* AOwner, TProductRepository* ARepos
     return TAppDialog::Confirm(AQuestion, QStringLiteral("Zapis dokumentu"), true, QStringLiteral("Zapisz"));
   };
   FPrintProc = [](const TPrintDocument& APrint) { TPrintReport::ShowDocument(APrint); };
+  FLineEditor = [this](const TStockDocument& AEdited, TStockLine& ALine) {
+    return TfrmStockLine::Execute(FRepository, FCompany, AEdited, ALine, FCanEditLines, FAccess.UserName);
+  };
+  FBatchEditor = [this](const TStockDocument& AEdited, const TStockLine& ALine) {
+    return TfrmStockLineBatch::Execute(FRepository, FCompany, AEdited, ALine, FAccess.UserName);
+  };
   BuildHeader();
   BuildLines();
   BuildFooter();

@@ -54,7 +54,7 @@ public:
   bool ScanCode(const QString& ACode);
   bool PrintDocument();
 
-  // Slots. LineEditor and BatchEditor have no default: without them their commands are hidden.
+  // Slots; an empty LineEditor or BatchEditor hides its commands.
   const TStockLineEditorFunc& LineEditor() const { return FLineEditor; }
   void SetLineEditor(TStockLineEditorFunc AEditor);
   const TStockLineBatchFunc& BatchEditor() const { return FBatchEditor; }

@@ -123,11 +123,15 @@ TEST_F(StockDocumentForm, NewReceiptAsksToBeSavedBeforeLines) {
   EXPECT_FALSE(Form->WarehouseCombo()->isVisibleTo(Form.get()));
   EXPECT_EQ(U8(Form->SaveButton()->text()), "Zapisz");
   EXPECT_TRUE(Form->SaveButton()->isDefault());
-  // The line editor and the batch window come later: their commands stay hidden until a slot is set.
-  EXPECT_FALSE(Form->AddLineButton()->isVisibleTo(Form.get()));
-  EXPECT_FALSE(Form->BatchButton()->isVisibleTo(Form.get()));
+  // The line editor and the batch window are there by default; an emptied slot hides its commands.
+  EXPECT_TRUE(Form->AddLineButton()->isVisibleTo(Form.get()));
+  EXPECT_TRUE(Form->BatchButton()->isVisibleTo(Form.get()));
   EXPECT_TRUE(Form->DeleteLineButton()->isVisibleTo(Form.get()));
   EXPECT_TRUE(Form->ScanEdit()->isVisibleTo(Form.get()));
+  Form->SetLineEditor({});
+  Form->SetBatchEditor({});
+  EXPECT_FALSE(Form->AddLineButton()->isVisibleTo(Form.get()));
+  EXPECT_FALSE(Form->BatchButton()->isVisibleTo(Form.get()));
 
   int Edited = 0;
   Form->SetLineEditor([&](const TStockDocument&, TStockLine&) { return ++Edited, false; });
@@ -473,4 +477,18 @@ TEST_F(StockDocumentForm, DrawnForALook) {
     Transfer->grab().save(Folder + QStringLiteral("/document-mm") + Suffix);
   }
   TAppTheme::SetMode(tmLight, false);
+}
+
+// By default adding a line opens the line editor and "Partia..." the batch window of the focused line.
+TEST_F(StockDocumentForm, TheLineAndBatchWindowsAreTheDefaults) {
+  QStringList Shown;
+  TAppModal::SetResponder([&](QDialog& ADialog) {
+    Shown << QString::fromLatin1(ADialog.metaObject()->className());
+    return int(mrCancel);
+  });
+  auto Form = Window(Read(FPw));
+  ASSERT_GT(GridRowCount(Form->View()), 0);
+  Form->AddLineButton()->click();
+  Form->BatchButton()->click();
+  EXPECT_EQ(Shown, QStringList({QStringLiteral("TfrmStockLine"), QStringLiteral("TfrmStockLineBatch")}));
 }
