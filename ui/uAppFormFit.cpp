@@ -81,7 +81,10 @@ void SetBounds(QWidget* AForm, const QRect& AOuter) {
   if (AOuter == AForm->frameGeometry()) return;
   const QSize extra = FrameExtra(AForm);
   AForm->resize(AOuter.width() - extra.width(), AOuter.height() - extra.height());
+  // Fitting is no placement of the caller's: a dialog not placed by anyone still gets centred when shown.
+  const bool placed = AForm->testAttribute(Qt::WA_Moved);
   AForm->move(AOuter.topLeft());
+  if (!placed) AForm->setAttribute(Qt::WA_Moved, false);
 }
 
 // The middle of the bounds, their right and bottom edges taken as lying outside them.

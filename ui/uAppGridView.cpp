@@ -468,9 +468,9 @@ void TAppGridView::ApplyColumnWidths() {
     }
   }
   if (!flexible.empty() && total > 0) {
-    // Shares of the free space in proportion to the designed widths, but never narrower than the caption;
-    // what the narrow ones need more is taken from the others' room above their caption. When all of them
-    // are at their caption the grid scrolls sideways.
+    // Shares of the free space in proportion to the designed widths, but never narrower than designed or
+    // than the caption; what the narrow ones need more is taken from the others' room above that. When
+    // all of them are at their least the grid scrolls sideways.
     const int space = qMax(0, viewport()->width() - fixed);
     const size_t count = flexible.size();
     std::vector<int> widths(count), least(count);
@@ -478,8 +478,7 @@ void TAppGridView::ApplyColumnWidths() {
     int sum = 0;
     for (size_t i = 0; i < count; ++i) {
       TAppGridColumn* column = flexible[i];
-      least[i] = qMax(qMax(TAppFont::Px(this, column->MinWidth()), FHeader->minimumSectionSize()),
-                      FHeader->CaptionWidth(column->Position()));
+      least[i] = qMax(qMax(designed(column), FHeader->minimumSectionSize()), FHeader->CaptionWidth(column->Position()));
       widths[i] = static_cast<int>(designed(column) * space / total);
       if (widths[i] < least[i]) {
         deficit += least[i] - widths[i];
