@@ -106,11 +106,19 @@ TStockDocuments TProductRepository::GetDocuments(int32_t ACompanyId, int32_t AYe
                         YearCondition);
   Lines->SetParam(QStringLiteral("id_firma"), ACompanyId);
   Lines->SetParam(QStringLiteral("rok"), AYear);
+  // The lines of a document mostly come together: its place is looked up once per run of them.
   TStockLine Line;
+  int32_t RunId = 0;
+  TStockDocument* RunDocument = nullptr;
   for (Lines->Open(); !Lines->Eof(); Lines->Next()) {
-    const auto Found = IndexOf.constFind(static_cast<int32_t>(Lines->FieldInteger(0)));
-    if (Found == IndexOf.cend()) continue;
-    TStockDocument& D = Result[*Found];
+    const int32_t Id = static_cast<int32_t>(Lines->FieldInteger(0));
+    if (Id != RunId || RunId == 0) {
+      RunId = Id;
+      const auto Found = IndexOf.constFind(Id);
+      RunDocument = Found == IndexOf.cend() ? nullptr : &Result[*Found];
+    }
+    if (!RunDocument) continue;
+    TStockDocument& D = *RunDocument;
     Line.Quantity = Lines->FieldCurrency(1);
     Line.Price = Lines->FieldCurrency(2);
     if (StockLineRoleOf(static_cast<int>(Lines->FieldInteger(3))) != slrTransferOut) ++D.LineCount;

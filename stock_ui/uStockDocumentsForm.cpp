@@ -269,7 +269,15 @@ void TfrmStockDocuments::LoadDocuments(int32_t ASelectId) {
   Currency income, outcome;
   FView->BeginUpdate();
   SetGridRowCount(FView, static_cast<int>(FItems.size()));
+  // The list comes by date: a row's midnight is mostly the one of the row before.
+  QDate day;
+  QDateTime midnight;
   for (int row = 0; row < FItems.size(); ++row) {
+    const QDate date = FItems[row].Date;
+    if (date.isValid()) {
+      if (date != day) midnight = (day = date).startOfDay();
+      FView->Data()->SetDateTime(row, colDate, midnight);
+    }
     FillRow(row, FItems[row]);
     income += FItems[row].IncomeValue;
     outcome += FItems[row].OutcomeValue;
@@ -285,27 +293,28 @@ void TfrmStockDocuments::LoadDocuments(int32_t ASelectId) {
   UpdateButtons();
 }
 
-// Straight into the cells by creation position: the list may hold a hundred thousand rows.
+// Straight into the cells by creation position, without variants: the list may hold a hundred thousand
+// rows. The date is written by LoadDocuments.
 void TfrmStockDocuments::FillRow(int ARow, const TStockDocument& ADocument) {
-  const auto set = [this, ARow](int AColumn, const QVariant& AValue) { FView->SetValue(ARow, AColumn, AValue); };
-  const auto setText = [&set](int AColumn, const QString& AText) {
-    if (!AText.isEmpty()) set(AColumn, AText);
+  TAppGridData* data = FView->Data();
+  const auto setText = [data, ARow](int AColumn, const QString& AText) {
+    if (!AText.isEmpty()) data->SetText(ARow, AColumn, AText);
   };
-  set(colId, ADocument.Id);
-  set(colNumber, StockDocumentNumber(ADocument));
-  if (ADocument.Date.isValid()) set(colDate, ADocument.Date.startOfDay());
-  set(colKind, StockDocumentTitle(ADocument));
+  data->SetInteger(ARow, colId, ADocument.Id);
+  data->SetText(ARow, colNumber, StockDocumentNumber(ADocument));
+  data->SetText(ARow, colKind, StockDocumentTitle(ADocument));
   setText(colDescription, ADocument.Description);
   setText(colSource, IsExternalIssue(ADocument) && !IsReceiptSaleIssue(ADocument) ? ADocument.InvoiceNumber
                                                                                    : ADocument.SourceNumber);
-  set(colLines, ADocument.LineCount);
-  set(colIncome, QVariant::fromValue(ADocument.IncomeValue));
-  set(colOutcome, QVariant::fromValue(ADocument.OutcomeValue));
+  data->SetInteger(ARow, colLines, ADocument.LineCount);
+  data->SetMoney(ARow, colIncome, ADocument.IncomeValue);
+  data->SetMoney(ARow, colOutcome, ADocument.OutcomeValue);
   setText(colCreatedBy, ADocument.CreatedBy);
-  set(colWarehouse, ADocument.Kind == sdkTransfer
-                        ? ADocument.WarehouseName + QString::fromUtf8(" → ") + ADocument.TargetWarehouseName
-                        : ADocument.WarehouseName);
-  if (!ADocument.Party.Name.isEmpty()) set(colParty, ADocument.Party.Caption());
+  data->SetText(ARow, colWarehouse,
+                ADocument.Kind == sdkTransfer
+                    ? ADocument.WarehouseName + QString::fromUtf8(" → ") + ADocument.TargetWarehouseName
+                    : ADocument.WarehouseName);
+  if (!ADocument.Party.Name.isEmpty()) data->SetText(ARow, colParty, ADocument.Party.Caption());
 }
 
 QString TfrmStockDocuments::EmptyListText() const {

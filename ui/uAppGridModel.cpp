@@ -334,12 +334,54 @@ void TAppGridData::SetValue(int ARecord, int APosition, const QVariant& AValue) 
   TAppGridColumn* column = Column(APosition);
   if (!column || ARecord < 0 || ARecord >= FRecordCount) return;
   column->Store(ARecord, AValue);
+  CellWritten(ARecord, APosition);
+}
+
+TAppGridColumn* TAppGridData::DirectColumn(int ARecord, int APosition, TAppGridValueKind AKind) const {
+  TAppGridColumn* column = Column(APosition);
+  return column && ARecord >= 0 && ARecord < FRecordCount && column->ValueKind() == AKind ? column : nullptr;
+}
+
+void TAppGridData::CellWritten(int ARecord, int APosition) {
   if (FUpdateCount > 0) {
     FValuesChanged = true;
     return;
   }
   const QModelIndex cell = index(ARecord, APosition);
   emit dataChanged(cell, cell);
+}
+
+void TAppGridData::SetText(int ARecord, int APosition, const QString& AText) {
+  TAppGridColumn* column = DirectColumn(ARecord, APosition, gkText);
+  if (!column) return SetValue(ARecord, APosition, AText);
+  column->FEmpty[ARecord] = false;
+  column->FTexts[ARecord] = AText;
+  CellWritten(ARecord, APosition);
+}
+
+void TAppGridData::SetInteger(int ARecord, int APosition, qint64 AValue) {
+  TAppGridColumn* column = DirectColumn(ARecord, APosition, gkInteger);
+  if (!column) return SetValue(ARecord, APosition, AValue);
+  column->FEmpty[ARecord] = false;
+  column->FWhole[ARecord] = AValue;
+  CellWritten(ARecord, APosition);
+}
+
+void TAppGridData::SetMoney(int ARecord, int APosition, Currency AValue) {
+  TAppGridColumn* column = DirectColumn(ARecord, APosition, gkMoney);
+  if (!column) return SetValue(ARecord, APosition, QVariant::fromValue(AValue));
+  column->FEmpty[ARecord] = false;
+  column->FWhole[ARecord] = AValue.Raw();
+  CellWritten(ARecord, APosition);
+}
+
+void TAppGridData::SetDateTime(int ARecord, int APosition, const QDateTime& AValue) {
+  TAppGridColumn* column = DirectColumn(ARecord, APosition, gkDateTime);
+  if (!column) return SetValue(ARecord, APosition, AValue);
+  const bool empty = !AValue.isValid();
+  column->FEmpty[ARecord] = empty;
+  column->FDates[ARecord] = empty ? QDateTime() : AValue;
+  CellWritten(ARecord, APosition);
 }
 
 qint64 TAppGridData::RecordId(int ARecord) const {

@@ -167,6 +167,12 @@ public:
   // A record or position outside the data reads as Null and is not written.
   QVariant Value(int ARecord, int APosition) const;
   void SetValue(int ARecord, int APosition, const QVariant& AValue);
+  // SetValue without a variant for bulk fills: the same cell as SetValue of that value, stored directly
+  // when the column's type holds it (text, integer, money, date and time), else through SetValue.
+  void SetText(int ARecord, int APosition, const QString& AText);
+  void SetInteger(int ARecord, int APosition, qint64 AValue);
+  void SetMoney(int ARecord, int APosition, Currency AValue);
+  void SetDateTime(int ARecord, int APosition, const QDateTime& AValue);
   // The key of a record: the cell at creation position 0 as an integer; 0 when empty.
   qint64 RecordId(int ARecord) const;
 
@@ -188,6 +194,10 @@ private:
   friend class TAppGridColumn;
   // Inside an update: the first change of records or columns starts the reset ended by EndUpdate.
   bool InReset();
+  // The column of a cell written directly with a value of the given kind; none when the cell is outside
+  // the data or the column holds another kind.
+  TAppGridColumn* DirectColumn(int ARecord, int APosition, TAppGridValueKind AKind) const;
+  void CellWritten(int ARecord, int APosition);
 
   TAppGridView* FView = nullptr;
   std::vector<TAppGridColumn*> FColumns;

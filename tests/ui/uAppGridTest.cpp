@@ -427,4 +427,45 @@ TEST(AppNumberFormatTest, PatternsOfTheFloatFormatting) {
   EXPECT_EQ(TAppNumberFormat::Format(QStringLiteral(",0.####"), 2.5), "2,5");
 }
 
+// The variant-free writes store the cell SetValue stores, fall back to it for a column of another kind,
+// and tell the views outside an update.
+TEST_F(AppGridTest, TypedWritesMatchSetValue) {
+  AddGridColumn(View, QStringLiteral("Id"), gvInteger, 0, true);
+  AddGridColumn(View, QStringLiteral("Nazwa"), gvString, 0);
+  AddGridColumn(View, QStringLiteral("Kwota"), gvCurrency, 0);
+  AddGridColumn(View, QStringLiteral("Data"), gvDateTime, 0);
+  SetGridRowCount(View, 2);
+  TAppGridData* data = View->Data();
+  const QDateTime midnight = QDate(2025, 3, 30).startOfDay();
+  data->SetValue(0, 0, 7);
+  data->SetValue(0, 1, QString());
+  data->SetValue(0, 2, QVariant::fromValue(Money("-12.3456")));
+  data->SetValue(0, 3, midnight);
+  data->SetInteger(1, 0, 7);
+  data->SetText(1, 1, QString());
+  data->SetMoney(1, 2, Money("-12.3456"));
+  data->SetDateTime(1, 3, midnight);
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(data->Value(1, c), data->Value(0, c)) << c;
+    EXPECT_EQ(data->Column(c)->IsEmpty(1), data->Column(c)->IsEmpty(0)) << c;
+    EXPECT_EQ(data->Column(c)->DisplayText(1), data->Column(c)->DisplayText(0)) << c;
+  }
+  data->SetDateTime(1, 3, QDateTime());
+  EXPECT_TRUE(data->Column(3)->IsEmpty(1));
+  data->SetText(1, 2, QStringLiteral("5,5"));
+  data->SetValue(0, 2, QStringLiteral("5,5"));
+  EXPECT_EQ(data->Value(1, 2), data->Value(0, 2));
+  data->SetInteger(1, 1, 42);
+  EXPECT_EQ(data->Value(1, 1).toString(), "42");
+  data->SetText(5, 1, QStringLiteral("poza"));
+  EXPECT_EQ(data->RecordCount(), 2);
+  int changed = 0;
+  QObject::connect(data, &QAbstractItemModel::dataChanged, [&changed] { ++changed; });
+  data->SetMoney(0, 2, Money("1"));
+  data->BeginUpdate();
+  data->SetMoney(1, 2, Money("2"));
+  EXPECT_EQ(changed, 1);
+  data->EndUpdate();
+}
+
 }  // namespace
