@@ -573,8 +573,9 @@ bool TfrmStockDocument::ScanCode(const QString& ACode) {
   const int index = IndexOfStockLine(FDocument.Lines, line.Id);
   const TStockLine& stored = index >= 0 ? FDocument.Lines[index] : line;
   const Currency shownQuantity = StockLineUnitQuantity(stored);
-  SetStatus(Format(QStringLiteral("%s: %s %s."), ProductCaption(product),
-                   QuantityText(shownQuantity < Currency() ? -shownQuantity : shownQuantity), StockLineUnitName(stored)),
+  SetStatus(SingleFullStops(Format(QStringLiteral("%s: %s %s."), ProductCaption(product),
+                                   QuantityText(shownQuantity < Currency() ? -shownQuantity : shownQuantity),
+                                   StockLineUnitName(stored))),
             false);
   return true;
 }

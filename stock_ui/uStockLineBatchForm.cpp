@@ -96,8 +96,8 @@ void TfrmStockLineBatch::BuildFooter() { AddLineFooter(*this, [this] { return Sa
 void TfrmStockLineBatch::LoadReceipt() {
   edtBatch->setText(FTarget.Batch);
   edtExpiry->SetDate(FTarget.Expiry);
-  lblInfo->SetText(Format(QStringLiteral("%s: przyjęto %s %s."), ProductCaption(FProduct), QuantityText(FTarget.Quantity),
-                          FProduct.UnitName) +
+  lblInfo->SetText(SingleFullStops(Format(QStringLiteral("%s: przyjęto %s %s."), ProductCaption(FProduct),
+                                          QuantityText(FTarget.Quantity), FProduct.UnitName)) +
                    (FProduct.TrackBatches
                         ? QString::fromUtf8(" Towar z ewidencją partii - wydanie od najkrótszej daty ważności.")
                         : QString::fromUtf8(" Towar bez ewidencji partii - numer partii do informacji, wydanie od "
@@ -135,7 +135,7 @@ void TfrmStockLineBatch::LoadIssue() {
     for (const TStockBatchUse& use : uses) texts << UseText(use, FProduct.UnitName);
     info += QStringLiteral(" Pobrane partie: ") + texts.join(QStringLiteral("; ")) + u'.';
   }
-  lblInfo->SetText(info);
+  lblInfo->SetText(SingleFullStops(info));
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -287,7 +287,7 @@ void TfrmStockLine::UpdateInfo() {
   } else if (const QString warning = ReservationWarning(); !warning.isEmpty()) {
     text += QStringLiteral(" Uwaga - ") + warning;
   }
-  lblInfo->SetText(text);
+  lblInfo->SetText(SingleFullStops(text));
 }
 
 // ---------------------------------------------------------------------------------------------------------

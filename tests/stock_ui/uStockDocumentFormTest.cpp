@@ -221,7 +221,7 @@ TEST_F(StockDocumentForm, ScanningAddsToTheLineOfTheCode) {
   EXPECT_TRUE(Form->ScanEdit()->text().isEmpty());
   // Enter in the scan field scans; it does not press "Zapisz".
   EXPECT_TRUE(Form->isVisible());
-  EXPECT_EQ(U8(Form->StatusText()), "T1 T1: 3 szt..") << U8(Form->StatusText());
+  EXPECT_EQ(U8(Form->StatusText()), "T1 T1: 3 szt.") << U8(Form->StatusText());
   Scan(*Form, PackGtin);
   EXPECT_EQ(U8(Form->StatusText()), "T1 T1: 1 karton.") << U8(Form->StatusText());
   // Without a stored warehouse the "Magazyn" column is hidden.

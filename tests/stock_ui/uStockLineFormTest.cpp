@@ -111,7 +111,7 @@ TEST_F(StockLineWindows, ANewLineIsValidatedAndStored) {
   EXPECT_FALSE(form->Save());
   EXPECT_EQ(form->StatusText(), QString::fromUtf8("Cena nie może być ujemna ani zbyt duża."));
   Type(form->PriceEdit(), QStringLiteral("4"));
-  EXPECT_EQ(form->InfoText(), QString::fromUtf8("Stan: 0 szt., po zapisie: 2,5 szt.. Wartość pozycji: 10,00 zł. "
+  EXPECT_EQ(form->InfoText(), QString::fromUtf8("Stan: 0 szt., po zapisie: 2,5 szt. Wartość pozycji: 10,00 zł. "
                                                 "Cena zakupu w kartotece: 3,50 zł."));
 
   // "Zapisz" stores the line and closes the window.
@@ -167,10 +167,10 @@ TEST_F(StockLineWindows, AnEditedIssueShowsTheStockAfterSaving) {
   EXPECT_EQ(form->QuantityEdit()->Value(), C("3"));
   EXPECT_TRUE(form->PriceEdit()->isReadOnly());
   EXPECT_EQ(form->InitialControl(), form->QuantityEdit());
-  EXPECT_EQ(form->InfoText(), QString::fromUtf8("Stan: 0 szt., po zapisie: 0 szt.. Wartość pozycji: 6,00 zł. "
+  EXPECT_EQ(form->InfoText(), QString::fromUtf8("Stan: 0 szt., po zapisie: 0 szt. Wartość pozycji: 6,00 zł. "
                                                 "Cena zakupu w kartotece: 2,00 zł."));
   Type(form->QuantityEdit(), QStringLiteral("4"));
-  EXPECT_EQ(form->InfoText(), QString::fromUtf8("Stan: 0 szt., po zapisie: -1 szt.. Wartość pozycji: 8,00 zł. "
+  EXPECT_EQ(form->InfoText(), QString::fromUtf8("Stan: 0 szt., po zapisie: -1 szt. Wartość pozycji: 8,00 zł. "
                                                 "Cena zakupu w kartotece: 2,00 zł. Za mało towaru na stanie - stan "
                                                 "nie może spaść poniżej zera."));
   // The warning does not block; the store's shortage check does.
@@ -214,7 +214,7 @@ TEST_F(StockLineWindows, UnitsConvertThePriceAndKeepAStoredFactor) {
   EXPECT_EQ(form->PriceEdit()->Value(), C("25"));
   EXPECT_EQ(form->QuantityEdit()->text(), QStringLiteral("3"));
   EXPECT_EQ(form->BaseQuantity(), C("30"));
-  EXPECT_TRUE(form->InfoText().endsWith(QString::fromUtf8("Cena zakupu w kartotece: 2,50 zł. 1 Karton = 10 szt..")))
+  EXPECT_TRUE(form->InfoText().endsWith(QString::fromUtf8("Cena zakupu w kartotece: 2,50 zł. 1 Karton = 10 szt.")))
       << form->InfoText().toStdString();
   ASSERT_TRUE(form->Save());
   EXPECT_EQ(form->Line().Quantity, C("30"));
@@ -253,7 +253,7 @@ TEST_F(StockLineWindows, ATransferCountsOutOfTheSourceWarehouse) {
   auto form = LineWindow(transfer, NewLine());
   ASSERT_TRUE(form->SetProduct(nails.Id, QString()));
   Type(form->QuantityEdit(), QStringLiteral("4"));
-  EXPECT_TRUE(form->InfoText().startsWith(QString::fromUtf8("Stan w magazynie źródłowym: 10 szt., po zapisie: 6 szt..")))
+  EXPECT_TRUE(form->InfoText().startsWith(QString::fromUtf8("Stan w magazynie źródłowym: 10 szt., po zapisie: 6 szt.")))
       << form->InfoText().toStdString();
   ASSERT_TRUE(form->Save());
   EXPECT_EQ(FRepository->StockOf(nails.Id, 0, 0), C("6"));
@@ -263,7 +263,7 @@ TEST_F(StockLineWindows, ATransferCountsOutOfTheSourceWarehouse) {
   FRepository->FindDocument(transfer.Id, transfer);
   auto edited = LineWindow(transfer, form->Line());
   EXPECT_EQ(edited->QuantityEdit()->Value(), C("4"));
-  EXPECT_TRUE(edited->InfoText().startsWith(QString::fromUtf8("Stan w magazynie źródłowym: 6 szt., po zapisie: 6 szt..")));
+  EXPECT_TRUE(edited->InfoText().startsWith(QString::fromUtf8("Stan w magazynie źródłowym: 6 szt., po zapisie: 6 szt.")));
   EXPECT_EQ(edited->ReservationWarning(), QString());
 }
 
@@ -349,7 +349,7 @@ TEST_F(StockLineWindows, AReceiptLineTakesItsBatchAndExpiry) {
   EXPECT_EQ(form->InitialControl(), form->BatchEdit());
   EXPECT_TRUE(form->BatchEdit()->isVisibleTo(form.get()));
   EXPECT_FALSE(form->ChoiceCombo()->isVisibleTo(form.get()));
-  EXPECT_EQ(form->InfoText(), QString::fromUtf8("MLE Towar MLE: przyjęto 12 szt.. Towar z ewidencją partii - wydanie od "
+  EXPECT_EQ(form->InfoText(), QString::fromUtf8("MLE Towar MLE: przyjęto 12 szt. Towar z ewidencją partii - wydanie od "
                                                 "najkrótszej daty ważności."));
   auto other = std::make_unique<TfrmStockLineBatch>(nullptr, FRepository.get(), Alfa, receipt, plain, QStringLiteral("Jan"));
   EXPECT_TRUE(other->InfoText().endsWith(
@@ -418,7 +418,7 @@ TEST_F(StockLineWindows, AnIssueLineChoosesItsBatch) {
   EXPECT_EQ(form->ChoiceCombo()->itemText(2),
             QString::fromUtf8("partia B ważna do %1 (pobrana przez tę pozycję)").arg(TAppDateText::DateText(QDate(2025, 5, 1))));
   EXPECT_EQ(form->ChoiceCombo()->currentIndex(), 0);
-  EXPECT_EQ(form->InfoText(), QString::fromUtf8("MLE Towar MLE: wydano 6 szt.. Pobrane partie: 4 szt. po 3,20 zł (partia B); "
+  EXPECT_EQ(form->InfoText(), QString::fromUtf8("MLE Towar MLE: wydano 6 szt. Pobrane partie: 4 szt. po 3,20 zł (partia B); "
                                                 "2 szt. po 3,00 zł (partia A)."));
   EXPECT_FALSE(form->SelectBatch(9999));
 
@@ -455,7 +455,7 @@ TEST_F(StockLineWindows, ATransferLineChoosesFromTheSourceWarehouse) {
   EXPECT_EQ(form->Target().Role, slrTransferOut);
   EXPECT_EQ(form->ChoiceIds(), (QList<int32_t>{0, shopBatch.Id}));
   EXPECT_EQ(form->ChoiceCombo()->itemText(0), QStringLiteral("Automatycznie - najstarsza partia (FIFO)"));
-  EXPECT_TRUE(form->InfoText().startsWith(QString::fromUtf8("GWO Towar GWO: wydano 2 szt..")));
+  EXPECT_TRUE(form->InfoText().startsWith(QString::fromUtf8("GWO Towar GWO: wydano 2 szt.")));
   ASSERT_TRUE(form->SelectBatch(shopBatch.Id));
   ASSERT_TRUE(form->Save()) << form->StatusText().toStdString();
   FRepository->FindDocument(transfer.Id, transfer);
@@ -502,3 +502,16 @@ TEST_F(StockLineWindows, DrawnForALook) {
 }
 
 }  // namespace
+
+// A unit name ending in a full stop does not double the stop of a sentence; an ellipsis stays.
+TEST(StockUiTexts, SingleFullStops) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"przyjęto 3 szt..", "przyjęto 3 szt."},
+      {"po zapisie: 6 szt.. Wartość", "po zapisie: 6 szt. Wartość"},
+      {"Partia...", "Partia..."},
+      {"3 kg.", "3 kg."},
+      {"..", "."},
+  };
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(SingleFullStops(QString::fromUtf8(text)), QString::fromUtf8(expected)) << text;
+}
