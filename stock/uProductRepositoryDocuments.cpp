@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -72,6 +73,32 @@ void BindDocument(TDbQuery& AQuery, const TStockDocument& D, const QString& AUse
   AQuery.SetIntegerParam(QStringLiteral("id_zamowienie"), D.OrderId);
 }
 
+// FieldCurrency of a DECIMAL column, with the conversion of a floating value remembered: a year's lines
+// repeat few quantities and prices. APlain is the same column without its type (+column), read as the
+// number it holds; other values go through the typed column.
+class TDecimalCells {
+public:
+  Currency Read(const TDbQuery& AQuery, int ATyped, int APlain) {
+    const QVariant Value = AQuery.FieldValue(APlain);
+    if (Value.typeId() == QMetaType::LongLong) return Currency::FromInt(Value.toLongLong());
+    if (Value.typeId() != QMetaType::Double) return AQuery.FieldCurrency(ATyped);
+    const double Number = Value.toDouble();
+    quint64 Bits;
+    std::memcpy(&Bits, &Number, sizeof Bits);
+    if (const auto Found = FKnown.constFind(Bits); Found != FKnown.cend()) return *Found;
+    Currency Result = DbCurrencyOfDouble(Number);
+    // As FieldCurrency: beyond 15 digits the value is read back at four decimals once more.
+    constexpr int64_t Exact = 1000000000000000;
+    if (Result.Raw() >= Exact || Result.Raw() <= -Exact) Result = DbCurrencyOfDouble(Result.ToDouble());
+    if (FKnown.size() < MaxKnown) FKnown.insert(Bits, Result);
+    return Result;
+  }
+
+private:
+  static constexpr qsizetype MaxKnown = 65536;
+  QHash<quint64, Currency> FKnown;
+};
+
 } // namespace
 
 // ---- Reading ----
@@ -100,7 +127,8 @@ TStockDocuments TProductRepository::GetDocuments(int32_t ACompanyId, int32_t AYe
   Headers.reset();
   if (Result.isEmpty()) return Result;
 
-  auto Lines = NewQuery(QStringLiteral("SELECT p.id_magazyn_dokument, p.ilosc, p.cena, p.rola FROM magazyn_pozycja p "
+  auto Lines = NewQuery(QStringLiteral("SELECT p.id_magazyn_dokument, p.ilosc, p.cena, p.rola, +p.ilosc, +p.cena "
+                                       "FROM magazyn_pozycja p "
                                        "JOIN magazyn_dokument d ON d.id = p.id_magazyn_dokument "
                                        "WHERE d.id_firma = :id_firma") +
                         YearCondition);
@@ -108,6 +136,7 @@ TStockDocuments TProductRepository::GetDocuments(int32_t ACompanyId, int32_t AYe
   Lines->SetParam(QStringLiteral("rok"), AYear);
   // The lines of a document mostly come together: its place is looked up once per run of them.
   TStockLine Line;
+  TDecimalCells Decimals;
   int32_t RunId = 0;
   TStockDocument* RunDocument = nullptr;
   for (Lines->Open(); !Lines->Eof(); Lines->Next()) {
@@ -119,8 +148,8 @@ TStockDocuments TProductRepository::GetDocuments(int32_t ACompanyId, int32_t AYe
     }
     if (!RunDocument) continue;
     TStockDocument& D = *RunDocument;
-    Line.Quantity = Lines->FieldCurrency(1);
-    Line.Price = Lines->FieldCurrency(2);
+    Line.Quantity = Decimals.Read(*Lines, 1, 4);
+    Line.Price = Decimals.Read(*Lines, 2, 5);
     if (StockLineRoleOf(static_cast<int>(Lines->FieldInteger(3))) != slrTransferOut) ++D.LineCount;
     const Currency Value = StockLineValue(Line);
     if (Line.Quantity.Sign() > 0)
