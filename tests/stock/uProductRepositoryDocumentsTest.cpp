@@ -251,6 +251,37 @@ TEST_F(DocumentStore, RetailIssuesAndDeliveryReceipts) {
   EXPECT_EQ(StockDocumentNumber(Delivery), "PZ 1/2025");
 }
 
+// The list reads the stored numbers of a year's lines once per value: its totals stay those of the
+// document read in full, for whole, floating, repeated and long values.
+TEST_F(DocumentStore, ListTotalsMatchTheDocumentRead) {
+  const int32_t Item = FRows->AddProduct(FAlfa, QStringLiteral("T1"));
+  const struct {
+    const char* Quantity;
+    const char* Price;
+  } Lines[] = {{"3", "1.5"},   {"3", "1.5"},    {"0.1 + 0.2", "1.005"}, {"1.00005", "3"},
+               {"-2", "0.125"}, {"-2", "0.125"}, {"99999999.99995", "1"}, {"-0.00005", "7"}};
+  QList<int32_t> Ids;
+  for (int d = 0; d < 2; ++d) {
+    const int32_t Id = FRows->AddDocument(FAlfa, 1, Day);
+    Ids << Id;
+    for (const auto& L : Lines) {
+      const int32_t Line = FRows->AddLine(Id, Item, C("1"), C("1"));
+      FStore->ExecSql(QStringLiteral("UPDATE magazyn_pozycja SET ilosc = %1, cena = %2 WHERE id = :id")
+                          .arg(QString::fromLatin1(L.Quantity), QString::fromLatin1(L.Price)),
+                      {{"id", Line}});
+    }
+  }
+  const TStockDocuments Year = FStore->GetDocuments(FAlfa, 2025, {});
+  ASSERT_EQ(Year.size(), 2);
+  for (const TStockDocument& Listed : Year) {
+    TStockDocument Read;
+    ASSERT_TRUE(FStore->FindDocument(Listed.Id, Read));
+    EXPECT_EQ(Listed.LineCount, Read.LineCount);
+    EXPECT_EQ(Listed.IncomeValue, Read.IncomeValue);
+    EXPECT_EQ(Listed.OutcomeValue, Read.OutcomeValue);
+  }
+}
+
 TEST_F(DocumentStore, ListWithTotalsYearsAndKinds) {
   const int32_t Item = FRows->AddProduct(FAlfa, QStringLiteral("T1"));
   const int32_t Store = FRows->AddWarehouse(FAlfa, QStringLiteral("S"));
