@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 
 namespace {
@@ -995,6 +996,35 @@ bool TDbQuery::FieldIsNull(int AIndex) const {
   return FImpl->Value(AIndex).isNull();
 }
 
+namespace {
+
+Currency CurrencyOfFloatCell(const TDbCell& ACell) {
+  const Currency value = DbCurrencyOfDouble(ACell.Float);
+  // A DECIMAL column's value is read back at four decimals first; up to 15 digits that changes nothing.
+  constexpr int64_t Exact = 1000000000000000;
+  if (!ACell.Decimal || (value.Raw() < Exact && value.Raw() > -Exact))
+    return value;
+  return DbCurrencyOfDouble(value.ToDouble());
+}
+
+quint64 BitsOf(double AValue) {
+  quint64 bits;
+  std::memcpy(&bits, &AValue, sizeof bits);
+  return bits;
+}
+
+} // namespace
+
+const Currency* TDbCurrencyCache::Find(double AValue) const {
+  const auto found = FKnown.constFind(BitsOf(AValue));
+  return found == FKnown.cend() ? nullptr : &*found;
+}
+
+void TDbCurrencyCache::Remember(double AValue, Currency AMoney) {
+  if (FKnown.size() < MaxKnown)
+    FKnown.insert(BitsOf(AValue), AMoney);
+}
+
 Currency TDbQuery::FieldCurrency(int AIndex) const {
   TDbCell cell;
   if (FImpl->Cell(AIndex, cell)) {
@@ -1003,19 +1033,27 @@ Currency TDbQuery::FieldCurrency(int AIndex) const {
       return Currency();
     case vkInteger:
       return Currency::FromInt(cell.Integer);
-    case vkFloat: {
-      const Currency value = DbCurrencyOfDouble(cell.Float);
-      // A DECIMAL column's value is read back at four decimals first; up to 15 digits that changes nothing.
-      constexpr int64_t Exact = 1000000000000000;
-      if (!cell.Decimal || (value.Raw() < Exact && value.Raw() > -Exact))
-        return value;
-      return DbCurrencyOfDouble(value.ToDouble());
-    }
+    case vkFloat:
+      return CurrencyOfFloatCell(cell);
     default:
       break;
     }
   }
   return CurrencyOf(FieldValue(AIndex));
+}
+
+Currency TDbQuery::FieldCurrency(int AIndex, TDbCurrencyCache& ACache) const {
+  TDbCell cell;
+  if (!FImpl->Cell(AIndex, cell) || cell.Kind != vkFloat)
+    return FieldCurrency(AIndex);
+  if (const Currency* known = ACache.Find(cell.Float))
+    return *known;
+  const Currency value = CurrencyOfFloatCell(cell);
+  // Up to 15 digits a DECIMAL and a plain column read a value alike: only those are remembered.
+  constexpr int64_t Exact = 1000000000000000;
+  if (value.Raw() < Exact && value.Raw() > -Exact)
+    ACache.Remember(cell.Float, value);
+  return value;
 }
 
 QDateTime TDbQuery::FieldDateTime(int AIndex) const {

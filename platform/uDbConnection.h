@@ -19,6 +19,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -27,6 +28,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+// Floating values already read as Currency, by their bits; bounded.
+class TDbCurrencyCache {
+public:
+  const Currency* Find(double AValue) const;
+  void Remember(double AValue, Currency AMoney);
+
+private:
+  static constexpr qsizetype MaxKnown = 65536;
+  QHash<quint64, Currency> FKnown;
+};
 
 VARENTA_DECLARE_EXCEPTION(EDatabaseError, Exception);
 
@@ -199,6 +211,9 @@ public:
   // NULL: 0; a floating value rounds to four decimals; text is read with a full stop (invariant).
   Currency FieldCurrency(int AIndex) const;
   Currency FieldCurrency(const QString& AName) const;
+  // The same, with the conversions of floating values remembered in ACache (long reads of a column
+  // that repeats few values: quantities, prices).
+  Currency FieldCurrency(int AIndex, TDbCurrencyCache& ACache) const;
   QDateTime FieldDateTime(int AIndex) const; // NULL or unreadable: invalid
   QDateTime FieldDateTime(const QString& AName) const;
   QDate FieldDate(int AIndex) const;

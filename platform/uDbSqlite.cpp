@@ -3,6 +3,7 @@
 #include "common/uFormat.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <sqlite3.h>
@@ -217,9 +218,7 @@ public:
         Fail(rc);
     }
     FPending = false;
-    const int columns = static_cast<int>(FTypes.size());
-    for (int i = 0; i < columns; ++i)
-      FTypes[i] = static_cast<unsigned char>(sqlite3_column_type(FStmt, i));
+    std::fill(FTypes.begin(), FTypes.end(), UnknownType);
     return true;
   }
 
@@ -228,7 +227,11 @@ public:
   TDbCell Cell(int AIndex) const override {
     TDbCell cell;
     cell.Decimal = FDecimal[AIndex];
-    switch (FTypes[AIndex]) {
+    // The type is taken at a column's first read, before any read converts it.
+    unsigned char& type = FTypes[AIndex];
+    if (type == UnknownType)
+      type = static_cast<unsigned char>(sqlite3_column_type(FStmt, AIndex));
+    switch (type) {
     case SQLITE_INTEGER:
       cell.Kind = vkInteger;
       cell.Integer = sqlite3_column_int64(FStmt, AIndex);
@@ -274,7 +277,8 @@ private:
   sqlite3* FDb;
   sqlite3_stmt* FStmt = nullptr;
   std::vector<bool> FDecimal;
-  std::vector<unsigned char> FTypes; // of the fetched row
+  static constexpr unsigned char UnknownType = 0xFF;
+  mutable std::vector<unsigned char> FTypes; // of the fetched row, as each column is first read
   std::vector<std::string> FBuffers; // text of bound parameters, bound without a copy
   bool FPending = false;
   bool FDone = true;
