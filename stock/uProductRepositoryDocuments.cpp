@@ -10,7 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -73,30 +73,71 @@ void BindDocument(TDbQuery& AQuery, const TStockDocument& D, const QString& AUse
   AQuery.SetIntegerParam(QStringLiteral("id_zamowienie"), D.OrderId);
 }
 
-// FieldCurrency of a DECIMAL column, with the conversion of a floating value remembered: a year's lines
-// repeat few quantities and prices. APlain is the same column without its type (+column), read as the
-// number it holds; other values go through the typed column.
-class TDecimalCells {
+// Newest first: date, then id, both descending. The documents are moved once each, along the cycles of
+// the order; a list read already in that order is left alone.
+void SortDocumentsNewestFirst(TStockDocuments& ADocuments) {
+  struct TKey {
+    int64_t Day;
+    int32_t Id;
+    int32_t Place;
+  };
+  std::vector<TKey> Keys;
+  Keys.reserve(static_cast<size_t>(ADocuments.size()));
+  for (qsizetype i = 0; i < ADocuments.size(); ++i)
+    Keys.push_back({ADocuments[i].Date.toJulianDay(), ADocuments[i].Id, static_cast<int32_t>(i)});
+  const auto Newer = [](const TKey& A, const TKey& B) { return A.Day != B.Day ? A.Day > B.Day : A.Id > B.Id; };
+  if (std::is_sorted(Keys.begin(), Keys.end(), Newer)) return;
+  std::sort(Keys.begin(), Keys.end(), Newer);
+  // Place i takes the document now at Keys[i].Place.
+  std::vector<bool> Done(Keys.size(), false);
+  for (size_t i = 0; i < Keys.size(); ++i) {
+    if (Done[i] || static_cast<size_t>(Keys[i].Place) == i) continue;
+    TStockDocument Held = std::move(ADocuments[static_cast<qsizetype>(i)]);
+    size_t To = i;
+    for (;;) {
+      Done[To] = true;
+      const size_t From = static_cast<size_t>(Keys[To].Place);
+      if (From == i) break;
+      ADocuments[static_cast<qsizetype>(To)] = std::move(ADocuments[static_cast<qsizetype>(From)]);
+      To = From;
+    }
+    ADocuments[static_cast<qsizetype>(To)] = std::move(Held);
+  }
+}
+
+// Where each document of a list stands, by id: a table over the ids' range when they lie close
+// together (as one year's do), else a hash.
+class TDocumentPlaces {
 public:
-  Currency Read(const TDbQuery& AQuery, int ATyped, int APlain) {
-    const QVariant Value = AQuery.FieldValue(APlain);
-    if (Value.typeId() == QMetaType::LongLong) return Currency::FromInt(Value.toLongLong());
-    if (Value.typeId() != QMetaType::Double) return AQuery.FieldCurrency(ATyped);
-    const double Number = Value.toDouble();
-    quint64 Bits;
-    std::memcpy(&Bits, &Number, sizeof Bits);
-    if (const auto Found = FKnown.constFind(Bits); Found != FKnown.cend()) return *Found;
-    Currency Result = DbCurrencyOfDouble(Number);
-    // As FieldCurrency: beyond 15 digits the value is read back at four decimals once more.
-    constexpr int64_t Exact = 1000000000000000;
-    if (Result.Raw() >= Exact || Result.Raw() <= -Exact) Result = DbCurrencyOfDouble(Result.ToDouble());
-    if (FKnown.size() < MaxKnown) FKnown.insert(Bits, Result);
-    return Result;
+  explicit TDocumentPlaces(const TStockDocuments& ADocuments) {
+    int64_t Low = ADocuments.first().Id;
+    int64_t High = Low;
+    for (const TStockDocument& D : ADocuments) {
+      Low = std::min<int64_t>(Low, D.Id);
+      High = std::max<int64_t>(High, D.Id);
+    }
+    FLow = Low;
+    if (High - Low < 4 * static_cast<int64_t>(ADocuments.size()) + 1024) {
+      FTable.assign(static_cast<size_t>(High - Low + 1), -1);
+      for (qsizetype i = 0; i < ADocuments.size(); ++i) FTable[static_cast<size_t>(ADocuments[i].Id - Low)] = i;
+    } else {
+      FHash.reserve(ADocuments.size());
+      for (qsizetype i = 0; i < ADocuments.size(); ++i) FHash.insert(ADocuments[i].Id, i);
+    }
+  }
+
+  qsizetype Of(int64_t AId) const {
+    if (!FTable.empty()) {
+      const int64_t Offset = AId - FLow;
+      return Offset < 0 || Offset >= static_cast<int64_t>(FTable.size()) ? -1 : FTable[static_cast<size_t>(Offset)];
+    }
+    return FHash.value(AId, -1);
   }
 
 private:
-  static constexpr qsizetype MaxKnown = 65536;
-  QHash<quint64, Currency> FKnown;
+  int64_t FLow = 0;
+  std::vector<qsizetype> FTable;
+  QHash<int64_t, qsizetype> FHash;
 };
 
 } // namespace
@@ -105,51 +146,57 @@ private:
 
 TStockDocuments TProductRepository::GetDocuments(int32_t ACompanyId, int32_t AYear, TStockDocumentKinds AKinds) const {
   const QString YearCondition = AYear != 0 ? QStringLiteral(" AND d.rok = :rok") : QString();
-  auto Headers =
-      NewQuery(HeaderSql + QStringLiteral(" WHERE d.id_firma = :id_firma") + YearCondition +
-               QStringLiteral(" ORDER BY d.data DESC, d.id DESC"));
+  // Sized once: a year's list is tens of megabytes, which growing step by step would copy.
+  const int64_t Rows =
+      QueryInteger(QStringLiteral("SELECT COUNT(*) FROM magazyn_dokument d WHERE d.id_firma = :id_firma") + YearCondition,
+                   {{"id_firma", ACompanyId}, {"rok", AYear}});
+  TStockDocuments Result;
+  if (Rows == 0) return Result;
+  Result.reserve(static_cast<qsizetype>(Rows));
+  // Read in the table's order (a year's through its index, newest entered first) and put in date order
+  // here: walking the date index would visit the table's pages at random.
+  auto Headers = NewQuery(HeaderSql + QStringLiteral(" WHERE d.id_firma = :id_firma") + YearCondition +
+                          (AYear != 0 ? QStringLiteral(" ORDER BY d.id DESC") : QString()));
   Headers->SetParam(QStringLiteral("id_firma"), ACompanyId);
   Headers->SetParam(QStringLiteral("rok"), AYear);
-  // Sized once: a year's list is tens of megabytes, which growing step by step would copy.
-  const int64_t Rows = QueryInteger(QStringLiteral("SELECT COUNT(*) FROM magazyn_dokument d WHERE d.id_firma = :id_firma") +
-                                        YearCondition,
-                                    {{"id_firma", ACompanyId}, {"rok", AYear}});
-  TStockDocuments Result;
-  Result.reserve(static_cast<qsizetype>(Rows));
-  QHash<int32_t, qsizetype> IndexOf;
-  IndexOf.reserve(static_cast<qsizetype>(Rows));
   for (Headers->Open(); !Headers->Eof(); Headers->Next()) {
     TStockDocument D = ReadDocumentRow(*Headers);
     if (!AKinds.IsEmpty() && !AKinds.Contains(D.Kind)) continue;
-    IndexOf.insert(D.Id, Result.size());
     Result.append(std::move(D));
   }
   Headers.reset();
   if (Result.isEmpty()) return Result;
+  SortDocumentsNewestFirst(Result);
 
-  auto Lines = NewQuery(QStringLiteral("SELECT p.id_magazyn_dokument, p.ilosc, p.cena, p.rola, +p.ilosc, +p.cena "
-                                       "FROM magazyn_pozycja p "
-                                       "JOIN magazyn_dokument d ON d.id = p.id_magazyn_dokument "
-                                       "WHERE d.id_firma = :id_firma") +
-                        YearCondition);
+  const TDocumentPlaces Places(Result);
+  // When the list holds most of the table's documents, reading every line in the table's order is
+  // cheaper than looking up the lines of each document; lines of other documents are skipped below.
+  const int64_t LastId = QueryInteger(QStringLiteral("SELECT MAX(id) FROM magazyn_dokument"), {});
+  const bool WholeTable = Rows * 2 >= LastId;
+  const QString LineColumns = QStringLiteral("SELECT p.id_magazyn_dokument, p.ilosc, p.cena, p.rola ");
+  auto Lines = NewQuery(WholeTable ? LineColumns + QStringLiteral("FROM magazyn_pozycja p")
+                                   : LineColumns + QStringLiteral("FROM magazyn_pozycja p "
+                                                                  "JOIN magazyn_dokument d ON d.id = p.id_magazyn_dokument "
+                                                                  "WHERE d.id_firma = :id_firma") +
+                                         YearCondition);
   Lines->SetParam(QStringLiteral("id_firma"), ACompanyId);
   Lines->SetParam(QStringLiteral("rok"), AYear);
   // The lines of a document mostly come together: its place is looked up once per run of them.
   TStockLine Line;
-  TDecimalCells Decimals;
-  int32_t RunId = 0;
+  TDbCurrencyCache Decimals;
+  int64_t RunId = -1;
   TStockDocument* RunDocument = nullptr;
   for (Lines->Open(); !Lines->Eof(); Lines->Next()) {
-    const int32_t Id = static_cast<int32_t>(Lines->FieldInteger(0));
-    if (Id != RunId || RunId == 0) {
+    const int64_t Id = Lines->FieldInteger(0);
+    if (Id != RunId) {
       RunId = Id;
-      const auto Found = IndexOf.constFind(Id);
-      RunDocument = Found == IndexOf.cend() ? nullptr : &Result[*Found];
+      const qsizetype Place = Places.Of(Id);
+      RunDocument = Place < 0 ? nullptr : &Result[Place];
     }
     if (!RunDocument) continue;
     TStockDocument& D = *RunDocument;
-    Line.Quantity = Decimals.Read(*Lines, 1, 4);
-    Line.Price = Decimals.Read(*Lines, 2, 5);
+    Line.Quantity = Lines->FieldCurrency(1, Decimals);
+    Line.Price = Lines->FieldCurrency(2, Decimals);
     if (StockLineRoleOf(static_cast<int>(Lines->FieldInteger(3))) != slrTransferOut) ++D.LineCount;
     const Currency Value = StockLineValue(Line);
     if (Line.Quantity.Sign() > 0)

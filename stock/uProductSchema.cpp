@@ -22,6 +22,7 @@ const char* const StepDescriptions[ProductSchemaVersion] = {
     "Towary: inwentaryzacja - początek i koniec spisu (termin w sekcji INW struktury JPK_MAG (2))",
     "Towary: indeks kodów GTIN kartoteki (wyszukiwanie po kodzie kreskowym)",
     "Towary: indeksy kodów kartoteki bez względu na wielkość liter (wyszukiwanie po kodzie)",
+    "Towary: indeks dokumentów magazynowych według roku (lista dokumentów roku)",
 };
 
 // The CHECK texts that step 1 writes and steps 2 and 3 widen.
@@ -357,6 +358,8 @@ QStringList Step13(const TDbConnection& AConnection) {
                          "WHERE length(kod) <> length(CAST(kod AS BLOB))")};
 }
 
+QStringList Step14() { return {TDdl::CreateIndex("ix_magazyn_dokument_rok", "magazyn_dokument", "id_firma, rok")}; }
+
 // SQLite cannot alter a CHECK constraint: the stored definition of the table is rewritten in place and
 // the schema version raised so that every connection reads it again. Each old text must stand in the
 // definition exactly once; otherwise the step fails and nothing is changed.
@@ -422,6 +425,7 @@ QStringList ProductSchemaStatements(const TDbConnection& AConnection, int AVersi
   case 11: return Step11(D);
   case 12: return Step12();
   case 13: return Step13(AConnection);
+  case 14: return Step14();
   default: return {};
   }
 }

@@ -282,6 +282,41 @@ TEST_F(DocumentStore, ListTotalsMatchTheDocumentRead) {
   }
 }
 
+// The year's documents come newest first with their own lines' totals, both when they fill most of
+// the table and when another firm's documents and other years stand between them.
+TEST_F(DocumentStore, ListOfAYearAmongOtherFirmsAndYears) {
+  for (const int OthersBetween : {0, 3}) {
+    SCOPED_TRACE(OthersBetween);
+    FStore->ExecSql(QStringLiteral("DELETE FROM magazyn_pozycja"));
+    FStore->ExecSql(QStringLiteral("DELETE FROM magazyn_dokument"));
+    const int32_t Item = FRows->AddProduct(FAlfa, QStringLiteral("L%1").arg(OthersBetween));
+    const int32_t Other = FRows->AddProduct(FBeta, QStringLiteral("L%1").arg(OthersBetween));
+    // Entered out of date order: 10, 3, 10, 7 June.
+    const int Days[] = {10, 3, 10, 7};
+    QList<int32_t> Ours;
+    for (int d = 0; d < 4; ++d) {
+      for (int o = 0; o < OthersBetween; ++o) FRows->AddLine(FRows->AddDocument(FBeta, 1, Day), Other, C("5"), C("9"));
+      FRows->AddLine(FRows->AddDocument(FAlfa, 2, QDate(2024, 6, Days[d])), Item, C("-1"), C("4"));
+      const int32_t Id = FRows->AddDocument(FAlfa, 1, QDate(2025, 6, Days[d]));
+      FRows->AddLine(Id, Item, C(QByteArray::number(d + 1).constData()), C("2.5"));
+      FRows->AddLine(Id, Item, C("1"), C("0.01"));
+      Ours << Id;
+    }
+    const TStockDocuments Year = FStore->GetDocuments(FAlfa, 2025, {});
+    ASSERT_EQ(Year.size(), 4);
+    EXPECT_EQ((QList<int32_t>{Year[0].Id, Year[1].Id, Year[2].Id, Year[3].Id}),
+              (QList<int32_t>{Ours[2], Ours[0], Ours[3], Ours[1]}));
+    for (const TStockDocument& Listed : Year) {
+      TStockDocument Read;
+      ASSERT_TRUE(FStore->FindDocument(Listed.Id, Read));
+      EXPECT_EQ(Listed.LineCount, 2);
+      EXPECT_EQ(Listed.IncomeValue, Read.IncomeValue);
+      EXPECT_EQ(Listed.OutcomeValue, Currency());
+    }
+    EXPECT_EQ(Year[1].IncomeValue, C("2.51"));
+  }
+}
+
 TEST_F(DocumentStore, ListWithTotalsYearsAndKinds) {
   const int32_t Item = FRows->AddProduct(FAlfa, QStringLiteral("T1"));
   const int32_t Store = FRows->AddWarehouse(FAlfa, QStringLiteral("S"));

@@ -169,7 +169,7 @@ TEST_F(ProductSchema, FreshDatabaseHasTheWidenedChecksAndAcceptsWhatTheyAllow) {
       << Line.toStdString();
   EXPECT_EQ(Scalar(*Db, QStringLiteral("PRAGMA writable_schema")), QStringLiteral("0"));
   EXPECT_EQ(Scalar(*Db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-  EXPECT_EQ(Scalar(*Db, QStringLiteral("SELECT COUNT(*) FROM wersja_bazy WHERE modul = 'Towary'")), QStringLiteral("13"));
+  EXPECT_EQ(Scalar(*Db, QStringLiteral("SELECT COUNT(*) FROM wersja_bazy WHERE modul = 'Towary'")), QStringLiteral("14"));
   // A scanned GTIN is looked up through the index, not by reading the firm's whole catalogue.
   TDbQuery Plan(*Db, QStringLiteral("EXPLAIN QUERY PLAN SELECT id FROM towar WHERE id_firma = 1 AND gtin = '5901234123457'"));
   Plan.Open();
@@ -185,6 +185,13 @@ TEST_F(ProductSchema, FreshDatabaseHasTheWidenedChecksAndAcceptsWhatTheyAllow) {
   CodePlan.Close();
   EXPECT_TRUE(CodeDetails.contains(QStringLiteral("ix_towar_kod_bez_wielkosci"))) << CodeDetails.toStdString();
   EXPECT_TRUE(CodeDetails.contains(QStringLiteral("ix_towar_kod_poza_ascii"))) << CodeDetails.toStdString();
+  // A year's document list reads through the year's index.
+  TDbQuery YearPlan(*Db, QStringLiteral("EXPLAIN QUERY PLAN SELECT d.id, d.opis FROM magazyn_dokument d "
+                                        "WHERE d.id_firma = 1 AND d.rok = 2025"));
+  YearPlan.Open();
+  EXPECT_TRUE(YearPlan.FieldText(QStringLiteral("detail")).contains(QStringLiteral("ix_magazyn_dokument_rok")))
+      << YearPlan.FieldText(QStringLiteral("detail")).toStdString();
+  YearPlan.Close();
   EXPECT_EQ(Scalar(*Db, QStringLiteral("SELECT opis FROM wersja_bazy WHERE modul = 'Towary' AND wersja = 3")),
             ProductSchemaStepDescription(3));
   EXPECT_EQ(Scalar(*Db, QStringLiteral("SELECT granica_pozycji FROM magazyn_fifo")), QStringLiteral("0"));
@@ -358,10 +365,10 @@ TEST(ProductSchemaSqlServer, StatementsOfEveryStep) {
 TEST(ProductSchemaRegistration, StepsDescriptionsAndSecondCall) {
   TDbMigrator Migrator;
   RegisterProductMigrationSteps(Migrator);
-  EXPECT_EQ(Migrator.Count(), 13);
+  EXPECT_EQ(Migrator.Count(), 14);
   EXPECT_TRUE(Migrator.HasModule(QStringLiteral(" towary ")));
   RegisterProductMigrationSteps(Migrator);
-  EXPECT_EQ(Migrator.Count(), 13);
+  EXPECT_EQ(Migrator.Count(), 14);
   EXPECT_EQ(ProductSchemaStepDescription(1),
             QString::fromUtf8("Towary: kartoteka towarów, usług i zestawów, skład zestawów i receptury, dokumenty magazynowe"));
   EXPECT_EQ(ProductSchemaStepDescription(11),
@@ -370,7 +377,9 @@ TEST(ProductSchemaRegistration, StepsDescriptionsAndSecondCall) {
             QString::fromUtf8("Towary: indeks kodów GTIN kartoteki (wyszukiwanie po kodzie kreskowym)"));
   EXPECT_EQ(ProductSchemaStepDescription(13),
             QString::fromUtf8("Towary: indeksy kodów kartoteki bez względu na wielkość liter (wyszukiwanie po kodzie)"));
-  EXPECT_EQ(ProductSchemaStepDescription(14), QString());
+  EXPECT_EQ(ProductSchemaStepDescription(14),
+            QString::fromUtf8("Towary: indeks dokumentów magazynowych według roku (lista dokumentów roku)"));
+  EXPECT_EQ(ProductSchemaStepDescription(15), QString());
 }
 
 } // namespace
