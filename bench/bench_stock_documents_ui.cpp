@@ -116,12 +116,16 @@ TProductAccess FullAccess() {
 
 void BM_OpenDocumentsList(benchmark::State& AState) {
   TBenchDatabase& D = Database();
+  // The first opening also fills the page cache and the program's memory.
+  double FirstMs = 0;
   for (auto _ : AState) {
     QElapsedTimer Timer;
     Timer.start();
     TfrmStockDocuments Form(nullptr, D.Repository.get(), D.Firm, FullAccess(), QDate(2025, 6, 15), false);
     const int Rows = GridRowCount(Form.View());
     AState.SetIterationTime(static_cast<double>(Timer.nsecsElapsed()) / 1e9);
+    if (FirstMs == 0) FirstMs = static_cast<double>(Timer.nsecsElapsed()) / 1e6;
+    AState.counters["first_ms"] = FirstMs;
     AState.counters["rows"] = Rows;
     // The repository's share: the same read without the window.
     QElapsedTimer Read;
