@@ -266,12 +266,15 @@ TTwoFactorCheck TUserTwoFactor::Verify(int32_t AUserId, const QString& ACode) {
   else if (digits.size() == TTotp::RecoveryDigits)
     ok = UseRecoveryCode(AUserId, digits);
   if (!ok) return CountFailure(AUserId);
+  // "ostatni_krok < :ostatni_krok" in the same statement: a code accepted meanwhile at another
+  // workstation is not accepted here a second time.
   TDbQuery q(*FConnection, QStringLiteral("UPDATE uzytkownik_totp SET bledy = 0, blokada_do = NULL") +
                                (step > 0 ? QStringLiteral(", ostatni_krok = :ostatni_krok") : QString()) +
-                               QStringLiteral(" WHERE id_uzytkownik = :id_uzytkownik"));
+                               QStringLiteral(" WHERE id_uzytkownik = :id_uzytkownik") +
+                               (step > 0 ? QStringLiteral(" AND ostatni_krok < :ostatni_krok") : QString()));
   q.SetParam(QStringLiteral("ostatni_krok"), step);
   q.SetParam(KId, AUserId);
-  q.ExecSQL();
+  if (q.ExecSQL() == 0 && step > 0) return CountFailure(AUserId);
   return tfcOk;
 }
 

@@ -132,6 +132,27 @@ TEST_F(TwoFactorStore, ConfirmLosesToASetupBegunAfterItsRead) {
   EXPECT_EQ(Db.Number(QStringLiteral("SELECT COUNT(*) FROM uzytkownik_totp_kod")), 0);
 }
 
+TEST_F(TwoFactorStore, ACodeAcceptedMeanwhileElsewhereIsNotAcceptedAgain) {
+  const QString secret = SwitchOnTwoFactor(*Store, Jan);
+  NextStep();
+  const QString code = Code(secret);
+  // Another workstation takes the same code between this one's read of the state and its update.
+  bool raced = false;
+  Store->SetClock([&] {
+    if (!raced) {
+      raced = true;
+      TUserTwoFactor other(&Db.Connection);
+      other.SetClock([this] { return Now; });
+      EXPECT_EQ(other.Verify(Jan, code), tfcOk);
+    }
+    return Now;
+  });
+  EXPECT_EQ(Store->Verify(Jan, code), tfcWrongCode);
+  EXPECT_TRUE(raced);
+  EXPECT_EQ(Column(QStringLiteral("bledy")), QStringLiteral("1"));
+  EXPECT_EQ(Column(QStringLiteral("ostatni_krok")).toLongLong(), TTotp::TimeStep(Now.toUTC()));
+}
+
 TEST_F(TwoFactorStore, CodesAreUsedOnceAndLockAfterFiveWrongOnes) {
   QStringList codes;
   const QString secret = SwitchOnTwoFactor(*Store, Jan, &codes);
