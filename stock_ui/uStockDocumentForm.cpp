@@ -419,11 +419,11 @@ bool TfrmStockDocument::EnsureSaved() {
 void TfrmStockDocument::LoadLines(int32_t ASelectId) {
   if (ASelectId == 0) ASelectId = static_cast<int32_t>(FocusedGridKey(FView, colId));
   if (FDocument.Id != 0) {
+    // The header's version stays the one this window read or stored: line changes do not raise it,
+    // so a newer one is another user's header change, which saving must meet as a conflict rather
+    // than overwrite.
     TStockDocument stored;
-    if (FRepository->FindDocument(FDocument.Id, stored)) {
-      FDocument.Lines = stored.Lines;
-      FDocument.Version = stored.Version;
-    }
+    if (FRepository->FindDocument(FDocument.Id, stored)) FDocument.Lines = stored.Lines;
   }
   const TStockLines shown = LinesWithoutTransferOut(FDocument.Lines);
   const bool noLines = FDocument.Lines.isEmpty();

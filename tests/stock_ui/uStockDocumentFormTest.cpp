@@ -418,10 +418,13 @@ TEST_F(StockDocumentForm, ExternalIssueTakesItsCustomer) {
 TEST_F(StockDocumentForm, VersionConflictKeepsTheUsersValues) {
   TStockDocument Issue = SavedIssue();
   auto Form = Window(Issue);
-  // Another workstation changes the header meanwhile.
+  // Another workstation changes the header meanwhile; a line stored here afterwards reloads the lines
+  // and leaves the conflict to be met.
   TStockDocument Other = Read(Issue.Id);
   Other.Description = QStringLiteral("Zmiana z innego stanowiska");
   FRepository->SaveDocument(Other, QStringLiteral("Jan"));
+  ASSERT_TRUE(Form->ScanCode(QStringLiteral("T1")));
+  EXPECT_EQ(Form->Document().Lines.size(), 1);
   Form->DescriptionEdit()->setText(QStringLiteral("Moja zmiana"));
   Form->DateEdit()->SetDate(D("2025-03-13"));
   EXPECT_FALSE(Form->Save());
@@ -431,6 +434,8 @@ TEST_F(StockDocumentForm, VersionConflictKeepsTheUsersValues) {
   EXPECT_EQ(Form->DateEdit()->Date(), D("2025-03-13"));
   EXPECT_TRUE(Form->isVisible());
   EXPECT_EQ(U8(Read(Issue.Id).Description), "Zmiana z innego stanowiska");
+  EXPECT_EQ(U8(Form->StatusText()).rfind("Dokument RW 1/2025 zmienił w międzyczasie inny użytkownik", 0), 0u)
+      << U8(Form->StatusText());
   // "Zapisz" leaves the window open after the refusal.
   Form->SaveButton()->click();
   EXPECT_TRUE(Form->isVisible());
