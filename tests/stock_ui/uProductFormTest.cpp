@@ -330,6 +330,14 @@ TEST_F(TProductFormTest, TheStockTabListsMovementsAndStockPerWarehouse) {
   EXPECT_EQ(Form->MovementsView()->FocusedRecordIndex(), 2);
   EXPECT_EQ(Form->StockInfoText(), QStringLiteral("Stan: 12 szt., wartość (partie FIFO): 34,00 zł. W magazynach - Magazyn "
                                                   "główny: 7, SKLEP: 5."));
+
+  // Stock in many warehouses: the line wraps and the window keeps its width.
+  for (const char* Code : {"HURTOWNIA POŁUDNIE", "MAGAZYN ZEWNĘTRZNY", "PUNKT ODBIORU GDAŃSK", "KOMIS KRAKÓW"})
+    Receive(Chair.Id, "1", "2", FRows->AddWarehouse(FAlfa, QString::fromUtf8(Code)), QDate(2025, 3, 4));
+  auto Wide = Editor(Read(Chair.Id));
+  Wide->Tabs()->SetTabIndex(4);
+  EXPECT_TRUE(Wide->StockInfoText().endsWith(QString::fromUtf8("KOMIS KRAKÓW: 1."))) << Wide->StockInfoText().toStdString();
+  EXPECT_LE(Wide->width(), Form->width());
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -719,6 +727,8 @@ TEST_F(TProductComponentFormTest, DrawnForALook) {
   const int32_t Shop = FRows->AddWarehouse(FAlfa, QStringLiteral("SKLEP"));
   Receive(Plate.Id, "30", "7.1");
   Receive(Plate.Id, "12", "7.3", Shop, QDate(2025, 3, 4));
+  for (const char* Code : {"HURTOWNIA POŁUDNIE", "PUNKT ODBIORU GDAŃSK"})
+    Receive(Plate.Id, "1", "7.3", FRows->AddWarehouse(FAlfa, QString::fromUtf8(Code)), QDate(2025, 3, 5));
   Receive(Cup.Id, "9", "4.2");
   TProductUnit Box;
   Box.ProductId = Plate.Id;
