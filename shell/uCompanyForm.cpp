@@ -25,6 +25,7 @@ QString ErrorText(const std::exception& AError) {
 }  // namespace
 
 TfrmCompany::TfrmCompany(QWidget* AOwner) : TAppCodeForm(AOwner, QStringLiteral("Firma"), QString()) {
+  SetRejectAsCancel();
   setObjectName(QStringLiteral("frmCompany"));
   TAppLayoutGroup* columns = AddPanel(Body(), ldHorizontal);
   columns->setObjectName(QStringLiteral("grpColumns"));
@@ -180,11 +181,6 @@ void TfrmCompany::Initialize(const TCompany& ACompany, TCompanyRepository* ARepo
 void TfrmCompany::SetRegistryLookup(TCompanyRegistryLookupFunc ALookup) {
   FRegistryLookup = std::move(ALookup);
   SetControlVisible(btnRegistry, static_cast<bool>(FRegistryLookup));
-}
-
-void TfrmCompany::done(int AResult) {
-  // Esc and the close box reject: the window's own result for it.
-  TAppCodeForm::done(AResult == QDialog::Rejected ? mrCancel : AResult);
 }
 
 QWidget* TfrmCompany::InitialControl() { return cbKind->isEnabled() ? static_cast<QWidget*>(cbKind) : edShortName; }

@@ -79,7 +79,6 @@ public:
   QPushButton* SaveButton() const { return btnSave; }
   QPushButton* CancelButton() const { return btnCancel; }
 
-  void done(int AResult) override;
 
 protected:
   QWidget* InitialControl() override;

@@ -18,6 +18,7 @@ const QString KCrLf = QStringLiteral("\r\n");
 }  // namespace
 
 TfrmCompanySelect::TfrmCompanySelect(QWidget* AOwner) : TAppCodeForm(AOwner, QStringLiteral("Wybór firmy"), QString()) {
+  SetRejectAsCancel();
   setObjectName(QStringLiteral("frmCompanySelect"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   BuildList();
@@ -91,11 +92,6 @@ bool TfrmCompanySelect::Execute(TCompanyRepository& ARepository, TCompany& AComp
 void TfrmCompanySelect::Initialize(TCompanyRepository& ARepository, int AFocusId) {
   FRepository = &ARepository;
   LoadCompanies(AFocusId);
-}
-
-void TfrmCompanySelect::done(int AResult) {
-  // Esc and the close box reject: the window's own result for it.
-  TAppCodeForm::done(AResult == QDialog::Rejected ? mrCancel : AResult);
 }
 
 QWidget* TfrmCompanySelect::InitialControl() { return FCompanies.isEmpty() ? static_cast<QWidget*>(btnAdd) : tvCompanies; }

@@ -68,7 +68,6 @@ public:
   QPushButton* SelectButton() const { return btnSelect; }
   QPushButton* CancelButton() const { return btnCancel; }
 
-  void done(int AResult) override;
 
 protected:
   QWidget* InitialControl() override;

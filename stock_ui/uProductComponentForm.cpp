@@ -19,6 +19,7 @@ TfrmProductComponent::TfrmProductComponent(QWidget* AOwner, TProductRepository* 
                    AComponent.Id == 0 ? QStringLiteral("Nowy składnik") : QStringLiteral("Składnik ") + AComponent.Code,
                    ProductCaption(AParent)),
       FRepository(ARepository), FCompany(ACompany), FParent(AParent), FComponent(AComponent), FCanEdit(ACanEdit) {
+  SetRejectAsCancel();
   if (!FRepository) throw EArgumentNilException(QStringLiteral("Okno składnika wymaga repozytorium kartoteki."));
   setObjectName(QStringLiteral("frmProductComponent"));
   const bool set = FParent.Kind == pkSet;
@@ -93,11 +94,6 @@ bool TfrmProductComponent::Execute(TProductRepository* ARepository, const TCompa
   if (!form.WasSaved()) return false;
   AComponent = form.Component();
   return true;
-}
-
-void TfrmProductComponent::done(int AResult) {
-  // Esc and the close box reject: the window's own result for it.
-  TAppCodeForm::done(AResult == QDialog::Rejected ? mrCancel : AResult);
 }
 
 QWidget* TfrmProductComponent::InitialControl() {

@@ -42,7 +42,6 @@ public:
   const TProductPickFunc& Picker() const { return FPicker; }
   void SetPicker(TProductPickFunc APicker) { FPicker = std::move(APicker); }
 
-  void done(int AResult) override;
 
 protected:
   QWidget* InitialControl() override;

@@ -58,6 +58,7 @@ TfrmProduct::TfrmProduct(QWidget* AOwner, TProductRepository* ARepository, const
     : TAppCodeForm(AOwner, NewItemTitle(AProduct.Kind), CompanyLine(ACompany)), FRepository(ARepository),
       FCompany(ACompany), FProduct(AProduct), FAccess(AAccess),
       FCanEdit(AProduct.Id == 0 ? CanAddProducts(AAccess) : CanEditProducts(AAccess)) {
+  SetRejectAsCancel();
   if (!FRepository) throw EArgumentNilException(QStringLiteral("Okno pozycji kartoteki wymaga repozytorium."));
   setObjectName(QStringLiteral("frmProduct"));
   FUsesWarehouses = FRepository->UsesWarehouses(FCompany.Id);
@@ -238,11 +239,6 @@ bool TfrmProduct::Execute(TProductRepository* ARepository, const TCompany& AComp
   if (!form.WasSaved()) return false;
   AProduct = form.Product();
   return true;
-}
-
-void TfrmProduct::done(int AResult) {
-  // Esc and the close box reject: the window's own result for it.
-  TAppCodeForm::done(AResult == QDialog::Rejected ? mrCancel : AResult);
 }
 
 QWidget* TfrmProduct::InitialControl() { return FProduct.Id == 0 ? FCode : FName; }

@@ -157,7 +157,6 @@ public:
   const TProductConfirmFunc& ConfirmSave() const { return FConfirmSave; }
   void SetConfirmSave(TProductConfirmFunc AConfirm) { FConfirmSave = std::move(AConfirm); }
 
-  void done(int AResult) override;
 
 protected:
   QWidget* InitialControl() override;

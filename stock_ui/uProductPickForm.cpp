@@ -45,6 +45,7 @@ TfrmProductPick::TfrmProductPick(QWidget* AOwner, TProductRepository* ARepositor
       FCompanyId(ACompany.Id),
       FCompanyLine(CompanyLine(ACompany)),
       FShowStock(AShowStock) {
+  SetRejectAsCancel();
   setObjectName(QStringLiteral("frmProductPick"));
   BuildBody(AShowStock);
   BuildFooter();
@@ -140,11 +141,6 @@ bool TfrmProductPick::ExecuteUnit(TProductRepository* ARepository, const TCompan
   AProduct = form.Selected();
   AUnitName = form.SelectedUnit();
   return true;
-}
-
-void TfrmProductPick::done(int AResult) {
-  // Esc and the close box reject: the window's own result for it.
-  TAppCodeForm::done(AResult == QDialog::Rejected ? mrCancel : AResult);
 }
 
 QWidget* TfrmProductPick::InitialControl() { return edtSearch; }

@@ -73,7 +73,6 @@ public:
 
   // The control focused when the window is shown.
   QWidget* InitialControl() override;
-  void done(int AResult) override;
 
 protected:
   bool eventFilter(QObject* AObject, QEvent* AEvent) override;

@@ -58,6 +58,7 @@ TfrmStockLineBatch::TfrmStockLineBatch(QWidget* AOwner, TProductRepository* ARep
       FTarget(TargetLine(ADocument, ALine)),
       FUserName(AUserName),
       FIsReceipt(FTarget.Quantity.Sign() > 0) {
+  SetRejectAsCancel();
   setObjectName(QStringLiteral("frmStockLineBatch"));
   if (FRepository->FindProduct(FLine.ProductId, FProduct)) SetTitle(BatchTitle(FProduct.Name), DocumentSubtitle(FDocument));
   BuildBody();
@@ -147,10 +148,6 @@ bool TfrmStockLineBatch::Execute(TProductRepository* ARepository, const TCompany
   TfrmStockLineBatch form(nullptr, ARepository, ACompany, ADocument, ALine, AUserName);
   TAppModal::Execute(form);
   return form.WasSaved();
-}
-
-void TfrmStockLineBatch::done(int AResult) {
-  TAppCodeForm::done(AResult == QDialog::Rejected ? mrCancel : AResult);
 }
 
 QWidget* TfrmStockLineBatch::InitialControl() {

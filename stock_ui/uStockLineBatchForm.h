@@ -52,7 +52,6 @@ public:
 
   // The batch number for a receipt, the choice for an issue.
   QWidget* InitialControl() override;
-  void done(int AResult) override;
 
 private:
   void BuildBody();

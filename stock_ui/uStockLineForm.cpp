@@ -54,6 +54,7 @@ TfrmStockLine::TfrmStockLine(QWidget* AOwner, TProductRepository* ARepository, c
       FCanEdit(ACanEdit),
       FUserName(AUserName),
       FCheckReservations(StockDocumentKindSign(ADocument.Kind) < 0 && ADocument.Kind != sdkTransfer) {
+  SetRejectAsCancel();
   setObjectName(QStringLiteral("frmStockLine"));
   BuildBody();
   BuildFooter();
@@ -164,10 +165,6 @@ bool TfrmStockLine::Execute(TProductRepository* ARepository, const TCompany& ACo
   if (!form.WasSaved()) return false;
   ALine = form.Line();
   return true;
-}
-
-void TfrmStockLine::done(int AResult) {
-  TAppCodeForm::done(AResult == QDialog::Rejected ? mrCancel : AResult);
 }
 
 QWidget* TfrmStockLine::InitialControl() { return FChosen.Id != 0 ? static_cast<QWidget*>(edtQuantity) : btnPick; }

@@ -80,7 +80,6 @@ public:
 
   // The control focused when the window is shown.
   QWidget* InitialControl() override;
-  void done(int AResult) override;
 
 protected:
 

@@ -355,6 +355,10 @@ bool TAppCodeForm::FocusControl(QWidget* AControl) {
 
 QWidget* TAppCodeForm::InitialControl() { return nullptr; }
 
+void TAppCodeForm::done(int AResult) {
+  QDialog::done(FRejectAsCancel && AResult == QDialog::Rejected ? mrCancel : AResult);
+}
+
 void TAppCodeForm::showEvent(QShowEvent* AEvent) {
   if (!AEvent->spontaneous()) {
     // A window its caller did not place is centred again once it has its final size.

@@ -97,6 +97,7 @@ public:
   virtual QWidget* InitialControl();
   int ModalResult() const { return FModalResult; }
   void SetModalResult(int AResult) { FModalResult = AResult; }
+  void done(int AResult) override;
 
 protected:
   // Re-colours the info labels and the status line; subclasses extend it.
@@ -104,6 +105,8 @@ protected:
   void showEvent(QShowEvent* AEvent) override;
   // Centres the window over its owner's window, or on the work area.
   void Centre();
+  // Esc and the close box then end the window with mrCancel instead of QDialog::Rejected.
+  void SetRejectAsCancel() { FRejectAsCancel = true; }
 
 private:
   void ApplyTextColour(QLabel* ALabel, const QColor& AColour);
@@ -120,4 +123,5 @@ private:
   bool FCompactFooter = false;
   std::vector<QPointer<QLabel>> FInfoLabels;
   int FModalResult = mrNone;
+  bool FRejectAsCancel = false;
 };

@@ -214,6 +214,26 @@ TEST_F(AppCodeFormTest, FooterButtonsCloseWithTheirModalResult) {
   EXPECT_EQ(TAppModal::Execute(form), mrOk);
 }
 
+// Esc and the close box reject; a window that asks for it reads that as "Anuluj".
+TEST_F(AppCodeFormTest, RejectingEndsWithCancelWhenTheWindowAsksForIt) {
+  class TCancelling : public TAppCodeForm {
+  public:
+    TCancelling() : TAppCodeForm(nullptr, QStringLiteral("Test"), QString()) { SetRejectAsCancel(); }
+  };
+  TCancelling cancelling;
+  cancelling.show();
+  cancelling.reject();
+  EXPECT_EQ(cancelling.result(), mrCancel);
+  TAppCodeForm plain(nullptr, QStringLiteral("Test"), QString());
+  plain.show();
+  plain.reject();
+  EXPECT_EQ(plain.result(), QDialog::Rejected);
+  // Other results pass unchanged.
+  cancelling.show();
+  cancelling.done(mrOk);
+  EXPECT_EQ(cancelling.result(), mrOk);
+}
+
 TEST_F(AppCodeFormTest, VisibilityAndEnabledGoThroughTheItems) {
   TAppCodeForm form(nullptr, QStringLiteral("Test"), QString());
   QLineEdit* edit = form.AddText(form.Body(), QStringLiteral("Nazwa:"), 0, 0);
