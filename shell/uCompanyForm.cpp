@@ -143,13 +143,7 @@ void TfrmCompany::BuildAddressGroups(TAppLayoutGroup* AColumn) {
 }
 
 void TfrmCompany::BuildFooter() {
-  btnSave = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [this] {
-    if (!Save()) SetModalResult(mrNone);
-  }, mrOk);
-  btnSave->setObjectName(QStringLiteral("btnSave"));
-  btnSave->setDefault(true);
-  btnCancel = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, nullptr, mrCancel);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  AddSaveCancelButtons([this] { return Save(); }, btnSave, btnCancel);
   for (QPushButton* button : {btnSave, btnCancel}) button->setMinimumWidth(TAppFont::Px(this, 110));
 }
 

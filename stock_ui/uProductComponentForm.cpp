@@ -51,13 +51,7 @@ TfrmProductComponent::TfrmProductComponent(QWidget* AOwner, TProductRepository* 
            true)
       ->setObjectName(QStringLiteral("lblRule"));
 
-  FSaveButton = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [this] {
-    if (!Save()) SetModalResult(mrNone);
-  }, mrOk);
-  FSaveButton->setObjectName(QStringLiteral("btnSave"));
-  FSaveButton->setDefault(true);
-  FCancelButton = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, nullptr, mrCancel);
-  FCancelButton->setObjectName(QStringLiteral("btnCancel"));
+  AddSaveCancelButtons([this] { return Save(); }, FSaveButton, FCancelButton);
 
   FPicker = [this](const TProductFilter& AFilter, TProduct& AProduct) {
     return TfrmProductPick::Execute(FRepository, FCompany, AFilter, AProduct, true, {FParent.Id}, {},

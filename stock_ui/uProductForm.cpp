@@ -219,13 +219,7 @@ TAppGridView* TfrmProduct::AddList(TAppLayoutGroup* ATab, const QString& AName, 
 }
 
 void TfrmProduct::BuildFooter() {
-  FSaveButton = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [this] {
-    if (!Save()) SetModalResult(mrNone);
-  }, mrOk);
-  FSaveButton->setObjectName(QStringLiteral("btnSave"));
-  FSaveButton->setDefault(true);
-  FCancelButton = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, nullptr, mrCancel);
-  FCancelButton->setObjectName(QStringLiteral("btnCancel"));
+  AddSaveCancelButtons([this] { return Save(); }, FSaveButton, FCancelButton);
 }
 
 // ---------------------------------------------------------------------------------------------------------

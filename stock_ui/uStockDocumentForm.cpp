@@ -193,12 +193,8 @@ void TfrmStockDocument::BuildFooter() {
   FPrintButton = AddFooterButton(QStringLiteral("Drukuj"), aiPrint, [this] { PrintDocument(); }, mrNone);
   FPrintButton->setObjectName(QStringLiteral("btnPrint"));
   if (FCanEdit) {
-    FSaveButton = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [this] {
-      if (!Save()) SetModalResult(mrNone);
-    }, mrOk);
-    FSaveButton->setObjectName(QStringLiteral("btnSave"));
-    FSaveButton->setDefault(true);
-    AddFooterButton(QStringLiteral("Anuluj"), aiCancel, nullptr, mrCancel)->setObjectName(QStringLiteral("btnCancel"));
+    QPushButton* cancel = nullptr;
+    AddSaveCancelButtons([this] { return Save(); }, FSaveButton, cancel);
   } else {
     FSaveButton = AddFooterButton(QStringLiteral("Zamknij"), aiExit, nullptr, mrClose);
     FSaveButton->setObjectName(QStringLiteral("btnClose"));

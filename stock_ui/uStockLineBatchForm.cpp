@@ -92,7 +92,7 @@ void TfrmStockLineBatch::BuildBody() {
   lblInfo = AddLineInfoLabel(*this, 590, 48);
 }
 
-void TfrmStockLineBatch::BuildFooter() { AddLineFooter(*this, [this] { return Save(); }, btnSave, btnCancel); }
+void TfrmStockLineBatch::BuildFooter() { AddSaveCancelButtons([this] { return Save(); }, btnSave, btnCancel); }
 
 void TfrmStockLineBatch::LoadReceipt() {
   edtBatch->setText(FTarget.Batch);

@@ -106,7 +106,7 @@ void TfrmStockLine::BuildBody() {
   lblInfo = AddLineInfoLabel(*this, 610, 64);
 }
 
-void TfrmStockLine::BuildFooter() { AddLineFooter(*this, [this] { return Save(); }, btnSave, btnCancel); }
+void TfrmStockLine::BuildFooter() { AddSaveCancelButtons([this] { return Save(); }, btnSave, btnCancel); }
 
 TAppLabel* AddLineInfoLabel(TAppCodeForm& AForm, int ADesignWidth, int ADesignHeight) {
   TAppLabel* label = AForm.AddLabel(AForm.Body(), QString(), true);
@@ -127,17 +127,6 @@ bool StoreFromLineWindow(TAppCodeForm& AForm, const std::function<void()>& AStor
     return false;
   }
   return true;
-}
-
-void AddLineFooter(TAppCodeForm& AForm, const std::function<bool()>& ASave, QPushButton*& ASaveButton,
-                   QPushButton*& ACancelButton) {
-  ASaveButton = AForm.AddFooterButton(QStringLiteral("Zapisz"), aiSave, [&AForm, ASave] {
-    if (ASave()) AForm.done(mrOk);
-  }, mrNone);
-  ASaveButton->setObjectName(QStringLiteral("btnSave"));
-  ASaveButton->setDefault(true);
-  ACancelButton = AForm.AddFooterButton(QStringLiteral("Anuluj"), aiCancel, nullptr, mrCancel);
-  ACancelButton->setObjectName(QStringLiteral("btnCancel"));
 }
 
 void TfrmStockLine::LoadControls() {

@@ -21,11 +21,8 @@ class QPushButton;
 class TAppComboBox;
 class TProductRepository;
 
-// What the line windows share: the information line wrapped within ADesignWidth, and the footer whose
-// "Zapisz" runs ASave and closes the window with OK when it succeeds.
+// What the line windows share: the information line wrapped within ADesignWidth.
 TAppLabel* AddLineInfoLabel(TAppCodeForm& AForm, int ADesignWidth, int ADesignHeight);
-void AddLineFooter(TAppCodeForm& AForm, const std::function<bool()>& ASave, QPushButton*& ASaveButton,
-                   QPushButton*& ACancelButton);
 // Runs a write of the goods store; its refusal (EProductError, ECompanyError) becomes the window's error
 // status and the answer false. Other exceptions pass.
 bool StoreFromLineWindow(TAppCodeForm& AForm, const std::function<void()>& AStore);

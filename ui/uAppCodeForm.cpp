@@ -243,6 +243,17 @@ QPushButton* TAppCodeForm::AddFooterButton(const QString& ACaption, TAppIcon AIc
   return button;
 }
 
+void TAppCodeForm::AddSaveCancelButtons(std::function<bool()> ASave, QPushButton*& ASaveButton,
+                                        QPushButton*& ACancelButton) {
+  ASaveButton = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [this, ASave = std::move(ASave)] {
+    if (!ASave()) SetModalResult(mrNone);
+  }, mrOk);
+  ASaveButton->setObjectName(QStringLiteral("btnSave"));
+  ASaveButton->setDefault(true);
+  ACancelButton = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, nullptr, mrCancel);
+  ACancelButton->setObjectName(QStringLiteral("btnCancel"));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // State
 

@@ -78,6 +78,9 @@ public:
   // it after the click handler, unless the handler set the modal result back to mrNone.
   QPushButton* AddFooterButton(const QString& ACaption, TAppIcon AIcon, std::function<void()> AOnClick,
                                int AModalResult);
+  // The editor's footer: "Zapisz", the default button, closes the window with mrOk when ASave succeeds;
+  // "Anuluj" closes it with mrCancel.
+  void AddSaveCancelButtons(std::function<bool()> ASave, QPushButton*& ASaveButton, QPushButton*& ACancelButton);
 
   // Through the control's layout item when it has one (its caption and space follow), else the control.
   void SetControlVisible(QWidget* AControl, bool AVisible);
