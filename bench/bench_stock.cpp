@@ -3,16 +3,8 @@
 // Targets: GetStockAt and GetWarehouseStockAt at most 2 s each, printed with the ratio to a plain SUM
 // of quantities grouped by item and warehouse over the same rows (raw sqlite3); the document list of
 // 2025 (50,000 documents, 500,000 lines) at most 0.5 s.
-#include "db/uDatabase.h"
-#include "db/uMigrationModules.h"
-#include "firms/uCompanyRepository.h"
-#include "platform/uDbConnection.h"
-#include "stock/uProductRepository.h"
-#include "stock/uProductSchema.h"
+#include "uBenchStockDatabase.h"
 
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -25,39 +17,17 @@ constexpr int cWarehouses = 5;
 constexpr int cDocuments = 100000;
 constexpr int cLinesPerDocument = 10;
 
-struct TBenchDatabase {
-  QTemporaryDir Folder;
-  QString Path;
-  std::unique_ptr<TDbConnection> Connection;
-  std::unique_ptr<TProductRepository> Repository;
-  int32_t Firm = 0;
-};
+using TBenchDatabase = TBenchStockDatabase;
 
 TBenchDatabase& Database() {
   static TBenchDatabase Db = [] {
     TBenchDatabase D;
-    D.Path = D.Folder.filePath(QStringLiteral("stock.db"));
-    D.Connection = std::make_unique<TDbConnection>();
-    D.Connection->SetProviderName(QStringLiteral("SQLite"));
-    D.Connection->SetDatabase(D.Path);
-    D.Connection->SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True"), QStringLiteral("ForeignKeys=True")});
-    D.Connection->Connect();
-    // VARENTA_BENCH_CACHE_MB: a page cache of that size in place of SQLite's default 2 MB.
+    // VARENTA_BENCH_CACHE_MB: a page cache of that size in place of the connection's own.
     if (const int CacheMb = qEnvironmentVariableIntValue("VARENTA_BENCH_CACHE_MB"); CacheMb > 0) {
       D.Connection->ExecSQL(QStringLiteral("PRAGMA cache_size = -%1").arg(CacheMb * 1024));
       D.Connection->ExecSQL(QStringLiteral("PRAGMA temp_store = MEMORY"));
     }
-    TdmDatabase::RegisterSQLitePolishCollations(*D.Connection);
-    TdmDatabase::RegisterSQLitePolishFunctions(*D.Connection);
-    D.Repository = std::make_unique<TProductRepository>(D.Connection.get());
-    D.Repository->CreateSchema();
-    TCompany Firm;
-    InitCompany(Firm, ckBusiness);
-    Firm.ShortName = Firm.Name = QStringLiteral("Alfa");
-    Firm.Nip = QStringLiteral("1234563218");
-    D.Repository->Companies().Save(Firm);
-    D.Firm = Firm.Id;
-    const QString F = QString::number(Firm.Id);
+    const QString F = D.FirmText();
     TDbConnection& C = *D.Connection;
     C.StartTransaction();
     C.ExecSQL(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "

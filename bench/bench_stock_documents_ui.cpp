@@ -3,19 +3,11 @@
 // Targets: opening the list of that year at most 1 s to a filled grid; a scanned code added to the RW
 // of 1,000 lines at most 100 ms until the grid shows the line again (save, FIFO of the item, reload of
 // every line with its prices and batches).
-#include "db/uDatabase.h"
-#include "db/uMigrationModules.h"
-#include "firms/uCompanyRepository.h"
-#include "platform/uDbConnection.h"
-#include "stock/uProductRepository.h"
-#include "stock/uProductSchema.h"
 #include "stock_ui/uStockDocumentForm.h"
 #include "stock_ui/uStockDocumentsForm.h"
+#include "uBenchStockDatabase.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
@@ -27,11 +19,7 @@ constexpr int cDocuments = 100000;
 constexpr int cLinesPerDocument = 10;
 constexpr int cScanLines = 1000;
 
-struct TBenchDatabase {
-  QTemporaryDir Folder;
-  std::unique_ptr<TDbConnection> Connection;
-  std::unique_ptr<TProductRepository> Repository;
-  TCompany Firm;
+struct TBenchDatabase : TBenchStockDatabase {
   int32_t ScanDocument = 0;
 };
 
@@ -46,20 +34,7 @@ TBenchDatabase& Database() {
     Routines.Towary = RegisterProductMigrations;
     RegisterAllMigrationModules(Routines);
     TBenchDatabase D;
-    D.Connection = std::make_unique<TDbConnection>();
-    D.Connection->SetProviderName(QStringLiteral("SQLite"));
-    D.Connection->SetDatabase(D.Folder.filePath(QStringLiteral("stock.db")));
-    D.Connection->SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True"), QStringLiteral("ForeignKeys=True")});
-    D.Connection->Connect();
-    TdmDatabase::RegisterSQLitePolishCollations(*D.Connection);
-    TdmDatabase::RegisterSQLitePolishFunctions(*D.Connection);
-    D.Repository = std::make_unique<TProductRepository>(D.Connection.get());
-    D.Repository->CreateSchema();
-    InitCompany(D.Firm, ckBusiness);
-    D.Firm.ShortName = D.Firm.Name = QStringLiteral("Alfa");
-    D.Firm.Nip = QStringLiteral("1234563218");
-    D.Repository->Companies().Save(D.Firm);
-    const QString F = QString::number(D.Firm.Id);
+    const QString F = D.FirmText();
     TDbConnection& C = *D.Connection;
     const QString Numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
     C.StartTransaction();
@@ -121,7 +96,7 @@ void BM_OpenDocumentsList(benchmark::State& AState) {
   for (auto _ : AState) {
     QElapsedTimer Timer;
     Timer.start();
-    TfrmStockDocuments Form(nullptr, D.Repository.get(), D.Firm, FullAccess(), QDate(2025, 6, 15), false);
+    TfrmStockDocuments Form(nullptr, D.Repository.get(), D.Company, FullAccess(), QDate(2025, 6, 15), false);
     const int Rows = GridRowCount(Form.View());
     AState.SetIterationTime(static_cast<double>(Timer.nsecsElapsed()) / 1e9);
     if (FirstMs == 0) FirstMs = static_cast<double>(Timer.nsecsElapsed()) / 1e6;
@@ -130,7 +105,7 @@ void BM_OpenDocumentsList(benchmark::State& AState) {
     // The repository's share: the same read without the window.
     QElapsedTimer Read;
     Read.start();
-    benchmark::DoNotOptimize(D.Repository->GetDocuments(D.Firm.Id, 2025, {}).size());
+    benchmark::DoNotOptimize(D.Repository->GetDocuments(D.Firm, 2025, {}).size());
     AState.counters["repository_ms"] = static_cast<double>(Read.nsecsElapsed()) / 1e6;
     if (Rows != cDocuments) AState.SkipWithError("not every document listed");
   }
@@ -141,7 +116,7 @@ void BM_ScanIntoLargeDocument(benchmark::State& AState) {
   TBenchDatabase& D = Database();
   TStockDocument Document;
   D.Repository->FindDocument(D.ScanDocument, Document);
-  TfrmStockDocument Form(nullptr, D.Repository.get(), D.Firm, Document, FullAccess(), {});
+  TfrmStockDocument Form(nullptr, D.Repository.get(), D.Company, Document, FullAccess(), {});
   int Item = 0;
   for (auto _ : AState) {
     const QString Code = QStringLiteral("T%1").arg(Item++ % cScanLines + 1);

@@ -26,6 +26,7 @@ struct TBenchStockDatabase {
   QString Path;
   std::unique_ptr<TDbConnection> Connection;
   std::unique_ptr<TProductRepository> Repository;
+  TCompany Company;
   int32_t Firm = 0;
 
   TBenchStockDatabase() {
@@ -39,7 +40,6 @@ struct TBenchStockDatabase {
     TdmDatabase::RegisterSQLitePolishFunctions(*Connection);
     Repository = std::make_unique<TProductRepository>(Connection.get());
     Repository->CreateSchema();
-    TCompany Company;
     InitCompany(Company, ckBusiness);
     Company.ShortName = Company.Name = QStringLiteral("Alfa");
     Company.Nip = QStringLiteral("1234563218");
