@@ -12,10 +12,17 @@
 //   floating value is rounded to four decimals; a decimal that ODBC delivers as text stays exact.
 // - Dates on SQLite are written in one sortable text form, "yyyy-MM-dd HH:mm:ss.zzz" (a date alone at
 //   midnight), so comparisons such as "data < :next_day" work on the text.
-// - Every error of the database raises EDatabaseError with the driver's message.
+// - Every error of the database raises EDatabaseError (uDbErrors.h): a busy, damaged, foreign, read-only
+//   or full database and a duplicate key with a Polish message (the driver's text goes to the error log),
+//   anything else with the driver's message.
+// - SQLite: every connection waits up to its busy timeout for another connection's lock, and a
+//   transaction begins with the write lock (BEGIN IMMEDIATE), so two writers queue at the start of their
+//   transactions instead of failing at their first write. A database the connection cannot write is
+//   refused at Connect; a database file that Connect creates is readable and writable by its owner only.
 // - A connection and its queries belong to the thread that uses them.
 #include "common/uCurrency.h"
 #include "common/uException.h"
+#include "platform/uDbErrors.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -40,7 +47,8 @@ private:
   QHash<quint64, Currency> FKnown;
 };
 
-VARENTA_DECLARE_EXCEPTION(EDatabaseError, Exception);
+// How long a SQLite connection waits for another connection's lock before it reports the database busy.
+constexpr int DbDefaultBusyTimeoutMs = 10000;
 
 class TDbQuery;
 class TDbConnectionImpl;
@@ -113,12 +121,17 @@ public:
   bool IsSqlServerProvider() const; // provider "SQL Server", case-insensitively
   bool IsSQLiteProvider() const;    // provider "SQLite", case-insensitively
 
+  // How long a SQLite connection waits for a lock, in milliseconds (DbDefaultBusyTimeoutMs unless set);
+  // takes effect at once on an open connection. Other back ends ignore it.
+  int BusyTimeout() const;
+  void SetBusyTimeout(int AMilliseconds);
+
   void Connect();    // raises EDatabaseError; already connected: nothing
   void Disconnect(); // rolls back an open transaction; not connected: nothing
   bool Connected() const;
 
   bool InTransaction() const;
-  void StartTransaction(); // raises when a transaction is already open
+  void StartTransaction(); // raises when a transaction is already open; on SQLite takes the write lock
   void Commit();           // outside a transaction: nothing
   void Rollback();         // outside a transaction: nothing
 

@@ -42,6 +42,7 @@ struct TDbConnectSettings {
   QStringList Options;
   QString OdbcConnectionString;
   bool SQLiteDialect = false; // dates as sortable text, last_insert_rowid
+  int BusyTimeoutMs = DbDefaultBusyTimeoutMs;
 };
 
 class TDbDriverStatement {
@@ -72,7 +73,10 @@ public:
   virtual ~TDbDriverConnection() = default;
   virtual void Open(const TDbConnectSettings& ASettings) = 0;
   virtual void Close() = 0;
+  // How long to wait for another connection's lock; a back end without such a wait ignores it.
+  virtual void SetBusyTimeout(int AMilliseconds) { (void)AMilliseconds; }
   virtual bool InTransaction() = 0;
+  // Begins a write transaction (on SQLite with the write lock taken at once).
   virtual void StartTransaction() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;

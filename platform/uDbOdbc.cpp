@@ -8,6 +8,7 @@
 #include <sqlext.h>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -41,9 +42,20 @@ QString FirstState(SQLSMALLINT AHandleType, SQLHANDLE AHandle) {
   return QString::fromLatin1(reinterpret_cast<const char*>(state));
 }
 
+// The error of a failed call: the Polish message of the first diagnostic's kind, else the driver's text.
+EDatabaseError OdbcError(SQLSMALLINT AHandleType, SQLHANDLE AHandle) {
+  SQLCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLCHAR text[8] = {};
+  SQLSMALLINT length = 0;
+  SQLGetDiagRec(AHandleType, AHandle, 1, state, &native, text, sizeof text, &length);
+  const TDbErrorKind kind = DbOdbcErrorKind(QString::fromLatin1(reinterpret_cast<const char*>(state)), native);
+  return DbDriverError(kind, QString(), Diagnostics(AHandleType, AHandle));
+}
+
 void Check(SQLRETURN AResult, SQLSMALLINT AHandleType, SQLHANDLE AHandle) {
   if (!Succeeded(AResult))
-    throw EDatabaseError(Diagnostics(AHandleType, AHandle));
+    throw OdbcError(AHandleType, AHandle);
 }
 
 SQL_TIMESTAMP_STRUCT TimestampOf(const QDate& ADate, const QTime& ATime) {
@@ -457,11 +469,13 @@ private:
     if (!FInTransaction)
       return;
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, FDbc, ACompletion);
-    const QString error = Succeeded(rc) ? QString() : Diagnostics(SQL_HANDLE_DBC, FDbc);
+    std::optional<EDatabaseError> error;
+    if (!Succeeded(rc))
+      error = OdbcError(SQL_HANDLE_DBC, FDbc);
     FInTransaction = false;
     SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-    if (!error.isEmpty())
-      throw EDatabaseError(error);
+    if (error)
+      throw *error;
   }
 
   static QString TextColumn(SQLHSTMT AStmt, SQLUSMALLINT AColumn) {

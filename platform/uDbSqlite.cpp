@@ -2,17 +2,46 @@
 #include "platform/uDbDriver.h"
 #include "common/uFormat.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cctype>
 #include <string>
 #include <sqlite3.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
-[[noreturn]] void RaiseSqlite(sqlite3* ADb, int ACode) {
+// The result code of the failure ACode on ADb, extended where the connection knows it.
+int ResultCode(sqlite3* ADb, int ACode) {
+  const int extended = ADb ? sqlite3_extended_errcode(ADb) : ACode;
+  return (extended & 0xFF) == (ACode & 0xFF) ? extended : ACode;
+}
+
+// The error of a failed call: the Polish message of its kind (naming the database ADatabase), else the
+// driver's text.
+[[noreturn]] void RaiseSqlite(sqlite3* ADb, int ACode, const QString& ADatabase) {
   const char* text = ADb ? sqlite3_errmsg(ADb) : sqlite3_errstr(ACode);
-  throw EDatabaseError(QString::fromUtf8(text ? text : sqlite3_errstr(ACode)));
+  throw DbDriverError(DbSqliteErrorKind(ResultCode(ADb, ACode)), ADatabase,
+                      QString::fromUtf8(text ? text : sqlite3_errstr(ACode)));
+}
+
+// Creates the missing database file APath empty and readable and writable by its owner only, before
+// SQLite opens it (SQLite itself would create it readable by everyone; its journals take the database
+// file's mode). A failure is left to the open that follows to report.
+void CreateOwnerOnlyFile(const QString& APath) {
+#ifndef _WIN32
+  const int file = ::open(QFile::encodeName(APath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (file >= 0)
+    ::close(file);
+#else
+  (void)APath; // the folder's access list decides on Windows
+#endif
 }
 
 bool IsDecimalType(const char* ADeclType) {
@@ -103,7 +132,7 @@ QVariant ValueOf(sqlite3_value* AValue) {
 
 class TSQLiteStatement : public TDbDriverStatement {
 public:
-  explicit TSQLiteStatement(sqlite3* ADb) : FDb(ADb) {}
+  TSQLiteStatement(sqlite3* ADb, const QString& ADatabase) : FDb(ADb), FDatabase(ADatabase) {}
   ~TSQLiteStatement() override { sqlite3_finalize(FStmt); }
 
   void Prepare(const QString& ASQL, int AParamCount) override {
@@ -113,7 +142,7 @@ public:
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(FDb, text.constData(), static_cast<int>(text.size()), &FStmt, &tail);
     if (rc != SQLITE_OK)
-      RaiseSqlite(FDb, rc);
+      RaiseSqlite(FDb, rc, FDatabase);
     // a second statement would be dropped without a word: refuse it
     const char* end = text.constData() + text.size();
     while (tail && tail < end && (*tail == ';' || std::isspace(static_cast<unsigned char>(*tail))))
@@ -175,7 +204,7 @@ public:
     }
     }
     if (rc != SQLITE_OK)
-      RaiseSqlite(FDb, rc);
+      RaiseSqlite(FDb, rc, FDatabase);
   }
 
   void Execute(bool AWantRows) override {
@@ -268,13 +297,14 @@ public:
 private:
   [[noreturn]] void Fail(int ACode) {
     const QString message = QString::fromUtf8(sqlite3_errmsg(FDb));
+    const int code = ResultCode(FDb, ACode);
     sqlite3_reset(FStmt);
     FDone = true;
-    (void)ACode;
-    throw EDatabaseError(message);
+    throw DbDriverError(DbSqliteErrorKind(code), FDatabase, message);
   }
 
   sqlite3* FDb;
+  QString FDatabase; // as messages name it
   sqlite3_stmt* FStmt = nullptr;
   std::vector<bool> FDecimal;
   static constexpr unsigned char UnknownType = 0xFF;
@@ -296,8 +326,12 @@ public:
     const bool memory = path == QLatin1String(":memory:");
     const bool create = DbOptionIsTrue(DbProviderOption(ASettings.Options, QStringLiteral("SQLite"),
                                                         QStringLiteral("ForceCreateDatabase")));
-    if (!memory && !create && !QFileInfo::exists(path))
+    const bool exists = memory || QFileInfo::exists(path);
+    if (!exists && !create)
       throw EDatabaseError(Format(QStringLiteral("Nie znaleziono pliku bazy danych %s."), path));
+    const QString database = QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+    if (!exists)
+      CreateOwnerOnlyFile(path);
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (create || memory)
       flags |= SQLITE_OPEN_CREATE;
@@ -305,12 +339,18 @@ public:
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
       const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+      const int code = ResultCode(db, rc);
       sqlite3_close_v2(db);
-      throw EDatabaseError(message);
+      throw DbDriverError(DbSqliteErrorKind(code), database, message);
     }
     FDb = db;
+    FDatabase = database;
+    sqlite3_busy_timeout(db, ASettings.BusyTimeoutMs);
     try {
       Run("PRAGMA encoding"); // fails early on a file that is not a database
+      // SQLite opens a file it may not write for reading only, and would say so only at the first write.
+      if (sqlite3_db_readonly(db, "main") == 1)
+        throw DbDriverError(dekReadOnly, database, QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
       if (DbOptionIsTrue(DbProviderOption(ASettings.Options, QStringLiteral("SQLite"), QStringLiteral("ForeignKeys"))))
         Run("PRAGMA foreign_keys=ON");
       const QString locking = DbProviderOption(ASettings.Options, QStringLiteral("SQLite"), QStringLiteral("LockingMode")).trimmed();
@@ -334,11 +374,18 @@ public:
     }
   }
 
+  void SetBusyTimeout(int AMilliseconds) override {
+    if (FDb)
+      sqlite3_busy_timeout(FDb, AMilliseconds);
+  }
+
   bool InTransaction() override { return FDb && !sqlite3_get_autocommit(FDb); }
+  // The write lock is taken here, waiting the busy timeout for another writer, and not at the first write,
+  // where a transaction that has read already could only fail.
   void StartTransaction() override {
     if (InTransaction())
       throw EDatabaseError(QStringLiteral("Transakcja jest już otwarta."));
-    Run("BEGIN");
+    Run("BEGIN IMMEDIATE");
   }
   void Commit() override { Run("COMMIT"); }
   void Rollback() override { Run("ROLLBACK"); }
@@ -350,16 +397,16 @@ public:
         "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name";
     int rc = sqlite3_prepare_v2(FDb, sql, -1, &stmt, nullptr);
     if (rc != SQLITE_OK)
-      RaiseSqlite(FDb, rc);
+      RaiseSqlite(FDb, rc, FDatabase);
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
       names.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE)
-      RaiseSqlite(FDb, rc);
+      RaiseSqlite(FDb, rc, FDatabase);
     return names;
   }
 
-  std::unique_ptr<TDbDriverStatement> NewStatement() override { return std::make_unique<TSQLiteStatement>(FDb); }
+  std::unique_ptr<TDbDriverStatement> NewStatement() override { return std::make_unique<TSQLiteStatement>(FDb, FDatabase); }
 
   void RegisterCollation(const QString& AName, TDbCollation ACompare) override {
     auto* context = new TDbCollation(std::move(ACompare));
@@ -367,7 +414,7 @@ public:
                                                &DeleteCollation);
     if (rc != SQLITE_OK) {
       delete context;
-      RaiseSqlite(FDb, rc);
+      RaiseSqlite(FDb, rc, FDatabase);
     }
   }
 
@@ -376,7 +423,7 @@ public:
     const int rc = sqlite3_create_function_v2(FDb, AName.toUtf8().constData(), 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                               context, &FunctionCallback, nullptr, nullptr, &DeleteFunction);
     if (rc != SQLITE_OK)
-      RaiseSqlite(FDb, rc); // sqlite3 has already called the destructor
+      RaiseSqlite(FDb, rc, FDatabase); // sqlite3 has already called the destructor
   }
 
 private:
@@ -386,7 +433,7 @@ private:
     if (rc != SQLITE_OK) {
       const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(FDb));
       sqlite3_free(error);
-      throw EDatabaseError(message);
+      throw DbDriverError(DbSqliteErrorKind(ResultCode(FDb, rc)), FDatabase, message);
     }
   }
 
@@ -484,6 +531,7 @@ private:
   static void DeleteFunction(void* AContext) { delete static_cast<TDbScalarFunction*>(AContext); }
 
   sqlite3* FDb = nullptr;
+  QString FDatabase; // the file as messages name it
 };
 
 } // namespace
