@@ -189,7 +189,8 @@ public:
   // Removes the document with its lines and its issue and receipt realisations; refused for documents a
   // source owns and when the removal would take a warehouse's book stock below zero.
   void DeleteDocument(int32_t AId);
-  // How long a write that refuses shortages waits for another workstation's write, in milliseconds.
+  // SQL Server: how long a write that refuses shortages waits for another workstation's write of the firm,
+  // in milliseconds (on SQLite the connection's busy timeout applies).
   void SetStockWriteWait(int AMilliseconds) { FStockWriteWait = AMilliseconds; }
 
   // ==== Document lines and assemblies (uProductRepositoryLines.cpp, uProductRepositoryAssembly.cpp) ====
@@ -367,14 +368,12 @@ protected:
   static void RequireNoShortages(const TStockShortages& AShortages);
   // A write that must not take stock below zero: in the repository's transaction, first takes the
   // database's write lock (SQLite: the write lock of the file; SQL Server: an exclusive application lock
-  // of the firm, held until the transaction ends), waiting up to FStockWriteWait, then runs AProc, which
-  // checks the shortages again before it writes.
+  // of the firm, held until the transaction ends), waiting up to the busy timeout of the connection
+  // (SQLite) or FStockWriteWait (SQL Server), then runs AProc, which checks the shortages again before it
+  // writes.
   void InStockWriteTransaction(int32_t ACompanyId, const std::function<void()>& AProc);
   // The statement that takes the firm's write lock on SQL Server; its one column is sp_getapplock's result.
   static QString SqlServerStockLockSql();
-  // SQLite: from now on the connection's statements wait up to FStockWriteWait for another workstation's
-  // write instead of failing at once.
-  void WaitOnBusyDatabase() const;
   int FStockWriteWait = 30000;
 
   // ==== Document line routines (uProductRepositoryLines.cpp) ====

@@ -7,7 +7,6 @@
 TStockDocument TProductRepository::SaveAssembly(int32_t ACompanyId, int32_t AProductId, Currency AQuantity,
                                                 const QDate& ADate, const QString& ADescription, bool ADisassembly,
                                                 const QString& AUser, int32_t AWarehouseId) {
-  WaitOnBusyDatabase();
   TStockDocument Header = InitStockDocument(ACompanyId, ADisassembly ? sdkDisassembly : sdkAssembly, ADate);
   Header.Description = ADescription;
   Header.WarehouseId = AWarehouseId;

@@ -33,16 +33,6 @@ const QString LinesSql = QStringLiteral(
     "FROM magazyn_pozycja p JOIN towar t ON t.id = p.id_towar LEFT JOIN towar s ON s.id = p.id_towar_zestaw "
     "LEFT JOIN magazyn m ON m.id = p.id_magazyn WHERE p.id_magazyn_dokument = :id ORDER BY p.kolejnosc, p.id");
 
-bool IsBusyError(const EDatabaseError& AError) {
-  const QString Message = AError.Message();
-  return Message.contains(QLatin1String("locked"), Qt::CaseInsensitive) ||
-         Message.contains(QLatin1String("busy"), Qt::CaseInsensitive);
-}
-
-QString StockWriteBusyText() {
-  return Text("Baza danych jest zajęta zapisem z innego stanowiska - spróbuj ponownie za chwilę.");
-}
-
 QList<int32_t> DistinctProductIds(const TStockLines& ALines) {
   QList<int32_t> Ids;
   for (const TStockLine& Line : ALines)
@@ -322,7 +312,6 @@ void TProductRepository::SaveDocument(TStockDocument& ADocument, const QString& 
 // ---- Deleting ----
 
 void TProductRepository::DeleteDocument(int32_t AId) {
-  WaitOnBusyDatabase();
   const TStockDocument D = LoadDocument(AId);
   if (IsLockedBySource(D)) {
     if (D.Source == ssStockCount || D.Source == ssInventory) throw EProductError(SourceLockText(D));
@@ -435,10 +424,6 @@ QString TProductRepository::SqlServerStockLockSql() {
                         "@LockOwner = 'Transaction', @LockTimeout = :limit; SELECT @wynik");
 }
 
-void TProductRepository::WaitOnBusyDatabase() const {
-  if (!IsSqlServer()) Connection().ExecSQL(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(FStockWriteWait));
-}
-
 void TProductRepository::InStockWriteTransaction(int32_t ACompanyId, const std::function<void()>& AProc) {
   InTransaction([&] {
     if (IsSqlServer()) {
@@ -446,17 +431,11 @@ void TProductRepository::InStockWriteTransaction(int32_t ACompanyId, const std::
       Lock->SetTextParam(QStringLiteral("zasob"), Format(QStringLiteral("varenta.magazyn.%d"), ACompanyId));
       Lock->SetParam(QStringLiteral("limit"), FStockWriteWait);
       Lock->Open();
-      if (Lock->Eof() || Lock->FieldInteger(0) < 0) throw EProductError(StockWriteBusyText());
+      if (Lock->Eof() || Lock->FieldInteger(0) < 0) throw EDatabaseError(DbErrorText(dekBusy), dekBusy);
     } else {
-      // A write that changes nothing takes the file's write lock; the busy timeout makes it wait, and stays
-      // for the commit.
-      WaitOnBusyDatabase();
-      try {
-        ExecSql(QStringLiteral("UPDATE magazyn_fifo SET granica_pozycji = granica_pozycji WHERE 1 = 0"));
-      } catch (const EDatabaseError& E) {
-        if (IsBusyError(E)) throw EProductError(StockWriteBusyText());
-        throw;
-      }
+      // A write that changes nothing takes the file's write lock, should the transaction joined not hold it
+      // yet; the connection's busy timeout makes it wait, and the lock stays for the commit.
+      ExecSql(QStringLiteral("UPDATE magazyn_fifo SET granica_pozycji = granica_pozycji WHERE 1 = 0"));
     }
     AProc();
   });

@@ -50,7 +50,6 @@ int32_t TProductRepository::LineDocumentId(int32_t ALineId) const {
 // ---- Saving a line ----
 
 void TProductRepository::SaveLine(int32_t ADocumentId, TStockLine& ALine, const QString& AUser) {
-  WaitOnBusyDatabase();
   const TStockDocument D = LoadDocument(ADocumentId);
   if (IsLockedBySource(D)) throw EProductError(SourceLockText(D));
   RequireLinesEditable(D);
@@ -176,7 +175,6 @@ void TProductRepository::SaveLine(int32_t ADocumentId, TStockLine& ALine, const 
 // ---- Deleting a line ----
 
 void TProductRepository::DeleteLine(int32_t AId, const QString& AUser) {
-  WaitOnBusyDatabase();
   const TStockDocument D = LoadDocument(LineDocumentId(AId));
   if (IsLockedBySource(D)) throw EProductError(SourceLockText(D));
   if (!IsManualLinesKind(D.Kind))

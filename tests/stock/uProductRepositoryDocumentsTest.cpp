@@ -477,9 +477,9 @@ TEST_F(DocumentStore, ABusyDatabaseGivesAPolishMessage) {
   FRows->AddLine(Receipt, Item, C("5"), C("1"));
   auto Other = Open();
   Other->ExecSQL(QStringLiteral("BEGIN IMMEDIATE"));
-  FStore->SetStockWriteWait(0);
+  FConnection->SetBusyTimeout(0);
   EXPECT_EQ(DeleteError(Receipt),
-            Refusal("Baza danych jest zajęta zapisem z innego stanowiska - spróbuj ponownie za chwilę."));
+            "EDatabaseError: Baza danych jest zajęta zapisem z innego stanowiska - spróbuj ponownie za chwilę.");
   Other->Rollback();
   FStore->DeleteDocument(Receipt);
   EXPECT_EQ(FStore->StockOf(Item), Currency());
