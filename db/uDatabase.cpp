@@ -328,6 +328,7 @@ QVariant TdmDatabase::NormalizeParamValue(const QVariant& AValue) {
 
 bool TdmDatabase::Connect(const TDbConnectionParams& AParams) {
   FLastError.clear();
+  FLastErrorKind = dekOther;
   Disconnect();
   if (!IsProviderAvailable(AParams.Provider)) {
     FLastError = NotAvailableMessage(AParams.Provider);
@@ -362,19 +363,26 @@ bool TdmDatabase::Connect(const TDbConnectionParams& AParams) {
     }
   }
   ConfigureConnection(FConnection, AParams);
-  return ConnectConfigured();
+  return ConnectConfigured(AParams.Name);
 }
 
-bool TdmDatabase::ConnectConfigured() {
+bool TdmDatabase::ConnectConfigured(const QString& AProfileName) {
   try {
     FConnection.Connect();
     if (FConnection.IsSQLiteProvider()) {
       RegisterSQLitePolishCollations(FConnection);
       RegisterSQLitePolishFunctions(FConnection);
     }
+  } catch (const EDatabaseError& e) {
+    FLastErrorKind = e.Kind();
+    FLastError = e.Kind() == dekReadOnly && !AProfileName.isEmpty()
+                     ? DbErrorText(dekReadOnly, QLatin1Char('"') + AProfileName + QLatin1Char('"'))
+                     : e.Message();
+    Disconnect(); // a half-prepared connection is not handed out
+    return false;
   } catch (const std::exception& e) {
     FLastError = QString::fromUtf8(e.what());
-    Disconnect(); // a half-prepared connection is not handed out
+    Disconnect();
     return false;
   }
   return FConnection.Connected();
@@ -382,6 +390,7 @@ bool TdmDatabase::ConnectConfigured() {
 
 bool TdmDatabase::ConnectByString(const QString& AConnectString) {
   FLastError.clear();
+  FLastErrorKind = dekOther;
   Disconnect();
   TDbConnectionParams params;
   QStringList options;

@@ -23,8 +23,11 @@ public:
 
   // The program's connection; repositories, migrations, parameters and the log work on it directly.
   TDbConnection& UniConnection() { return FConnection; }
-  // The message of the last failed Connect; empty after a successful one.
+  // The message of the last failed Connect; empty after a successful one. A database that cannot be
+  // written is refused with "Baza danych %s jest tylko do odczytu - ..." naming the profile.
   const QString& LastError() const { return FLastError; }
+  // What the last failed Connect met (dekOther for the module's own refusals); dekOther after a success.
+  TDbErrorKind LastErrorKind() const { return FLastErrorKind; }
 
   // Provider lists (each clears AList first).
   static void GetProviderNames(QStringList& AList);        // the data access's providers
@@ -96,8 +99,10 @@ public:
 private:
   void BindParams(TDbQuery& AQuery, const QStringList& ANames, const QVariantList& AValues);
   // Connects the configured connection and gives SQLite the Polish additions; false with LastError set.
-  bool ConnectConfigured();
+  // AProfileName, when given, names the database in the read-only refusal.
+  bool ConnectConfigured(const QString& AProfileName = QString());
 
   TDbConnection FConnection;
   QString FLastError;
+  TDbErrorKind FLastErrorKind = dekOther;
 };

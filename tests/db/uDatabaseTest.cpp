@@ -1,7 +1,10 @@
 #include "db/uDatabase.h"
 #include "db/uSqlCompact.h"
+#include "tests/support/uTestEnvironment.h"
 #include "tests/support/uTestFolders.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -190,6 +193,39 @@ TEST_F(DatabaseSQLiteTest, PolishCollations) {
   for (; !query->Eof(); query->Next())
     order << query->FieldText(0);
   EXPECT_EQ(order.join(QLatin1Char(' ')), QStringLiteral("Ala ąkla cel ćma lato łąka zebra źrebię żaba"));
+}
+
+// The profile's database that is not a database, or that this user may not write: the user reads why.
+TEST_F(DatabaseSQLiteTest, ForeignAndReadOnlyDatabasesAreReportedInPolish) {
+  QByteArray noise(4096, '\0');
+  for (int i = 0; i < noise.size(); ++i)
+    noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+  TDbConnectionParams foreign = Profile("SQLite");
+  foreign.Name = QStringLiteral("Lokalna");
+  foreign.Database = FFolder.Write(QStringLiteral("obca.db"), noise);
+  EXPECT_FALSE(FDatabase.Connect(foreign));
+  EXPECT_EQ(FDatabase.LastError(), QStringLiteral("Plik \"%1\" nie jest bazą danych SQLite albo jest uszkodzony - wskaż "
+                                                  "właściwy plik bazy danych.")
+                                       .arg(QDir::toNativeSeparators(foreign.Database)));
+  EXPECT_EQ(FDatabase.LastErrorKind(), dekNotADatabase);
+
+  ASSERT_TRUE(FDatabase.Connect(FParams));
+  FDatabase.Disconnect();
+  ASSERT_TRUE(QFile::setPermissions(FParams.Database, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  TDbConnectionParams readOnly = Profile("SQLite");
+  readOnly.Name = QStringLiteral("Lokalna");
+  readOnly.Database = FParams.Database;
+  {
+    TWithoutWriteRights nobody(FFolder.Path());
+    EXPECT_FALSE(FDatabase.Connect(readOnly));
+  }
+  EXPECT_EQ(FDatabase.LastError(),
+            QStringLiteral("Baza danych \"Lokalna\" jest tylko do odczytu - program nie może w niej zapisywać."));
+  EXPECT_EQ(FDatabase.LastErrorKind(), dekReadOnly);
+  EXPECT_FALSE(FDatabase.IsConnected());
+  ASSERT_TRUE(QFile::setPermissions(FParams.Database, QFile::ReadOwner | QFile::WriteOwner));
+  ASSERT_TRUE(FDatabase.Connect(FParams));
+  EXPECT_EQ(FDatabase.LastErrorKind(), dekOther);
 }
 
 TEST_F(DatabaseSQLiteTest, ConnectFailuresLeaveTheModuleDisconnected) {
