@@ -214,7 +214,7 @@ void TDbConnection::Connect() {
   settings.BusyTimeoutMs = FImpl->BusyTimeout;
   if (kind == dkOdbc)
     settings.OdbcConnectionString = FImpl->OdbcOverride.isEmpty() ? OdbcConnectionString() : FImpl->OdbcOverride;
-  auto driver = kind == dkSQLite ? NewSQLiteDriver() : NewOdbcDriver();
+  auto driver = NewDbDriver(kind, settings);
   driver->Open(settings);
   FImpl->Driver = std::move(driver);
   ++FImpl->Generation;

@@ -3,6 +3,7 @@
 #include "platform/uDbConnection.h"
 
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 enum TDbValueKind { vkNull, vkInteger, vkFloat, vkText, vkBlob, vkDateTime, vkDate, vkCurrency };
@@ -88,6 +89,28 @@ public:
 
 std::unique_ptr<TDbDriverConnection> NewSQLiteDriver();
 std::unique_ptr<TDbDriverConnection> NewOdbcDriver();
+
+// Tests only: a factory that Connect asks first. It answers a driver for the settings, or nullptr to
+// leave the connection to its usual back end.
+using TDbDriverFactory = std::function<std::unique_ptr<TDbDriverConnection>(const TDbConnectSettings& ASettings)>;
+// Installs AFactory for every connection of the process (an empty one removes it); the previous factory.
+TDbDriverFactory SetDbDriverFactoryForTests(TDbDriverFactory AFactory);
+
+// Installs a factory for its lifetime, then puts back the one it replaced.
+class TDbDriverFactoryOverride {
+public:
+  explicit TDbDriverFactoryOverride(TDbDriverFactory AFactory) : FPrevious(SetDbDriverFactoryForTests(std::move(AFactory))) {}
+  ~TDbDriverFactoryOverride() { SetDbDriverFactoryForTests(std::move(FPrevious)); }
+  TDbDriverFactoryOverride(const TDbDriverFactoryOverride&) = delete;
+  TDbDriverFactoryOverride& operator=(const TDbDriverFactoryOverride&) = delete;
+
+private:
+  TDbDriverFactory FPrevious;
+};
+
+// The driver Connect opens: the test factory's when one is installed and answers, else the SQLite
+// back end for dkSQLite and ODBC for dkOdbc.
+std::unique_ptr<TDbDriverConnection> NewDbDriver(TDbDriverKind AKind, const TDbConnectSettings& ASettings);
 
 // An option given with or without its provider prefix ("SQLite.ForeignKeys" or "ForeignKeys").
 QString DbProviderOption(const QStringList& AOptions, const QString& APrefix, const QString& AName, bool* AFound = nullptr);

@@ -4,11 +4,18 @@
 #include "db/uMigrationModules.h"
 #include "platform/uDbConnection.h"
 #include "tests/support/uTestFolders.h"
+#include "tests/support/uTestScriptedSqlServer.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& AText, std::ostream* AStream) { *AStream << '"' << AText.toStdString() << '"'; }
+inline void PrintTo(const QStringList& AList, std::ostream* AStream) {
+  *AStream << '{' << AList.join(QStringLiteral(" | ")).toStdString() << '}';
+}
 
 namespace {
 
@@ -71,6 +78,25 @@ protected:
   TDbConnection FConnection;
   std::unique_ptr<TCompanyRepository> FRepository;
 };
+
+// The names between AFrom and the next ")" or " FROM " of a statement as sent: the select list, the
+// insert's columns.
+QStringList ColumnList(const QString& ASql, const QString& AFrom) {
+  const qsizetype Start = ASql.indexOf(AFrom) + AFrom.size();
+  qsizetype End = ASql.indexOf(QLatin1Char(')'), Start);
+  const qsizetype From = ASql.indexOf(QStringLiteral(" FROM "), Start);
+  if (End < 0 || (From >= 0 && From < End))
+    End = From;
+  return ASql.mid(Start, End - Start).split(QStringLiteral(", "));
+}
+
+// A row of AColumns with the values of AValues by name; the other columns NULL.
+QVariantList RowOf(const QStringList& AColumns, const QVariantMap& AValues) {
+  QVariantList Row;
+  for (const QString& Column : AColumns)
+    Row.append(AValues.value(Column));
+  return Row;
+}
 
 } // namespace
 
@@ -279,4 +305,142 @@ TEST_F(CompanyRepository, FreshSchemaHasTheTableAndItsGuards) {
                EDatabaseError);
   EXPECT_THROW(FConnection.ExecSQL(QStringLiteral("INSERT INTO firma (rodzaj, nazwa_skrocona, nazwa) VALUES (2, 'C', 'C')")),
                EDatabaseError);
+}
+
+// On SQL Server: module "Firmy" as the server receives it, and a save's INSERT with OUTPUT INSERTED.id
+// and its bound values, the stored row read back from SQL Server's column types.
+TEST_F(CompanyRepository, SqlServerSchemaAndSavesAsSent) {
+  TScriptedSqlServer Sql;
+  TCompanyRepository Companies(&Sql.Connection());
+  Companies.CreateSchema();
+  const std::vector<TScriptedStatement> Schema = Sql.Statements();
+  ASSERT_FALSE(Schema.empty());
+  EXPECT_TRUE(Schema[0].Sql.startsWith(QStringLiteral("CREATE TABLE wersja_bazy (")));
+  EXPECT_EQ(Sql.Matching(QStringLiteral("CREATE TABLE firma")).at(0).Sql, QStringLiteral(
+                "CREATE TABLE firma (id INT IDENTITY(1,1) NOT NULL PRIMARY KEY, rodzaj SMALLINT DEFAULT 1 NOT NULL, "
+                "nazwa_skrocona NVARCHAR(100) NOT NULL, nazwa NVARCHAR(512) NOT NULL, nip NVARCHAR(10), email NVARCHAR(255), "
+                "imie NVARCHAR(100), nazwisko NVARCHAR(100), data_urodzenia DATETIME2, telefon NVARCHAR(16), "
+                "adres_linia1 NVARCHAR(512), adres_linia2 NVARCHAR(512), data_utworzenia DATETIME2, data_modyfikacji DATETIME2, "
+                "CONSTRAINT ck_firma_rodzaj CHECK (rodzaj BETWEEN 1 AND 2), CONSTRAINT ck_firma_identyfikator CHECK "
+                "((rodzaj = 1 AND nip IS NOT NULL) OR (rodzaj = 2 AND email IS NOT NULL)))"));
+  QStringList Indexes;
+  for (const TScriptedStatement& S : Sql.Matching(QStringLiteral("CREATE UNIQUE INDEX")))
+    Indexes.append(S.Sql);
+  EXPECT_EQ(Indexes, (QStringList{QStringLiteral("CREATE UNIQUE INDEX uq_firma_nip ON firma (nip) WHERE nip IS NOT NULL"),
+                                  QStringLiteral("CREATE UNIQUE INDEX uq_firma_email ON firma (email) WHERE rodzaj = 2")}));
+  QStringList Added;
+  for (const TScriptedStatement& S : Sql.Matching(QStringLiteral("ALTER TABLE firma")))
+    Added.append(S.Sql);
+  EXPECT_EQ(Added, (QStringList{QStringLiteral("ALTER TABLE firma ADD regon NVARCHAR(14)"),
+                                QStringLiteral("ALTER TABLE firma ADD data_rozpoczecia DATETIME2"),
+                                QStringLiteral("ALTER TABLE firma ADD bdo NVARCHAR(9)"),
+                                QStringLiteral("ALTER TABLE firma ADD koresp_adres_linia1 NVARCHAR(512)"),
+                                QStringLiteral("ALTER TABLE firma ADD koresp_adres_linia2 NVARCHAR(512)"),
+                                QStringLiteral("ALTER TABLE firma ADD wojewodztwo NVARCHAR(36)"),
+                                QStringLiteral("ALTER TABLE firma ADD powiat NVARCHAR(36)"),
+                                QStringLiteral("ALTER TABLE firma ADD gmina NVARCHAR(36)"),
+                                QStringLiteral("ALTER TABLE firma ADD nazwa_skrocona_zus NVARCHAR(31)")}));
+  QStringList Steps;
+  for (const TScriptedStatement& S : Sql.Matching(QStringLiteral("INSERT INTO wersja_bazy"))) {
+    Steps.append(S.ParamsText().section(QStringLiteral(", {ts"), 0, 0));
+    EXPECT_TRUE(S.InTransaction) << S.ParamsText().toStdString();
+  }
+  EXPECT_EQ(Steps, (QStringList{QStringLiteral("'Firmy', 1, 'Tabela firm'"), QStringLiteral("'Firmy', 2, 'REGON firmy'"),
+                                QStringLiteral("'Firmy', 3, 'Data rozpoczęcia działalności firmy'"),
+                                QStringLiteral("'Firmy', 4, 'Numer rejestrowy BDO firmy'"),
+                                QStringLiteral("'Firmy', 5, 'Adres do korespondencji firmy'"),
+                                QStringLiteral("'Firmy', 6, 'Województwo, powiat i gmina firmy'"),
+                                QStringLiteral("'Firmy', 7, 'Nazwa skrócona płatnika w ZUS'")}));
+  for (const TScriptedStatement& S : Schema) {
+    if (S.Sql.startsWith(QStringLiteral("ALTER")) || S.Sql.startsWith(QStringLiteral("CREATE TABLE firma"))) {
+      EXPECT_TRUE(S.InTransaction) << S.Sql.toStdString();
+    }
+  }
+  EXPECT_EQ(Sql.Begun(), 7);
+  EXPECT_EQ(Sql.Committed(), 7);
+
+  // The server holds Beta and gives back what the insert stored, under the id it made.
+  Sql.ForgetRecord();
+  QVariantMap Beta;
+  Beta[QStringLiteral("id")] = 5;
+  Beta[QStringLiteral("rodzaj")] = 1;
+  Beta[QStringLiteral("nazwa_skrocona")] = QStringLiteral("Beta");
+  Beta[QStringLiteral("nazwa")] = QStringLiteral("Beta Sp. z o.o.");
+  Beta[QStringLiteral("nip")] = QStringLiteral("9999999999");
+  Beta[QStringLiteral("data_utworzenia")] = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 100));
+  Sql.On(QRegularExpression(QStringLiteral(" FROM firma$"))).Reply([&](const TScriptedStatement& S) {
+    const QStringList Columns = ColumnList(S.Sql, QStringLiteral("SELECT "));
+    return TScriptedResult::Table(Columns, {RowOf(Columns, Beta)});
+  });
+  Sql.On(QStringLiteral(" FROM firma WHERE id = ?")).Reply([&](const TScriptedStatement& S) {
+    const std::vector<TScriptedStatement> Inserts = Sql.Matching(QStringLiteral("INSERT INTO firma"));
+    const QStringList Columns = ColumnList(S.Sql, QStringLiteral("SELECT "));
+    if (Inserts.empty() || S.ParamsText() != QStringLiteral("41"))
+      return TScriptedResult::Table(Columns, {});
+    const QStringList Written = ColumnList(Inserts.front().Sql, QStringLiteral("INSERT INTO firma ("));
+    const QVariantList Values = Inserts.front().Values();
+    QVariantMap Stored;
+    for (qsizetype I = 0; I < Written.size(); ++I)
+      Stored[Written.at(I)] = Values.value(I);
+    Stored[QStringLiteral("id")] = 41;
+    return TScriptedResult::Table(Columns, {RowOf(Columns, Stored)});
+  });
+  Sql.Expect(QStringLiteral("INSERT INTO firma")).NewId(41);
+
+  TCompany C = Business(QStringLiteral("Alfa"), QStringLiteral("PL 123-456-32-18"));
+  C.Email = QStringLiteral("Biuro@Alfa.PL ");
+  C.BirthDate = QDate(1980, 2, 29);
+  C.Regon = QStringLiteral("123-456-785");
+  C.Commune = QStringLiteral("Gdańsk");
+  Companies.Save(C);
+  EXPECT_EQ(C.Id, 41);
+  EXPECT_EQ(C.Nip, QStringLiteral("1234563218"));
+  EXPECT_EQ(C.Email, QStringLiteral("biuro@alfa.pl"));
+  EXPECT_EQ(C.BirthDate, QDate(1980, 2, 29));
+  EXPECT_EQ(C.Commune, QStringLiteral("Gdańsk"));
+  EXPECT_TRUE(C.CreatedAt.isValid());
+  EXPECT_EQ(C.CreatedAt, C.ModifiedAt);
+
+  const TScriptedStatement Insert = Sql.Matching(QStringLiteral("INSERT INTO firma")).at(0);
+  EXPECT_EQ(Insert.Sql, QStringLiteral("INSERT INTO firma (rodzaj, nazwa_skrocona, nazwa, nip, email, imie, nazwisko, data_urodzenia, "
+                                       "telefon, adres_linia1, adres_linia2, data_utworzenia, data_modyfikacji, regon, "
+                                       "data_rozpoczecia, bdo, koresp_adres_linia1, koresp_adres_linia2, wojewodztwo, powiat, gmina, "
+                                       "nazwa_skrocona_zus) OUTPUT INSERTED.id VALUES (") +
+                            QStringList(22, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')'));
+  const QString Now = QStringLiteral("{ts '") + DbDateTimeText(C.CreatedAt) + QStringLiteral("'}");
+  EXPECT_EQ(Insert.ParamsText(), QStringLiteral("1, 'Alfa', 'Alfa Sp. z o.o.', '1234563218', 'biuro@alfa.pl', NULL, NULL, "
+                                                "{ts '1980-02-29 00:00:00.000'}, NULL, NULL, NULL, ") +
+                                     Now + QStringLiteral(", ") + Now +
+                                     QStringLiteral(", '123456785', NULL, NULL, NULL, NULL, NULL, NULL, 'Gdańsk', NULL"));
+  EXPECT_TRUE(Insert.WantRows) << "the new id comes back as the INSERT's row";
+  EXPECT_FALSE(Insert.InTransaction);
+  ASSERT_EQ(Sql.Trace().size(), 3);
+  EXPECT_TRUE(Sql.Trace().at(0).endsWith(QStringLiteral(" FROM firma"))) << "the uniqueness check reads every firm first";
+  EXPECT_TRUE(Sql.Trace().at(2).endsWith(QStringLiteral(" FROM firma WHERE id = ?")));
+
+  auto SaveError = [&](TCompany ACompany) {
+    try {
+      Companies.Save(ACompany);
+    } catch (const ECompanyError& E) {
+      return E.Message();
+    }
+    return QStringLiteral("(saved)");
+  };
+  // Beta's NIP, read from the server's row, refuses a second firm with it
+  EXPECT_EQ(SaveError(Business(QStringLiteral("Gamma"), QStringLiteral("999-999-99-99"))),
+            QStringLiteral("Firma z NIP 999-999-99-99 już istnieje (Beta)."));
+  EXPECT_EQ(Sql.Matching(QStringLiteral("INSERT INTO firma")).size(), 1u);
+
+  // the UPDATE touches no row (0 affected): the firm is gone
+  TCompany Changed = C;
+  Changed.Name = QStringLiteral("Alfa Handel");
+  EXPECT_EQ(SaveError(Changed), QStringLiteral("Firma o identyfikatorze 41 nie istnieje - mogła zostać usunięta."));
+  const std::vector<TScriptedStatement> Updates = Sql.Matching(QStringLiteral("UPDATE firma"));
+  ASSERT_EQ(Updates.size(), 1u);
+  EXPECT_TRUE(Updates[0].Sql.startsWith(QStringLiteral("UPDATE firma SET rodzaj = ?, nazwa_skrocona = ?, nazwa = ?, ")));
+  EXPECT_TRUE(Updates[0].Sql.endsWith(QStringLiteral(", nazwa_skrocona_zus = ? WHERE id = ?")));
+  EXPECT_FALSE(Updates[0].Sql.contains(QStringLiteral("data_utworzenia"))) << "the creation time is never rewritten";
+  EXPECT_EQ(Updates[0].Params.size(), 22u);
+  EXPECT_TRUE(Updates[0].ParamsText().startsWith(QStringLiteral("1, 'Alfa', 'Alfa Handel', '1234563218', ")));
+  EXPECT_TRUE(Updates[0].ParamsText().endsWith(QStringLiteral(", 'Gdańsk', NULL, 41")));
 }

@@ -3,6 +3,7 @@
 #include "common/uAppDateText.h"
 #include "platform/uPlatformOs.h"
 #include "tests/support/uTestEnvironment.h"
+#include "tests/support/uTestScriptedSqlServer.h"
 #include "platform/uPlatformMachineLock.h"
 #include "uUserTestSupport.h"
 
@@ -142,7 +143,13 @@ TEST_F(UserSessionLock, CreationNamesAndScopes) {
     EXPECT_EQ(TUserSessionLock(&Unopened, Product, QStringLiteral("x")).ResourceName(3), A->ResourceName(3)) << Spelling.toStdString();
   }
   EXPECT_EQ(QFileInfo(TMachineLock::FilePath(A->ResourceName(3))).path(), TMachineLock::Folder());
+  RemoveLockFiles(Other.Connection);
+}
 
+// On SQL Server the lock is a session applock: the statements as the server receives them, with the
+// resource name bound, around the session row's delete and insert in one transaction.
+TEST_F(UserSessionLock, SqlServerTakesTestsAndGivesUpTheApplock) {
+  TScriptedSqlServer Sql;
   TDbConnection SqlServer;
   SqlServer.SetProviderName(QStringLiteral("SQL Server"));
   TUserSessionLock Server(&SqlServer, Product, QStringLiteral("SRV"));
@@ -157,7 +164,81 @@ TEST_F(UserSessionLock, CreationNamesAndScopes) {
                            "@LockOwner = 'Session'"));
   EXPECT_EQ(TUserSessionLock::SqlServerTestSql(), QStringLiteral("SELECT APPLOCK_TEST('public', :zasob, 'Exclusive', 'Session') AS wolny"));
   EXPECT_EQ(Raised([&] { TUserSessionInfo I; Server.Acquire(1, I); }), QString::fromUtf8("Brak połączenia do blokady użytkownika."));
-  RemoveLockFiles(Other.Connection);
+  EXPECT_EQ(Sql.ConnectionCount(), 0);
+
+  // a database at the module's last step: the schema check reads the applied steps and changes nothing
+  Sql.SetTableNames({QStringLiteral("wersja_bazy"), QStringLiteral("uzytkownik_sesja")});
+  QList<QVariantList> Steps;
+  for (int Version = 1; Version <= UserSessionSchemaVersion; ++Version)
+    Steps.append(QVariantList{UserSessionModuleName, Version});
+  Sql.On(QStringLiteral("SELECT modul, wersja FROM wersja_bazy")).Rows({"modul", "wersja"}, Steps);
+  Sql.Expect(QStringLiteral("sp_getapplock")).Scalar(0, QStringLiteral("wynik"));  // taken
+  Sql.Expect(QStringLiteral("sp_getapplock")).Scalar(-1, QStringLiteral("wynik")); // held by the first session
+  Sql.Expect(QStringLiteral("sp_getapplock")).Scalar(-999, QStringLiteral("wynik"));
+  Sql.On(QStringLiteral("SELECT komputer, data_startu FROM uzytkownik_sesja"))
+      .Rows({"komputer", "data_startu"}, {{QStringLiteral("SRV"), QDateTime(QDate(2026, 2, 9), QTime(6, 30))}});
+  Sql.On(QStringLiteral("APPLOCK_TEST")).Reply([](const TScriptedStatement& S) {
+    return TScriptedResult::Value(S.ParamsText() == QStringLiteral("'QEL_QEL_VARENTA_Uzytkownik_1'") ? 0 : 1, QStringLiteral("wolny"));
+  });
+  Sql.Open(SqlServer);
+
+  TUserSessionInfo Info;
+  const QDateTime Before = QDateTime::currentDateTimeUtc().addSecs(-1);
+  ASSERT_TRUE(Server.Acquire(1, Info));
+  const QString AcquireSent = QStringLiteral(
+      "SET NOCOUNT ON; DECLARE @wynik INT; EXEC @wynik = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', "
+      "@LockOwner = 'Session', @LockTimeout = 0; SELECT @wynik AS wynik");
+  const QString DeleteSent = QStringLiteral("DELETE FROM uzytkownik_sesja WHERE produkt = ? AND id_uzytkownik = ?");
+  const QString InsertSent =
+      QStringLiteral("INSERT INTO uzytkownik_sesja (produkt, id_uzytkownik, komputer, data_startu) VALUES (?, ?, ?, ?)");
+  EXPECT_EQ(Sql.Trace(), QStringList({QStringLiteral("SELECT modul, wersja FROM wersja_bazy"), AcquireSent, QStringLiteral("BEGIN"),
+                                      DeleteSent, InsertSent, QStringLiteral("COMMIT")}));
+  std::vector<TScriptedStatement> Sent = Sql.Statements();
+  ASSERT_EQ(Sent.size(), 4u);
+  EXPECT_EQ(Sent[1].ParamsText(), QStringLiteral("'QEL_QEL_VARENTA_Uzytkownik_1'"));
+  EXPECT_TRUE(Sent[1].WantRows);
+  EXPECT_FALSE(Sent[1].InTransaction) << "the applock belongs to the session, not to a transaction";
+  EXPECT_EQ(Sent[2].ParamsText(), QStringLiteral("'QEL_VARENTA', 1"));
+  ASSERT_EQ(Sent[3].Params.size(), 4u);
+  EXPECT_EQ(Sent[3].ParamsText().section(QStringLiteral(", {ts"), 0, 0), QStringLiteral("'QEL_VARENTA', 1, 'SRV'"));
+  EXPECT_EQ(Sent[3].Params[3].Kind, vkDateTime);
+  EXPECT_GE(Sent[3].Params[3].DateTime, Before);
+  EXPECT_LE(Sent[3].Params[3].DateTime, QDateTime::currentDateTimeUtc());
+  EXPECT_TRUE(Sent[2].InTransaction && Sent[3].InTransaction);
+
+  // another session of the same user on its own connection: busy, with the holder's row
+  TDbConnection SecondSqlServer;
+  Sql.Open(SecondSqlServer);
+  TUserSessionLock Other(&SecondSqlServer, Product, QStringLiteral("SRV-2"));
+  Sql.ForgetRecord();
+  EXPECT_FALSE(Other.Acquire(1, Info));
+  EXPECT_EQ(Info.ComputerName, QStringLiteral("SRV"));
+  EXPECT_EQ(Info.StartedAt, QDateTime(QDate(2026, 2, 9), QTime(6, 30), Qt::UTC));
+  Sent = Sql.Statements();
+  ASSERT_EQ(Sent.size(), 3u);
+  EXPECT_EQ(Sent[1].Connection, 2);
+  EXPECT_EQ(Sent[1].ParamsText(), QStringLiteral("'QEL_QEL_VARENTA_Uzytkownik_1'"));
+  EXPECT_EQ(Sent[2].Sql, QStringLiteral("SELECT komputer, data_startu FROM uzytkownik_sesja WHERE produkt = ? AND id_uzytkownik = ?"));
+  EXPECT_EQ(Sent[2].ParamsText(), QStringLiteral("'QEL_VARENTA', 1"));
+  EXPECT_EQ(Raised([&] { Other.Acquire(3, Info); }), QString::fromUtf8("Błąd blokady użytkownika na serwerze SQL (sp_getapplock)."));
+  EXPECT_EQ(Other.UserId(), 0);
+
+  // the test asks the server for the user's resource
+  EXPECT_TRUE(Other.IsActive(1));
+  EXPECT_FALSE(Other.IsActive(2));
+  EXPECT_EQ(Sql.Matching(QStringLiteral("APPLOCK_TEST")).at(1).Sql,
+            QStringLiteral("SELECT APPLOCK_TEST('public', ?, 'Exclusive', 'Session') AS wolny"));
+
+  // giving up: the row goes, then the applock, even when the delete fails; the delete's error follows
+  Sql.ForgetRecord();
+  Sql.On(QStringLiteral("DELETE FROM uzytkownik_sesja")).Error(QStringLiteral("[FreeTDS][SQL Server]Lock request time out period exceeded."));
+  EXPECT_THROW(Server.Release(), EDatabaseError);
+  EXPECT_EQ(Server.UserId(), 0);
+  const QString ReleaseSent = QStringLiteral(
+      "IF APPLOCK_MODE('public', ?, 'Session') <> 'NoLock' EXEC sp_releaseapplock @Resource = ?, @LockOwner = 'Session'");
+  EXPECT_EQ(Sql.Trace(), QStringList({DeleteSent, ReleaseSent}));
+  EXPECT_EQ(Sql.Statements().at(1).ParamsText(), QStringLiteral("'QEL_QEL_VARENTA_Uzytkownik_1', 'QEL_QEL_VARENTA_Uzytkownik_1'"));
+  EXPECT_EQ(Sql.Statements().at(1).Connection, 1);
 }
 
 TEST_F(UserSessionLock, SecondObjectOfTheSameUserIsBusy) {
