@@ -131,19 +131,21 @@ bool ReadOne(TDbConnection& AConnection, const QString& ACondition, const std::f
 
 // ---- Module "Firmy" ----
 
-QString AddColumnSql(TDbConnection& AConnection, const QString& AColumn, const QString& AType) {
+const int CompanySchemaVersion = 7;
+
+QString AddColumnSql(const TDbConnection& AConnection, const QString& AColumn, const QString& AType) {
   return QStringLiteral("ALTER TABLE firma ADD ") + (IsSqlServerConnection(AConnection) ? QString() : QStringLiteral("COLUMN ")) +
          AColumn + QLatin1Char(' ') + AType;
 }
 
-void AddTextColumns(TDbConnection& AConnection, std::initializer_list<std::pair<const char*, int>> AColumns) {
+QStringList AddTextColumns(const TDbConnection& AConnection, std::initializer_list<std::pair<const char*, int>> AColumns) {
+  QStringList Result;
   for (const auto& [Column, Length] : AColumns)
-    AConnection.ExecSQL(AddColumnSql(AConnection, QLatin1String(Column), SqlStringType(AConnection, Length)));
+    Result.append(AddColumnSql(AConnection, QLatin1String(Column), SqlStringType(AConnection, Length)));
+  return Result;
 }
 
-void CreateCompanyTableV1(TDbConnection& AConnection) {
-  if (!TCompanyRepository::IsSupportedProvider(AConnection.ProviderName()))
-    throw ECompanyError(UnsupportedProviderMessage(AConnection.ProviderName()));
+QStringList CompanyTableV1(const TDbConnection& AConnection) {
   auto Text = [&](int ALength) { return SqlStringType(AConnection, ALength); };
   const QString DateTime = SqlDateTimeType(AConnection);
   const QStringList Definitions = {
@@ -165,9 +167,30 @@ void CreateCompanyTableV1(TDbConnection& AConnection) {
       QStringLiteral("CONSTRAINT ck_firma_identyfikator CHECK ((rodzaj = 1 AND nip IS NOT NULL) OR "
                      "(rodzaj = 2 AND email IS NOT NULL))"),
   };
-  AConnection.ExecSQL(QStringLiteral("CREATE TABLE firma (") + Definitions.join(QStringLiteral(", ")) + ')');
-  AConnection.ExecSQL(QStringLiteral("CREATE UNIQUE INDEX uq_firma_nip ON firma (nip) WHERE nip IS NOT NULL"));
-  AConnection.ExecSQL(QStringLiteral("CREATE UNIQUE INDEX uq_firma_email ON firma (email) WHERE rodzaj = 2"));
+  return {QStringLiteral("CREATE TABLE firma (") + Definitions.join(QStringLiteral(", ")) + ')',
+          QStringLiteral("CREATE UNIQUE INDEX uq_firma_nip ON firma (nip) WHERE nip IS NOT NULL"),
+          QStringLiteral("CREATE UNIQUE INDEX uq_firma_email ON firma (email) WHERE rodzaj = 2")};
+}
+
+QString CompanySchemaStepDescription(int AVersion) {
+  switch (AVersion) {
+  case 1: return QStringLiteral("Tabela firm");
+  case 2: return QStringLiteral("REGON firmy");
+  case 3: return QStringLiteral("Data rozpoczęcia działalności firmy");
+  case 4: return QStringLiteral("Numer rejestrowy BDO firmy");
+  case 5: return QStringLiteral("Adres do korespondencji firmy");
+  case 6: return QStringLiteral("Województwo, powiat i gmina firmy");
+  case 7: return QStringLiteral("Nazwa skrócona płatnika w ZUS");
+  default: return QString();
+  }
+}
+
+void RunCompanySchemaStep(TDbConnection& AConnection, int AVersion) {
+  // Step 1 refuses a provider the firms are not written for before it creates anything.
+  if (AVersion == 1 && !TCompanyRepository::IsSupportedProvider(AConnection.ProviderName()))
+    throw ECompanyError(UnsupportedProviderMessage(AConnection.ProviderName()));
+  for (const QString& Statement : CompanySchemaStatements(AConnection, AVersion))
+    AConnection.ExecSQL(Statement);
 }
 
 } // namespace
@@ -301,24 +324,24 @@ void TCompanyRepository::Delete(int AId) {
 
 // ---- Registration ----
 
+QStringList CompanySchemaStatements(const TDbConnection& AConnection, int AVersion) {
+  switch (AVersion) {
+  case 1: return CompanyTableV1(AConnection);
+  case 2: return AddTextColumns(AConnection, {{"regon", 14}});
+  case 3: return {AddColumnSql(AConnection, QStringLiteral("data_rozpoczecia"), SqlDateTimeType(AConnection))};
+  case 4: return AddTextColumns(AConnection, {{"bdo", 9}});
+  case 5: return AddTextColumns(AConnection, {{"koresp_adres_linia1", 512}, {"koresp_adres_linia2", 512}});
+  case 6: return AddTextColumns(AConnection, {{"wojewodztwo", 36}, {"powiat", 36}, {"gmina", 36}});
+  case 7: return AddTextColumns(AConnection, {{"nazwa_skrocona_zus", 31}});
+  default: return {};
+  }
+}
+
 void RegisterCompanyMigrations() {
   TDbMigrator& Migrator = TDbMigrator::Global();
   if (Migrator.HasModule(ModuleName))
     return;
-  Migrator.AddProc(ModuleName, 1, QStringLiteral("Tabela firm"), CreateCompanyTableV1);
-  Migrator.AddProc(ModuleName, 2, QStringLiteral("REGON firmy"),
-                   [](TDbConnection& C) { AddTextColumns(C, {{"regon", 14}}); });
-  Migrator.AddProc(ModuleName, 3, QStringLiteral("Data rozpoczęcia działalności firmy"), [](TDbConnection& C) {
-    C.ExecSQL(AddColumnSql(C, QStringLiteral("data_rozpoczecia"), SqlDateTimeType(C)));
-  });
-  Migrator.AddProc(ModuleName, 4, QStringLiteral("Numer rejestrowy BDO firmy"),
-                   [](TDbConnection& C) { AddTextColumns(C, {{"bdo", 9}}); });
-  Migrator.AddProc(ModuleName, 5, QStringLiteral("Adres do korespondencji firmy"), [](TDbConnection& C) {
-    AddTextColumns(C, {{"koresp_adres_linia1", 512}, {"koresp_adres_linia2", 512}});
-  });
-  Migrator.AddProc(ModuleName, 6, QStringLiteral("Województwo, powiat i gmina firmy"), [](TDbConnection& C) {
-    AddTextColumns(C, {{"wojewodztwo", 36}, {"powiat", 36}, {"gmina", 36}});
-  });
-  Migrator.AddProc(ModuleName, 7, QStringLiteral("Nazwa skrócona płatnika w ZUS"),
-                   [](TDbConnection& C) { AddTextColumns(C, {{"nazwa_skrocona_zus", 31}}); });
+  for (int Version = 1; Version <= CompanySchemaVersion; ++Version)
+    Migrator.AddProc(ModuleName, Version, CompanySchemaStepDescription(Version),
+                     [Version](TDbConnection& C) { RunCompanySchemaStep(C, Version); });
 }

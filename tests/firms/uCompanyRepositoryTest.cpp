@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <functional>
 #include <memory>
 
@@ -279,4 +281,22 @@ TEST_F(CompanyRepository, FreshSchemaHasTheTableAndItsGuards) {
                EDatabaseError);
   EXPECT_THROW(FConnection.ExecSQL(QStringLiteral("INSERT INTO firma (rodzaj, nazwa_skrocona, nazwa) VALUES (2, 'C', 'C')")),
                EDatabaseError);
+}
+
+// Every statement of module "Firmy" on both dialects, one "dialect|step|statement" per line of the fixture.
+TEST(CompanySchemaText, EveryStatementOfBothDialects) {
+  QFile Fixture(QStringLiteral(VARENTA_FIRMS_TEST_DIR "/company_schema.txt"));
+  ASSERT_TRUE(Fixture.open(QIODevice::ReadOnly));
+  const QStringList Expected = QString::fromUtf8(Fixture.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  QStringList Actual;
+  for (const auto& [Dialect, Provider] : {std::pair{"sqlserver", "SQL Server"}, std::pair{"sqlite", "SQLite"}}) {
+    TDbConnection Connection;
+    Connection.SetProviderName(QLatin1String(Provider));
+    for (int Version = 1; Version <= 8; ++Version)
+      for (const QString& Statement : CompanySchemaStatements(Connection, Version))
+        Actual << QStringLiteral("%1|%2|").arg(QLatin1String(Dialect)).arg(Version) + Statement;
+  }
+  ASSERT_EQ(Actual.size(), Expected.size());
+  for (qsizetype I = 0; I < Actual.size(); ++I)
+    EXPECT_EQ(Actual[I].toStdString(), Expected[I].toStdString());
 }
