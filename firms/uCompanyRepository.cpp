@@ -3,6 +3,7 @@
 #include "common/uFormat.h"
 #include "db/uDbMigrations.h"
 #include "db/uPolishText.h"
+#include "db/uSqlTable.h"
 #include "platform/uDbConnection.h"
 
 #include <algorithm>
@@ -133,43 +134,38 @@ bool ReadOne(TDbConnection& AConnection, const QString& ACondition, const std::f
 
 const int CompanySchemaVersion = 7;
 
-QString AddColumnSql(const TDbConnection& AConnection, const QString& AColumn, const QString& AType) {
-  return QStringLiteral("ALTER TABLE firma ADD ") + (IsSqlServerConnection(AConnection) ? QString() : QStringLiteral("COLUMN ")) +
-         AColumn + QLatin1Char(' ') + AType;
-}
-
-QStringList AddTextColumns(const TDbConnection& AConnection, std::initializer_list<std::pair<const char*, int>> AColumns) {
-  QStringList Result;
+// The firm steps add columns with the keyword COLUMN wherever the dialect has it.
+QStringList AddTextColumns(const TSqlDialect& D, std::initializer_list<std::pair<const char*, int>> AColumns) {
+  TSqlTable Firm(D, QStringLiteral("firma"));
   for (const auto& [Column, Length] : AColumns)
-    Result.append(AddColumnSql(AConnection, QLatin1String(Column), SqlStringType(AConnection, Length)));
-  return Result;
+    Firm.Text(QLatin1String(Column), Length);
+  return Firm.AddColumnsSql(sacAddColumn);
 }
 
-QStringList CompanyTableV1(const TDbConnection& AConnection) {
-  auto Text = [&](int ALength) { return SqlStringType(AConnection, ALength); };
-  const QString DateTime = SqlDateTimeType(AConnection);
-  const QStringList Definitions = {
-      QStringLiteral("id ") + SqlIdentityKey(AConnection, false),
-      QStringLiteral("rodzaj ") + SqlSmallIntType(AConnection) + QStringLiteral(" DEFAULT 1 NOT NULL"),
-      QStringLiteral("nazwa_skrocona ") + Text(100) + QStringLiteral(" NOT NULL"),
-      QStringLiteral("nazwa ") + Text(512) + QStringLiteral(" NOT NULL"),
-      QStringLiteral("nip ") + Text(10),
-      QStringLiteral("email ") + Text(255),
-      QStringLiteral("imie ") + Text(100),
-      QStringLiteral("nazwisko ") + Text(100),
-      QStringLiteral("data_urodzenia ") + DateTime,
-      QStringLiteral("telefon ") + Text(16),
-      QStringLiteral("adres_linia1 ") + Text(512),
-      QStringLiteral("adres_linia2 ") + Text(512),
-      QStringLiteral("data_utworzenia ") + DateTime,
-      QStringLiteral("data_modyfikacji ") + DateTime,
-      QStringLiteral("CONSTRAINT ck_firma_rodzaj CHECK (rodzaj BETWEEN 1 AND 2)"),
-      QStringLiteral("CONSTRAINT ck_firma_identyfikator CHECK ((rodzaj = 1 AND nip IS NOT NULL) OR "
-                     "(rodzaj = 2 AND email IS NOT NULL))"),
-  };
-  return {QStringLiteral("CREATE TABLE firma (") + Definitions.join(QStringLiteral(", ")) + ')',
-          QStringLiteral("CREATE UNIQUE INDEX uq_firma_nip ON firma (nip) WHERE nip IS NOT NULL"),
-          QStringLiteral("CREATE UNIQUE INDEX uq_firma_email ON firma (email) WHERE rodzaj = 2")};
+QStringList CompanyTableV1(const TSqlDialect& D) {
+  return {TSqlTable(D, QStringLiteral("firma"))
+              .Key()
+              .Small(QStringLiteral("rodzaj"), QStringLiteral("DEFAULT 1 NOT NULL"))
+              .Text(QStringLiteral("nazwa_skrocona"), 100, QStringLiteral("NOT NULL"))
+              .Text(QStringLiteral("nazwa"), 512, QStringLiteral("NOT NULL"))
+              .Text(QStringLiteral("nip"), 10)
+              .Text(QStringLiteral("email"), 255)
+              .Text(QStringLiteral("imie"), 100)
+              .Text(QStringLiteral("nazwisko"), 100)
+              .DateTime(QStringLiteral("data_urodzenia"))
+              .Text(QStringLiteral("telefon"), 16)
+              .Text(QStringLiteral("adres_linia1"), 512)
+              .Text(QStringLiteral("adres_linia2"), 512)
+              .DateTime(QStringLiteral("data_utworzenia"))
+              .DateTime(QStringLiteral("data_modyfikacji"))
+              .Constraint(QStringLiteral("ck_firma_rodzaj"), QStringLiteral("CHECK (rodzaj BETWEEN 1 AND 2)"))
+              .Constraint(QStringLiteral("ck_firma_identyfikator"),
+                          QStringLiteral("CHECK ((rodzaj = 1 AND nip IS NOT NULL) OR (rodzaj = 2 AND email IS NOT NULL))"))
+              .CreateSql(),
+          TSqlTable::UniqueIndexSql(QStringLiteral("uq_firma_nip"), QStringLiteral("firma"), QStringLiteral("nip"),
+                                    QStringLiteral("nip IS NOT NULL")),
+          TSqlTable::UniqueIndexSql(QStringLiteral("uq_firma_email"), QStringLiteral("firma"), QStringLiteral("email"),
+                                    QStringLiteral("rodzaj = 2"))};
 }
 
 QString CompanySchemaStepDescription(int AVersion) {
@@ -202,12 +198,11 @@ TCompanyRepository::TCompanyRepository(TDbConnection* AConnection) : FConnection
     throw EArgumentNilException(QStringLiteral("Repozytorium firm wymaga połączenia z bazą danych."));
   if (!IsSupportedProvider(AConnection->ProviderName()))
     throw ECompanyError(UnsupportedProviderMessage(AConnection->ProviderName()));
-  FDialect = AConnection->IsSqlServerProvider() ? cpdSqlServer : cpdSQLite;
+  if (TSqlDialect::Of(*AConnection).IsTransactSql()) FDialect = cpdSqlServer;
 }
 
 bool TCompanyRepository::IsSupportedProvider(const QString& AProviderName) {
-  return AProviderName.compare(QLatin1String("SQL Server"), Qt::CaseInsensitive) == 0 ||
-         AProviderName.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0;
+  return TSqlDialect::OfProvider(AProviderName).IsProgramDialect();
 }
 
 bool TCompanyRepository::SchemaExists() const { return TableExists(*FConnection, QStringLiteral("firma")); }
@@ -325,14 +320,15 @@ void TCompanyRepository::Delete(int AId) {
 // ---- Registration ----
 
 QStringList CompanySchemaStatements(const TDbConnection& AConnection, int AVersion) {
+  const TSqlDialect D = TSqlDialect::Of(AConnection);
   switch (AVersion) {
-  case 1: return CompanyTableV1(AConnection);
-  case 2: return AddTextColumns(AConnection, {{"regon", 14}});
-  case 3: return {AddColumnSql(AConnection, QStringLiteral("data_rozpoczecia"), SqlDateTimeType(AConnection))};
-  case 4: return AddTextColumns(AConnection, {{"bdo", 9}});
-  case 5: return AddTextColumns(AConnection, {{"koresp_adres_linia1", 512}, {"koresp_adres_linia2", 512}});
-  case 6: return AddTextColumns(AConnection, {{"wojewodztwo", 36}, {"powiat", 36}, {"gmina", 36}});
-  case 7: return AddTextColumns(AConnection, {{"nazwa_skrocona_zus", 31}});
+  case 1: return CompanyTableV1(D);
+  case 2: return AddTextColumns(D, {{"regon", 14}});
+  case 3: return TSqlTable(D, QStringLiteral("firma")).DateTime(QStringLiteral("data_rozpoczecia")).AddColumnsSql(sacAddColumn);
+  case 4: return AddTextColumns(D, {{"bdo", 9}});
+  case 5: return AddTextColumns(D, {{"koresp_adres_linia1", 512}, {"koresp_adres_linia2", 512}});
+  case 6: return AddTextColumns(D, {{"wojewodztwo", 36}, {"powiat", 36}, {"gmina", 36}});
+  case 7: return AddTextColumns(D, {{"nazwa_skrocona_zus", 31}});
   default: return {};
   }
 }
