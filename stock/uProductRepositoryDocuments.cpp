@@ -431,8 +431,7 @@ void TProductRepository::RequireNoShortages(const TStockShortages& AShortages) {
 }
 
 QString TProductRepository::SqlServerStockLockSql() {
-  return QStringLiteral("DECLARE @wynik int; EXEC @wynik = sp_getapplock @Resource = :zasob, @LockMode = 'Exclusive', "
-                        "@LockOwner = 'Transaction', @LockTimeout = :limit; SELECT @wynik");
+  return TSqlDialect::OfProvider(QStringLiteral("SQL Server")).TransactionLockSql();
 }
 
 void TProductRepository::WaitOnBusyDatabase() const {
@@ -441,8 +440,8 @@ void TProductRepository::WaitOnBusyDatabase() const {
 
 void TProductRepository::InStockWriteTransaction(int32_t ACompanyId, const std::function<void()>& AProc) {
   InTransaction([&] {
-    if (IsSqlServer()) {
-      auto Lock = NewQuery(SqlServerStockLockSql());
+    if (const QString LockSql = Dialect().TransactionLockSql(); !LockSql.isEmpty()) {
+      auto Lock = NewQuery(LockSql);
       Lock->SetTextParam(QStringLiteral("zasob"), Format(QStringLiteral("varenta.magazyn.%d"), ACompanyId));
       Lock->SetParam(QStringLiteral("limit"), FStockWriteWait);
       Lock->Open();
