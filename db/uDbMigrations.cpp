@@ -2,6 +2,7 @@
 
 #include "common/uFormat.h"
 #include "db/uLogger.h"
+#include "db/uSqlTable.h"
 #include "platform/uDbConnection.h"
 #include "platform/uPlatformOs.h"
 
@@ -36,22 +37,6 @@ TSqlStatements NonBlank(const QStringList& AStatements) {
   for (const QString& Statement : AStatements)
     if (!Statement.trimmed().isEmpty()) Result.append(Statement);
   return Result;
-}
-
-// ---- Dialects ----
-
-enum TDbDialect { ddSqlServer, ddSqlCompact, ddSQLite, ddOracle, ddMySQL, ddPostgreSQL, ddInterBase, ddOther };
-
-TDbDialect DialectOf(const TDbConnection& AConnection) {
-  const QString Provider = AConnection.ProviderName();
-  if (SameText(Provider, QStringLiteral("SQL Server")))
-    return IsSqlCompactConnection(AConnection) ? ddSqlCompact : ddSqlServer;
-  if (SameText(Provider, QStringLiteral("SQLite"))) return ddSQLite;
-  if (SameText(Provider, QStringLiteral("Oracle"))) return ddOracle;
-  if (SameText(Provider, QStringLiteral("MySQL"))) return ddMySQL;
-  if (SameText(Provider, QStringLiteral("PostgreSQL"))) return ddPostgreSQL;
-  if (SameText(Provider, QStringLiteral("InterBase"))) return ddInterBase;
-  return ddOther;
 }
 
 // ---- Table caches, one per connection ----
@@ -142,18 +127,8 @@ QSet<QString> ReadTableList(TDbConnection& AConnection) {
 }
 
 bool AskDatabase(TDbConnection& AConnection, const QString& ANormalizedName) {
-  QString Sql;
-  switch (DialectOf(AConnection)) {
-  case ddSqlServer:
-  case ddSqlCompact:
-    Sql = QStringLiteral("SELECT COUNT(*) FROM INFORMATION_SCHEMA.TABLES WHERE UPPER(TABLE_NAME) = :nazwa");
-    break;
-  case ddSQLite:
-    Sql = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view') AND UPPER(name) = :nazwa");
-    break;
-  default:
-    return ReadTableList(AConnection).contains(ANormalizedName);
-  }
+  const QString Sql = TSqlDialect::Of(AConnection).TableCountSql();
+  if (Sql.isEmpty()) return ReadTableList(AConnection).contains(ANormalizedName);
   TDbQuery Query(AConnection, Sql);
   Query.SetTextParam(QStringLiteral("nazwa"), ANormalizedName);
   Query.Open();
@@ -207,15 +182,15 @@ void InsertVersionRow(TDbConnection& AConnection, const TDbMigration& AStep) {
   Query.ExecSQL();
 }
 
-const TSqlStatements& StatementsFor(const TDbMigration& AStep, const QString& ADialect) {
-  if (SameText(ADialect, QStringLiteral("SQL Server Compact"))) {
+const TSqlStatements& StatementsFor(const TDbMigration& AStep, const TSqlDialect& ADialect) {
+  switch (ADialect.Kind()) {
+  case sdkSqlCompact:
     if (!AStep.SqlServerCompact.isEmpty()) return AStep.SqlServerCompact;
-    if (!AStep.SqlServer.isEmpty()) return AStep.SqlServer;
-    return AStep.Common;
+    return AStep.SqlServer.isEmpty() ? AStep.Common : AStep.SqlServer;
+  case sdkSqlServer: return AStep.SqlServer.isEmpty() ? AStep.Common : AStep.SqlServer;
+  case sdkSQLite: return AStep.SQLite.isEmpty() ? AStep.Common : AStep.SQLite;
+  default: return AStep.Common;
   }
-  if (SameText(ADialect, QStringLiteral("SQL Server"))) return AStep.SqlServer.isEmpty() ? AStep.Common : AStep.SqlServer;
-  if (SameText(ADialect, QStringLiteral("SQLite"))) return AStep.SQLite.isEmpty() ? AStep.Common : AStep.SQLite;
-  return AStep.Common;
 }
 
 // ---- Module "Log" ----
@@ -432,10 +407,10 @@ bool TDbMigrator::RunMigrations(TDbConnection& AConnection, const QString& AModu
 }
 
 void TDbMigrator::ApplyStep(TDbConnection& AConnection, const TDbMigration& AStep) {
-  const QString Dialect = DbDialectName(AConnection);
+  const TSqlDialect Dialect = TSqlDialect::Of(AConnection);
   const TSqlStatements& Statements = StatementsFor(AStep, Dialect);
   if (!AStep.Proc && Statements.isEmpty())
-    throw EDbMigration(Format(QStringLiteral("Brak instrukcji dla typu bazy \"%s\"."), Dialect));
+    throw EDbMigration(Format(QStringLiteral("Brak instrukcji dla typu bazy \"%s\"."), Dialect.Name()));
   {
     TStepUnderWay UnderWay(AConnection);
     // No transaction is open here (the run refuses to start in one), so this is the step's own.
@@ -488,95 +463,49 @@ bool TableExists(TDbConnection& AConnection, const QString& ATableName) {
   return Exists;
 }
 
-bool IsSqlServerConnection(const TDbConnection& AConnection) {
-  return SameText(AConnection.ProviderName(), QStringLiteral("SQL Server")) && !IsSqlCompactConnection(AConnection);
-}
+bool IsSqlServerConnection(const TDbConnection& AConnection) { return TSqlDialect::Of(AConnection).IsSqlServer(); }
 
-bool IsSQLiteConnection(const TDbConnection& AConnection) {
-  return SameText(AConnection.ProviderName(), QStringLiteral("SQLite"));
-}
+bool IsSQLiteConnection(const TDbConnection& AConnection) { return TSqlDialect::Of(AConnection).IsSQLite(); }
 
-bool IsSqlCompactConnection(const TDbConnection& AConnection) {
-  if (!SameText(AConnection.ProviderName(), QStringLiteral("SQL Server"))) return false;
-  QString Provider = AConnection.SpecificOption(QStringLiteral("SQL Server.Provider")).trimmed();
-  if (Provider.isEmpty()) Provider = AConnection.SpecificOption(QStringLiteral("Provider")).trimmed();
-  return SameText(Provider, QStringLiteral("prCompact"));
-}
+bool IsSqlCompactConnection(const TDbConnection& AConnection) { return TSqlDialect::Of(AConnection).IsSqlCompact(); }
 
-QString DbDialectName(const TDbConnection& AConnection) {
-  return IsSqlCompactConnection(AConnection) ? QStringLiteral("SQL Server Compact") : AConnection.ProviderName();
-}
+QString DbDialectName(const TDbConnection& AConnection) { return TSqlDialect::Of(AConnection).Name(); }
 
-QString SqlStringType(const TDbConnection& AConnection, int ALength) {
-  switch (DialectOf(AConnection)) {
-  case ddSqlServer:
-  case ddSqlCompact: return Format(QStringLiteral("NVARCHAR(%d)"), ALength);
-  case ddOracle: return Format(QStringLiteral("NVARCHAR2(%d)"), ALength);
-  default: return Format(QStringLiteral("VARCHAR(%d)"), ALength);
-  }
-}
+QString SqlStringType(const TDbConnection& AConnection, int ALength) { return TSqlDialect::Of(AConnection).StringType(ALength); }
 
-QString SqlTextType(const TDbConnection& AConnection) {
-  switch (DialectOf(AConnection)) {
-  case ddSqlServer: return QStringLiteral("NVARCHAR(MAX)");
-  case ddSqlCompact: return QStringLiteral("NTEXT");
-  case ddOracle: return QStringLiteral("NCLOB");
-  case ddInterBase: return QStringLiteral("BLOB SUB_TYPE TEXT");
-  default: return QStringLiteral("TEXT");
-  }
-}
+QString SqlTextType(const TDbConnection& AConnection) { return TSqlDialect::Of(AConnection).TextType(); }
 
-QString SqlDateTimeType(const TDbConnection& AConnection) {
-  switch (DialectOf(AConnection)) {
-  case ddSqlServer: return QStringLiteral("DATETIME2");
-  case ddSqlCompact:
-  case ddMySQL: return QStringLiteral("DATETIME");
-  default: return QStringLiteral("TIMESTAMP");
-  }
-}
+QString SqlDateTimeType(const TDbConnection& AConnection) { return TSqlDialect::Of(AConnection).DateTimeType(); }
 
-QString SqlSmallIntType(const TDbConnection& AConnection) {
-  return DialectOf(AConnection) == ddOracle ? QStringLiteral("NUMBER(5)") : QStringLiteral("SMALLINT");
-}
+QString SqlSmallIntType(const TDbConnection& AConnection) { return TSqlDialect::Of(AConnection).SmallIntType(); }
 
-QString SqlIntegerType(const TDbConnection& AConnection) {
-  return DialectOf(AConnection) == ddOracle ? QStringLiteral("NUMBER(10)") : QStringLiteral("INTEGER");
-}
+QString SqlIntegerType(const TDbConnection& AConnection) { return TSqlDialect::Of(AConnection).IntegerType(); }
 
-QString SqlIdentityKey(const TDbConnection& AConnection, bool A64Bit) {
-  switch (DialectOf(AConnection)) {
-  case ddSqlServer:
-  case ddSqlCompact:
-    return (A64Bit ? QStringLiteral("BIGINT") : QStringLiteral("INT")) + QStringLiteral(" IDENTITY(1,1) NOT NULL PRIMARY KEY");
-  case ddSQLite: return QStringLiteral("INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT");
-  case ddPostgreSQL: return (A64Bit ? QStringLiteral("BIGSERIAL") : QStringLiteral("SERIAL")) + QStringLiteral(" NOT NULL PRIMARY KEY");
-  case ddMySQL:
-    return (A64Bit ? QStringLiteral("BIGINT") : QStringLiteral("INT")) + QStringLiteral(" NOT NULL AUTO_INCREMENT PRIMARY KEY");
-  case ddOracle:
-    return (A64Bit ? QStringLiteral("NUMBER(19)") : QStringLiteral("NUMBER(10)")) +
-           QStringLiteral(" GENERATED BY DEFAULT AS IDENTITY NOT NULL PRIMARY KEY");
-  default:
-    return (A64Bit ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER")) +
-           QStringLiteral(" GENERATED BY DEFAULT AS IDENTITY NOT NULL PRIMARY KEY");
-  }
-}
+QString SqlIdentityKey(const TDbConnection& AConnection, bool A64Bit) { return TSqlDialect::Of(AConnection).IdentityKey(A64Bit); }
 
 QString VersionTableSql(const TDbConnection& AConnection) {
-  return QStringLiteral("CREATE TABLE wersja_bazy (id ") + SqlIdentityKey(AConnection, false) + QStringLiteral(", modul ") +
-         SqlStringType(AConnection, 50) + QStringLiteral(" NOT NULL, wersja ") + SqlIntegerType(AConnection) +
-         QStringLiteral(" NOT NULL, opis ") + SqlStringType(AConnection, 200) + QStringLiteral(", data_wykonania ") +
-         SqlDateTimeType(AConnection) + QStringLiteral(" NOT NULL, wykonal ") + SqlStringType(AConnection, 100) +
-         QStringLiteral(", CONSTRAINT uq_wersja_bazy_modul_wersja UNIQUE (modul, wersja))");
+  return TSqlTable(TSqlDialect::Of(AConnection), QStringLiteral("wersja_bazy"))
+      .Key()
+      .Text(QStringLiteral("modul"), 50, QStringLiteral("NOT NULL"))
+      .Integer(QStringLiteral("wersja"), QStringLiteral("NOT NULL"))
+      .Text(QStringLiteral("opis"), 200)
+      .DateTime(QStringLiteral("data_wykonania"), QStringLiteral("NOT NULL"))
+      .Text(QStringLiteral("wykonal"), 100)
+      .Constraint(QStringLiteral("uq_wersja_bazy_modul_wersja"), QStringLiteral("UNIQUE (modul, wersja)"))
+      .CreateSql();
 }
 
 QStringList LogTableSql(const TDbConnection& AConnection) {
-  const QString Name100 = SqlStringType(AConnection, 100);
-  return {QStringLiteral("CREATE TABLE dziennik (id ") + SqlIdentityKey(AConnection, true) + QStringLiteral(", czas ") +
-              SqlDateTimeType(AConnection) + QStringLiteral(" NOT NULL, poziom ") + SqlStringType(AConnection, 20) +
-              QStringLiteral(" NOT NULL, program ") + Name100 + QStringLiteral(", komputer ") + Name100 +
-              QStringLiteral(", uzytkownik_windows ") + Name100 + QStringLiteral(", tresc ") + SqlTextType(AConnection) +
-              u')',
-          QStringLiteral("CREATE INDEX ix_dziennik_czas ON dziennik (czas)")};
+  return {TSqlTable(TSqlDialect::Of(AConnection), QStringLiteral("dziennik"))
+              .Key(true)
+              .DateTime(QStringLiteral("czas"), QStringLiteral("NOT NULL"))
+              .Text(QStringLiteral("poziom"), 20, QStringLiteral("NOT NULL"))
+              .Text(QStringLiteral("program"), 100)
+              .Text(QStringLiteral("komputer"), 100)
+              .Text(QStringLiteral("uzytkownik_windows"), 100)
+              .LongText(QStringLiteral("tresc"))
+              .CreateSql(),
+          TSqlTable::IndexSql(QStringLiteral("ix_dziennik_czas"), QStringLiteral("dziennik"), QStringLiteral("czas"))};
 }
 
 void RegisterLogMigrations(TDbMigrator& AMigrator) {

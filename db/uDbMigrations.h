@@ -6,7 +6,8 @@
 // A module registers its steps through one registration routine of its own (e.g.
 // RegisterCompanyMigrations), which start-up and tests call through RegisterAllMigrationModules
 // (db/uMigrationModules.h) so that modules are always applied in the program's order. Registration
-// happens on the main thread before any run; the registry itself has no lock.
+// happens on the main thread before any run; the registry itself has no lock. Steps write their tables
+// with TSqlTable (db/uSqlTable.h).
 #include "common/uException.h"
 
 #include <QString>
@@ -102,15 +103,16 @@ private:
 // it or it reconnects; negative answers always ask the database.
 bool TableExists(TDbConnection& AConnection, const QString& ATableName);
 
-// Dialects. A SQL Server Compact connection is provider "SQL Server" whose option "SQL Server.Provider"
-// (or failing that "Provider") is "prCompact".
+// Dialects, as TSqlDialect (db/uSqlDialect.h) of the connection tells them. A SQL Server Compact
+// connection is provider "SQL Server" whose option "SQL Server.Provider" (or failing that "Provider")
+// is "prCompact".
 bool IsSqlServerConnection(const TDbConnection& AConnection); // SQL Server, not Compact
 bool IsSQLiteConnection(const TDbConnection& AConnection);
 bool IsSqlCompactConnection(const TDbConnection& AConnection);
 // "SQL Server Compact" for a Compact connection, else the provider name as reported.
 QString DbDialectName(const TDbConnection& AConnection);
 
-// Column types per dialect.
+// Column types per dialect (TSqlDialect of the connection).
 QString SqlStringType(const TDbConnection& AConnection, int ALength);
 QString SqlTextType(const TDbConnection& AConnection);
 QString SqlDateTimeType(const TDbConnection& AConnection);

@@ -2,6 +2,7 @@
 
 #include "common/uFormat.h"
 #include "db/uDbMigrations.h"
+#include "db/uSqlTable.h"
 #include "platform/uDbConnection.h"
 
 #include <QDateTime>
@@ -103,9 +104,12 @@ QStringList TProgramParameters::Names(const QString& APrefix) const {
 }
 
 QString ProgramParametersTableSql(const TDbConnection& AConnection) {
-  return QStringLiteral("CREATE TABLE parametr_programu (nazwa ") + SqlStringType(AConnection, 100) +
-         QStringLiteral(" NOT NULL, wartosc ") + SqlStringType(AConnection, 4000) + QStringLiteral(", data_modyfikacji ") +
-         SqlDateTimeType(AConnection) + QStringLiteral(", CONSTRAINT pk_parametr_programu PRIMARY KEY (nazwa))");
+  return TSqlTable(TSqlDialect::Of(AConnection), QStringLiteral("parametr_programu"))
+      .Text(QStringLiteral("nazwa"), 100, QStringLiteral("NOT NULL"))
+      .Text(QStringLiteral("wartosc"), 4000)
+      .DateTime(QStringLiteral("data_modyfikacji"))
+      .Constraint(QStringLiteral("pk_parametr_programu"), QStringLiteral("PRIMARY KEY (nazwa)"))
+      .CreateSql();
 }
 
 void RegisterProgramParameterMigrations() {

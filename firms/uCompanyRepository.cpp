@@ -3,6 +3,7 @@
 #include "common/uFormat.h"
 #include "db/uDbMigrations.h"
 #include "db/uPolishText.h"
+#include "db/uSqlTable.h"
 #include "platform/uDbConnection.h"
 
 #include <algorithm>
@@ -131,43 +132,61 @@ bool ReadOne(TDbConnection& AConnection, const QString& ACondition, const std::f
 
 // ---- Module "Firmy" ----
 
-QString AddColumnSql(TDbConnection& AConnection, const QString& AColumn, const QString& AType) {
-  return QStringLiteral("ALTER TABLE firma ADD ") + (IsSqlServerConnection(AConnection) ? QString() : QStringLiteral("COLUMN ")) +
-         AColumn + QLatin1Char(' ') + AType;
-}
+const int CompanySchemaVersion = 7;
 
-void AddTextColumns(TDbConnection& AConnection, std::initializer_list<std::pair<const char*, int>> AColumns) {
+// The firm steps add columns with the keyword COLUMN wherever the dialect has it.
+QStringList AddTextColumns(const TSqlDialect& D, std::initializer_list<std::pair<const char*, int>> AColumns) {
+  TSqlTable Firm(D, QStringLiteral("firma"));
   for (const auto& [Column, Length] : AColumns)
-    AConnection.ExecSQL(AddColumnSql(AConnection, QLatin1String(Column), SqlStringType(AConnection, Length)));
+    Firm.Text(QLatin1String(Column), Length);
+  return Firm.AddColumnsSql(sacAddColumn);
 }
 
-void CreateCompanyTableV1(TDbConnection& AConnection) {
-  if (!TCompanyRepository::IsSupportedProvider(AConnection.ProviderName()))
+QStringList CompanyTableV1(const TSqlDialect& D) {
+  return {TSqlTable(D, QStringLiteral("firma"))
+              .Key()
+              .Small(QStringLiteral("rodzaj"), QStringLiteral("DEFAULT 1 NOT NULL"))
+              .Text(QStringLiteral("nazwa_skrocona"), 100, QStringLiteral("NOT NULL"))
+              .Text(QStringLiteral("nazwa"), 512, QStringLiteral("NOT NULL"))
+              .Text(QStringLiteral("nip"), 10)
+              .Text(QStringLiteral("email"), 255)
+              .Text(QStringLiteral("imie"), 100)
+              .Text(QStringLiteral("nazwisko"), 100)
+              .DateTime(QStringLiteral("data_urodzenia"))
+              .Text(QStringLiteral("telefon"), 16)
+              .Text(QStringLiteral("adres_linia1"), 512)
+              .Text(QStringLiteral("adres_linia2"), 512)
+              .DateTime(QStringLiteral("data_utworzenia"))
+              .DateTime(QStringLiteral("data_modyfikacji"))
+              .Constraint(QStringLiteral("ck_firma_rodzaj"), QStringLiteral("CHECK (rodzaj BETWEEN 1 AND 2)"))
+              .Constraint(QStringLiteral("ck_firma_identyfikator"),
+                          QStringLiteral("CHECK ((rodzaj = 1 AND nip IS NOT NULL) OR (rodzaj = 2 AND email IS NOT NULL))"))
+              .CreateSql(),
+          TSqlTable::UniqueIndexSql(QStringLiteral("uq_firma_nip"), QStringLiteral("firma"), QStringLiteral("nip"),
+                                    QStringLiteral("nip IS NOT NULL")),
+          TSqlTable::UniqueIndexSql(QStringLiteral("uq_firma_email"), QStringLiteral("firma"), QStringLiteral("email"),
+                                    QStringLiteral("rodzaj = 2"))};
+}
+
+QString CompanySchemaStepDescription(int AVersion) {
+  switch (AVersion) {
+  case 1: return QStringLiteral("Tabela firm");
+  case 2: return QStringLiteral("REGON firmy");
+  case 3: return QStringLiteral("Data rozpoczęcia działalności firmy");
+  case 4: return QStringLiteral("Numer rejestrowy BDO firmy");
+  case 5: return QStringLiteral("Adres do korespondencji firmy");
+  case 6: return QStringLiteral("Województwo, powiat i gmina firmy");
+  case 7: return QStringLiteral("Nazwa skrócona płatnika w ZUS");
+  default: return QString();
+  }
+}
+
+void RunCompanySchemaStep(TDbConnection& AConnection, int AVersion) {
+  // Step 1 refuses a provider the firms are not written for before it creates anything.
+  if (AVersion == 1 && !TCompanyRepository::IsSupportedProvider(AConnection.ProviderName()))
     throw ECompanyError(UnsupportedProviderMessage(AConnection.ProviderName()));
-  auto Text = [&](int ALength) { return SqlStringType(AConnection, ALength); };
-  const QString DateTime = SqlDateTimeType(AConnection);
-  const QStringList Definitions = {
-      QStringLiteral("id ") + SqlIdentityKey(AConnection, false),
-      QStringLiteral("rodzaj ") + SqlSmallIntType(AConnection) + QStringLiteral(" DEFAULT 1 NOT NULL"),
-      QStringLiteral("nazwa_skrocona ") + Text(100) + QStringLiteral(" NOT NULL"),
-      QStringLiteral("nazwa ") + Text(512) + QStringLiteral(" NOT NULL"),
-      QStringLiteral("nip ") + Text(10),
-      QStringLiteral("email ") + Text(255),
-      QStringLiteral("imie ") + Text(100),
-      QStringLiteral("nazwisko ") + Text(100),
-      QStringLiteral("data_urodzenia ") + DateTime,
-      QStringLiteral("telefon ") + Text(16),
-      QStringLiteral("adres_linia1 ") + Text(512),
-      QStringLiteral("adres_linia2 ") + Text(512),
-      QStringLiteral("data_utworzenia ") + DateTime,
-      QStringLiteral("data_modyfikacji ") + DateTime,
-      QStringLiteral("CONSTRAINT ck_firma_rodzaj CHECK (rodzaj BETWEEN 1 AND 2)"),
-      QStringLiteral("CONSTRAINT ck_firma_identyfikator CHECK ((rodzaj = 1 AND nip IS NOT NULL) OR "
-                     "(rodzaj = 2 AND email IS NOT NULL))"),
-  };
-  AConnection.ExecSQL(QStringLiteral("CREATE TABLE firma (") + Definitions.join(QStringLiteral(", ")) + ')');
-  AConnection.ExecSQL(QStringLiteral("CREATE UNIQUE INDEX uq_firma_nip ON firma (nip) WHERE nip IS NOT NULL"));
-  AConnection.ExecSQL(QStringLiteral("CREATE UNIQUE INDEX uq_firma_email ON firma (email) WHERE rodzaj = 2"));
+  for (const QString& Statement : CompanySchemaStatements(AConnection, AVersion))
+    AConnection.ExecSQL(Statement);
 }
 
 } // namespace
@@ -179,12 +198,11 @@ TCompanyRepository::TCompanyRepository(TDbConnection* AConnection) : FConnection
     throw EArgumentNilException(QStringLiteral("Repozytorium firm wymaga połączenia z bazą danych."));
   if (!IsSupportedProvider(AConnection->ProviderName()))
     throw ECompanyError(UnsupportedProviderMessage(AConnection->ProviderName()));
-  FDialect = AConnection->IsSqlServerProvider() ? cpdSqlServer : cpdSQLite;
+  if (TSqlDialect::Of(*AConnection).IsTransactSql()) FDialect = cpdSqlServer;
 }
 
 bool TCompanyRepository::IsSupportedProvider(const QString& AProviderName) {
-  return AProviderName.compare(QLatin1String("SQL Server"), Qt::CaseInsensitive) == 0 ||
-         AProviderName.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0;
+  return TSqlDialect::OfProvider(AProviderName).IsProgramDialect();
 }
 
 bool TCompanyRepository::SchemaExists() const { return TableExists(*FConnection, QStringLiteral("firma")); }
@@ -301,24 +319,25 @@ void TCompanyRepository::Delete(int AId) {
 
 // ---- Registration ----
 
+QStringList CompanySchemaStatements(const TDbConnection& AConnection, int AVersion) {
+  const TSqlDialect D = TSqlDialect::Of(AConnection);
+  switch (AVersion) {
+  case 1: return CompanyTableV1(D);
+  case 2: return AddTextColumns(D, {{"regon", 14}});
+  case 3: return TSqlTable(D, QStringLiteral("firma")).DateTime(QStringLiteral("data_rozpoczecia")).AddColumnsSql(sacAddColumn);
+  case 4: return AddTextColumns(D, {{"bdo", 9}});
+  case 5: return AddTextColumns(D, {{"koresp_adres_linia1", 512}, {"koresp_adres_linia2", 512}});
+  case 6: return AddTextColumns(D, {{"wojewodztwo", 36}, {"powiat", 36}, {"gmina", 36}});
+  case 7: return AddTextColumns(D, {{"nazwa_skrocona_zus", 31}});
+  default: return {};
+  }
+}
+
 void RegisterCompanyMigrations() {
   TDbMigrator& Migrator = TDbMigrator::Global();
   if (Migrator.HasModule(ModuleName))
     return;
-  Migrator.AddProc(ModuleName, 1, QStringLiteral("Tabela firm"), CreateCompanyTableV1);
-  Migrator.AddProc(ModuleName, 2, QStringLiteral("REGON firmy"),
-                   [](TDbConnection& C) { AddTextColumns(C, {{"regon", 14}}); });
-  Migrator.AddProc(ModuleName, 3, QStringLiteral("Data rozpoczęcia działalności firmy"), [](TDbConnection& C) {
-    C.ExecSQL(AddColumnSql(C, QStringLiteral("data_rozpoczecia"), SqlDateTimeType(C)));
-  });
-  Migrator.AddProc(ModuleName, 4, QStringLiteral("Numer rejestrowy BDO firmy"),
-                   [](TDbConnection& C) { AddTextColumns(C, {{"bdo", 9}}); });
-  Migrator.AddProc(ModuleName, 5, QStringLiteral("Adres do korespondencji firmy"), [](TDbConnection& C) {
-    AddTextColumns(C, {{"koresp_adres_linia1", 512}, {"koresp_adres_linia2", 512}});
-  });
-  Migrator.AddProc(ModuleName, 6, QStringLiteral("Województwo, powiat i gmina firmy"), [](TDbConnection& C) {
-    AddTextColumns(C, {{"wojewodztwo", 36}, {"powiat", 36}, {"gmina", 36}});
-  });
-  Migrator.AddProc(ModuleName, 7, QStringLiteral("Nazwa skrócona płatnika w ZUS"),
-                   [](TDbConnection& C) { AddTextColumns(C, {{"nazwa_skrocona_zus", 31}}); });
+  for (int Version = 1; Version <= CompanySchemaVersion; ++Version)
+    Migrator.AddProc(ModuleName, Version, CompanySchemaStepDescription(Version),
+                     [Version](TDbConnection& C) { RunCompanySchemaStep(C, Version); });
 }

@@ -52,3 +52,6 @@ private:
 // Registers the seven steps of module "Firmy" with the migration engine; a second call does nothing.
 // Start-up calls it in the engine's module order (after "Uzytkownicy", before "UzytkownicySesje").
 void RegisterCompanyMigrations();
+// The statements step AVersion of module "Firmy" executes on the connection's dialect, in order; empty
+// for a step that does not exist. Step 1 first refuses a provider other than SQL Server and SQLite.
+QStringList CompanySchemaStatements(const TDbConnection& AConnection, int AVersion);

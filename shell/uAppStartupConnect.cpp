@@ -4,6 +4,7 @@
 #include "common/uFormat.h"
 #include "db/uDatabase.h"
 #include "db/uLogger.h"
+#include "db/uSqlDialect.h"
 #include "platform/uPlatformOs.h"
 #include "platform/uPlatformSystem.h"
 #include "shell/uSqlServerWaitWindow.h"
@@ -23,10 +24,6 @@ const qint64 KWaitLimitMs = 60000;
 const qint64 KRetryGapMs = 2000;
 const int KPauseMs = 200;
 const qint64 KAutoStartUptimeMs = 600000;
-
-bool IsSqlServerProvider(const QString& AProvider) {
-  return AProvider.compare(QStringLiteral("SQL Server"), Qt::CaseInsensitive) == 0;
-}
 
 qint64 Tick() {
   const auto& env = TAppStartup::WaitEnvironment();
@@ -179,7 +176,8 @@ bool TAppStartup::IsDatabaseMissing(const QString& AConfigFileName, TDbConnectio
   }
   TDbConnectionParams profile;
   if (!config.GetDefault(profile)) return false;
-  if (!IsSqlServerProvider(profile.Provider) || profile.Server.trimmed().isEmpty() || profile.Database.trimmed().isEmpty())
+  if (!TSqlDialect::OfProvider(profile.Provider).IsSqlServer() || profile.Server.trimmed().isEmpty() ||
+      profile.Database.trimmed().isEmpty())
     return false;
   const auto& exists = Hooks().DatabaseExists;
   if (!exists) return false;
@@ -250,7 +248,7 @@ bool TAppStartup::ShouldWaitForService(const TSqlServiceState& AState, qint64 AU
 }
 
 bool TAppStartup::WaitForSqlServer(const TDbConnectionParams& AProfile, const std::function<bool()>& ARetry) {
-  if (!IsSqlServerProvider(AProfile.Provider) || !ARetry) return false;
+  if (!TSqlDialect::OfProvider(AProfile.Provider).IsSqlServer() || !ARetry) return false;
   const QString service = SqlServiceName(AProfile.Server, ComputerName());
   if (service.isEmpty()) return false;
   if (!ShouldWaitForService(QuerySqlService(service), Uptime())) return false;

@@ -2,8 +2,8 @@
 #include "shell/uAppStartup.h"
 
 #include "db/uDatabase.h"
-#include "db/uDbMigrations.h"
 #include "db/uLogger.h"
+#include "db/uSqlDialect.h"
 #include "platform/uPlatformOs.h"
 #include "shell/uStartupTakeoverWatch.h"
 #include "ui/uAppDialog.h"
@@ -46,7 +46,7 @@ void TAppStartup::OpenUserLock(TdmDatabase* ADatabase, TdmDatabase*& AStationDat
   if (!ADatabase || !ADatabase->IsConnected() || ALock) return;
   try {
     TDbConnection* connection = &ADatabase->UniConnection();
-    if (IsSqlServerConnection(*connection)) {
+    if (TSqlDialect::Of(*connection).IsSqlServer()) {
       OpenStationDatabase(AStationDatabase, AProfile);
       connection = &AStationDatabase->UniConnection();
     }

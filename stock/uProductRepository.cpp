@@ -23,21 +23,21 @@ bool SameName(const QString& A, const QString& B) { return A.compare(B, Qt::Case
 
 } // namespace
 
-TProductRepository::TProductRepository(TDbConnection* AConnection) : FConnection(AConnection), FIsSqlServer(false) {
+TProductRepository::TProductRepository(TDbConnection* AConnection) : FConnection(AConnection) {
   if (!AConnection)
     throw EArgumentNilException(QStringLiteral("Repozytorium towarów wymaga połączenia z bazą danych."));
   const QString Provider = AConnection->ProviderName();
   if (!IsSupportedProvider(Provider))
     throw EProductError(Format(QStringLiteral("Towary i magazyn są obsługiwane w bazach SQL Server i SQLite (wybrano: %s)."),
                                Provider));
-  FIsSqlServer = SameName(Provider, QStringLiteral("SQL Server"));
+  FDialect = TSqlDialect::Of(*AConnection);
   FCompanies = std::make_unique<TCompanyRepository>(AConnection);
 }
 
 TProductRepository::~TProductRepository() = default;
 
 bool TProductRepository::IsSupportedProvider(const QString& AProvider) {
-  return SameName(AProvider, QStringLiteral("SQL Server")) || SameName(AProvider, QStringLiteral("SQLite"));
+  return TSqlDialect::OfProvider(AProvider).IsProgramDialect();
 }
 
 bool TProductRepository::SchemaExists() const { return TableExists(*FConnection, QStringLiteral("magazyn_pozycja")); }

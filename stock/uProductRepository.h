@@ -16,6 +16,7 @@
 //   (uStockQueries.h). Afterwards the stored row is read back into the caller's record.
 // - Refusals raise EProductError, conflicts EProductConflictError; database errors pass unchanged.
 // A repository object belongs to the thread that uses it and holds no lock.
+#include "db/uSqlDialect.h"
 #include "stock/uProduct.h"
 #include "stock/uProductError.h"
 #include "stock/uStockDocument.h"
@@ -90,7 +91,9 @@ public:
   static TDeliveryReceiptCheck DeliveryCheck();
 
   TDbConnection& Connection() const { return *FConnection; }
-  bool IsSqlServer() const { return FIsSqlServer; }
+  const TSqlDialect& Dialect() const { return FDialect; }
+  // The connection speaks Transact-SQL (provider "SQL Server", a Compact file too).
+  bool IsSqlServer() const { return FDialect.IsTransactSql(); }
   TCompanyRepository& Companies() const { return *FCompanies; }
   QDateTime CurrentTime() const;
   // Replaces the clock; an empty function restores the local time.
@@ -402,7 +405,7 @@ protected:
 
 private:
   TDbConnection* FConnection;
-  bool FIsSqlServer;
+  TSqlDialect FDialect;
   std::unique_ptr<TCompanyRepository> FCompanies;
   TProductClock FClock;
   int32_t FFifoBoundary = -1; // the cached FIFO boundary; -1 until first read

@@ -295,10 +295,8 @@ int32_t TProductRepository::ProductIdOfCode(int32_t ACompanyId, const QString& A
   // On SQLite each half has an index of its own.
   QString Sql = QStringLiteral("SELECT id, kod FROM towar WHERE id_firma = :id_firma");
   if (IsPlainAscii(Code))
-    Sql = IsSqlServer()
-              ? Sql + QStringLiteral(" AND (UPPER(kod) = UPPER(:kod) OR kod COLLATE Latin1_General_BIN LIKE N'%[^ -~]%')")
-              : Sql + QStringLiteral(" AND kod = :kod COLLATE NOCASE UNION ALL ") + Sql +
-                    QStringLiteral(" AND length(kod) <> length(CAST(kod AS BLOB))");
+    Sql = Dialect().SelectWhereAny(Sql, {Dialect().EqualsIgnoringCase(QStringLiteral("kod"), QStringLiteral("kod")),
+                                         Dialect().HasNonAsciiText(QStringLiteral("kod"))});
   auto Query = NewQuery(Sql);
   Query->SetParam(QStringLiteral("id_firma"), ACompanyId);
   Query->SetTextParam(QStringLiteral("kod"), Code);
@@ -375,7 +373,7 @@ bool TProductRepository::FindByBarcode(int32_t ACompanyId, const QString& ACode,
 QString TProductRepository::NextCode(int32_t ACompanyId, TProductKind AKind) const {
   const QString Prefix = ProductCodePrefix(AKind) + u'-';
   auto Query = NewQuery(QStringLiteral("SELECT kod FROM towar WHERE id_firma = :id_firma AND ") +
-                        (IsSqlServer() ? QStringLiteral("UPPER(kod) LIKE :prefiks") : QStringLiteral("kod LIKE :prefiks")));
+                        Dialect().LikeIgnoringCase(QStringLiteral("kod"), QStringLiteral("prefiks")));
   Query->SetParam(QStringLiteral("id_firma"), ACompanyId);
   Query->SetTextParam(QStringLiteral("prefiks"), Prefix.toUpper() + u'%');
   int64_t Highest = 0;

@@ -420,14 +420,13 @@ void TProductRepository::RequireNoShortages(const TStockShortages& AShortages) {
 }
 
 QString TProductRepository::SqlServerStockLockSql() {
-  return QStringLiteral("DECLARE @wynik int; EXEC @wynik = sp_getapplock @Resource = :zasob, @LockMode = 'Exclusive', "
-                        "@LockOwner = 'Transaction', @LockTimeout = :limit; SELECT @wynik");
+  return TSqlDialect::OfProvider(QStringLiteral("SQL Server")).TransactionLockSql();
 }
 
 void TProductRepository::InStockWriteTransaction(int32_t ACompanyId, const std::function<void()>& AProc) {
   InTransaction([&] {
-    if (IsSqlServer()) {
-      auto Lock = NewQuery(SqlServerStockLockSql());
+    if (const QString LockSql = Dialect().TransactionLockSql(); !LockSql.isEmpty()) {
+      auto Lock = NewQuery(LockSql);
       Lock->SetTextParam(QStringLiteral("zasob"), Format(QStringLiteral("varenta.magazyn.%d"), ACompanyId));
       Lock->SetParam(QStringLiteral("limit"), FStockWriteWait);
       Lock->Open();

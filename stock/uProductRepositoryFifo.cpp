@@ -295,8 +295,7 @@ void TProductRepository::UpdatePurchasePrice(int32_t AProductId) {
       "p.cena FROM magazyn_pozycja p JOIN magazyn_dokument d ON d.id = p.id_magazyn_dokument "
       "WHERE p.id_towar = :id_towar AND p.cena > 0 AND p.rola = 1 AND d.rodzaj IN (1, 3, 5) AND d.zrodlo <> 3 "
       "ORDER BY d.data DESC, d.id DESC, p.kolejnosc DESC");
-  auto Query = NewQuery(IsSqlServer() ? QStringLiteral("SELECT TOP 1 ") + Latest
-                                      : QStringLiteral("SELECT ") + Latest + QStringLiteral(" LIMIT 1"));
+  auto Query = NewQuery(Dialect().SelectFirst(1, Latest));
   Query->SetParam(QStringLiteral("id_towar"), AProductId);
   Query->Open();
   if (Query->Eof()) return;

@@ -66,10 +66,8 @@ void TProductRepository::SaveWarehouse(TWarehouse& AWarehouse, const QString& AU
   TWarehouse W = NormalizeWarehouse(AWarehouse);
   if (const QString Message = ValidateWarehouse(W); !Message.isEmpty()) throw EProductError(Message);
 
-  // SQLite's UPPER() knows ASCII letters only; PL_UPPER is the connection's full upper-case.
   auto Duplicate = NewQuery(QStringLiteral("SELECT COUNT(*) FROM magazyn WHERE id_firma = :id_firma AND id <> :id AND ") +
-                            (IsSqlServer() ? QStringLiteral("UPPER(kod)") : QStringLiteral("PL_UPPER(kod)")) +
-                            QStringLiteral(" = :kod"));
+                            Dialect().UpperText(QStringLiteral("kod")) + QStringLiteral(" = :kod"));
   Duplicate->SetParam(QStringLiteral("id_firma"), W.CompanyId);
   Duplicate->SetParam(QStringLiteral("id"), W.Id);
   Duplicate->SetTextParam(QStringLiteral("kod"), W.Code.toUpper());

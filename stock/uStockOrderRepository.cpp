@@ -129,10 +129,9 @@ QString TaxDigits(const QString& ATaxId) {
 } // namespace
 
 TStockOrderRepository::TStockOrderRepository(TProductRepository* AProducts)
-    : FProducts(AProducts), FConnection(nullptr), FIsSqlServer(false) {
+    : FProducts(AProducts), FConnection(nullptr) {
   if (!AProducts) throw EArgumentNilException(Text("Repozytorium zamówień wymaga repozytorium kartoteki towarów."));
   FConnection = &AProducts->Connection();
-  FIsSqlServer = AProducts->IsSqlServer();
 }
 
 bool TStockOrderRepository::SameParty(const TStockParty& ALeft, const TStockParty& ARight) {

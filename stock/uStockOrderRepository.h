@@ -123,5 +123,4 @@ private:
 
   TProductRepository* FProducts;
   TDbConnection* FConnection;
-  bool FIsSqlServer;
 };

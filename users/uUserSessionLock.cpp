@@ -63,8 +63,8 @@ TUserSessionLock::TUserSessionLock(TDbConnection* AConnection, const QString& AP
   FComputerName = AComputerName.trimmed();
   if (FComputerName.isEmpty())
     FComputerName = PlatformComputerName().trimmed();
-  FSqlServer = IsSqlServerConnection(*AConnection);
-  if (!FSqlServer)
+  FDialect = TSqlDialect::Of(*AConnection);
+  if (!FDialect.IsSqlServer())
     FScope = DatabaseScope(AConnection->Database());
 }
 
@@ -108,7 +108,7 @@ void TUserSessionLock::EnsureSchema() {
 
 bool TUserSessionLock::TryLock(int32_t AUserId, int& AHandle) {
   AHandle = TMachineLock::NoHandle;
-  if (!FSqlServer) {
+  if (!FDialect.IsSqlServer()) {
     AHandle = TMachineLock::TryTake(ResourceName(AUserId));
     return AHandle != TMachineLock::NoHandle;
   }
@@ -178,7 +178,7 @@ void TUserSessionLock::Release() {
       Error = std::current_exception();
     }
   }
-  if (!FSqlServer) {
+  if (!FDialect.IsSqlServer()) {
     TMachineLock::Give(Handle);
   } else if (FConnection->Connected()) {
     try {
@@ -270,7 +270,7 @@ bool TUserSessionLock::TakeoverRequested(TUserSessionInfo& AInfo) {
 bool TUserSessionLock::IsActive(int32_t AUserId) {
   if (AUserId > 0 && AUserId == FUserId)
     return true;
-  if (!FSqlServer)
+  if (!FDialect.IsSqlServer())
     return TMachineLock::IsHeld(ResourceName(AUserId));
   EnsureSchema();
   TDbQuery Q(*FConnection, SqlServerTestSql());

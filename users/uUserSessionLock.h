@@ -9,6 +9,7 @@
 // User-interface thread only. The connection is not owned and must stay open while a lock is held; on
 // SQL Server it is a connection of its own (the applock belongs to its server session).
 #include "common/uException.h"
+#include "db/uSqlDialect.h"
 #include "users/uUser.h"
 
 #include <QDateTime>
@@ -63,7 +64,7 @@ public:
   int32_t UserId() const { return FUserId; }
   QString Product() const { return FProduct; }
   QString ComputerName() const { return FComputerName; }
-  bool IsSqlServer() const { return FSqlServer; }
+  bool IsSqlServer() const { return FDialect.IsSqlServer(); }
   // SQLite: 16 hexadecimal digits of the database file's path; empty on SQL Server.
   QString Scope() const { return FScope; }
   // "QEL_" + product + ("_" + scope) + "_Uzytkownik_" + id.
@@ -108,7 +109,7 @@ private:
   TDbConnection* FConnection;
   QString FProduct;
   QString FComputerName;
-  bool FSqlServer = false;
+  TSqlDialect FDialect;
   QString FScope;
   int32_t FUserId = 0;
   int FHandle;

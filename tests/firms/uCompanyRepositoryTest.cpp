@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -443,4 +445,20 @@ TEST_F(CompanyRepository, SqlServerSchemaAndSavesAsSent) {
   EXPECT_EQ(Updates[0].Params.size(), 22u);
   EXPECT_TRUE(Updates[0].ParamsText().startsWith(QStringLiteral("1, 'Alfa', 'Alfa Handel', '1234563218', ")));
   EXPECT_TRUE(Updates[0].ParamsText().endsWith(QStringLiteral(", 'Gdańsk', NULL, 41")));
+// Every statement of module "Firmy" on both dialects, one "dialect|step|statement" per line of the fixture.
+TEST(CompanySchemaText, EveryStatementOfBothDialects) {
+  QFile Fixture(QStringLiteral(VARENTA_FIRMS_TEST_DIR "/company_schema.txt"));
+  ASSERT_TRUE(Fixture.open(QIODevice::ReadOnly));
+  const QStringList Expected = QString::fromUtf8(Fixture.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  QStringList Actual;
+  for (const auto& [Dialect, Provider] : {std::pair{"sqlserver", "SQL Server"}, std::pair{"sqlite", "SQLite"}}) {
+    TDbConnection Connection;
+    Connection.SetProviderName(QLatin1String(Provider));
+    for (int Version = 1; Version <= 8; ++Version)
+      for (const QString& Statement : CompanySchemaStatements(Connection, Version))
+        Actual << QStringLiteral("%1|%2|").arg(QLatin1String(Dialect)).arg(Version) + Statement;
+  }
+  ASSERT_EQ(Actual.size(), Expected.size());
+  for (qsizetype I = 0; I < Actual.size(); ++I)
+    EXPECT_EQ(Actual[I].toStdString(), Expected[I].toStdString());
 }
