@@ -250,7 +250,7 @@ bool HasRecipe(const TProduct& AProduct) {
 }
 
 Currency ProductStockValue(const TProduct& AProduct) {
-  return AProduct.HasFifoValue ? AProduct.FifoValue : MultiplyAmounts(AProduct.Stock, AProduct.PurchasePrice, 2);
+  return AProduct.HasFifoValue ? AProduct.FifoValue : StoredMultiply(AProduct.Stock, AProduct.PurchasePrice, 2);
 }
 
 bool IsBelowMinStock(const TProduct& AProduct) {

@@ -138,6 +138,7 @@ TProduct NormalizeProduct(const TProduct& AProduct);
 void RecalculatePrices(TProduct& AProduct);
 QString ProductCaption(const TProduct& AProduct);
 bool HasRecipe(const TProduct& AProduct);
+// FifoValue, else Stock x PurchasePrice to 2 decimals as a figure of stored rows (StoredMultiply).
 Currency ProductStockValue(const TProduct& AProduct);
 bool IsBelowMinStock(const TProduct& AProduct);
 

@@ -2,6 +2,8 @@
 
 #include "stock/uProductError.h"
 
+#include <limits>
+
 namespace {
 
 constexpr int64_t RawLimit = MaxProductAmount * Currency::Scale;
@@ -13,6 +15,13 @@ constexpr int64_t RawLimit = MaxProductAmount * Currency::Scale;
 
 Currency Bounded(TInt128 ARaw) {
   if (ARaw > RawLimit || ARaw < -RawLimit) RaiseOutOfRange();
+  return Currency::FromRaw(static_cast<int64_t>(ARaw));
+}
+
+// Currency's nearest value: a stored figure beyond its range is held at its end.
+Currency Saturated(TInt128 ARaw) {
+  if (ARaw > std::numeric_limits<int64_t>::max()) return Currency::FromRaw(std::numeric_limits<int64_t>::max());
+  if (ARaw < std::numeric_limits<int64_t>::min()) return Currency::FromRaw(std::numeric_limits<int64_t>::min());
   return Currency::FromRaw(static_cast<int64_t>(ARaw));
 }
 
@@ -34,6 +43,27 @@ TInt128 RoundMoneyRaw(TInt128 ARaw) {
 }
 
 constexpr TInt128 ToleranceDenominator = 1000000000; // 10^9
+
+// A * B to 4 decimals half to even, then with ADecimals = 2 to 2 decimals half away from zero.
+TInt128 ProductRaw(Currency A, Currency B, int ADecimals) {
+  TInt128 raw = QuotientHalfEven(static_cast<TInt128>(A.Raw()) * B.Raw(), Currency::Scale);
+  if (ADecimals == 2) raw = RoundMoneyRaw(raw);
+  return raw;
+}
+
+// B is not 0.
+TInt128 QuotientRaw(Currency A, Currency B) {
+  // |x| = N / D ten-thousandths; the result is floor(|x| + 0.5 + 10^-9), so one more than the whole
+  // quotient when the remainder r satisfies r / D >= 1/2 - 10^-9.
+  const TInt128 numerator = static_cast<TInt128>(A.Raw()) * Currency::Scale;
+  const TInt128 n = Abs128(numerator);
+  const TInt128 d = Abs128(B.Raw());
+  TInt128 q = n / d;
+  const TInt128 r = n % d;
+  if (r * 2 * ToleranceDenominator >= d * (ToleranceDenominator - 2)) ++q;
+  const bool negative = (numerator < 0) != (B.Raw() < 0);
+  return negative ? -q : q;
+}
 
 // Digits of the whole part grouped by three with blanks.
 QString GroupedWhole(uint64_t AWhole) {
@@ -77,25 +107,9 @@ Currency CheckProductAmount(Currency AValue) { return Bounded(AValue.Raw()); }
 
 Currency RoundMoney(Currency AValue) { return Bounded(RoundMoneyRaw(AValue.Raw())); }
 
-Currency MultiplyAmounts(Currency A, Currency B, int ADecimals) {
-  TInt128 raw = QuotientHalfEven(static_cast<TInt128>(A.Raw()) * B.Raw(), Currency::Scale);
-  if (ADecimals == 2) raw = RoundMoneyRaw(raw);
-  return Bounded(raw);
-}
+Currency MultiplyAmounts(Currency A, Currency B, int ADecimals) { return Bounded(ProductRaw(A, B, ADecimals)); }
 
-Currency DivideAmounts(Currency A, Currency B) {
-  if (B.IsZero()) return Currency();
-  // |x| = N / D ten-thousandths; the result is floor(|x| + 0.5 + 10^-9), so one more than the whole
-  // quotient when the remainder r satisfies r / D >= 1/2 - 10^-9.
-  const TInt128 numerator = static_cast<TInt128>(A.Raw()) * Currency::Scale;
-  const TInt128 n = Abs128(numerator);
-  const TInt128 d = Abs128(B.Raw());
-  TInt128 q = n / d;
-  const TInt128 r = n % d;
-  if (r * 2 * ToleranceDenominator >= d * (ToleranceDenominator - 2)) ++q;
-  const bool negative = (numerator < 0) != (B.Raw() < 0);
-  return Bounded(negative ? -q : q);
-}
+Currency DivideAmounts(Currency A, Currency B) { return B.IsZero() ? Currency() : Bounded(QuotientRaw(A, B)); }
 
 Currency NetToGrossPercent(Currency ANet, int APercent) {
   return Bounded(RoundMoneyRaw(QuotientHalfEven(static_cast<TInt128>(ANet.Raw()) * (APercent + 100), 100)));
@@ -121,12 +135,37 @@ Currency WholeUnitsAmount(int64_t AUnits) { return Bounded(static_cast<TInt128>(
 
 Currency AddAmounts(Currency A, Currency B) { return Bounded(static_cast<TInt128>(A.Raw()) + B.Raw()); }
 
+bool IsProductAmount(Currency AValue) { return AValue.Raw() <= RawLimit && AValue.Raw() >= -RawLimit; }
+
+Currency StoredRoundMoney(Currency AValue) { return Saturated(RoundMoneyRaw(AValue.Raw())); }
+
+Currency StoredMultiply(Currency A, Currency B, int ADecimals) { return Saturated(ProductRaw(A, B, ADecimals)); }
+
+Currency StoredDivide(Currency A, Currency B) { return B.IsZero() ? Currency() : Saturated(QuotientRaw(A, B)); }
+
+Currency StoredAdd(Currency A, Currency B) { return Saturated(static_cast<TInt128>(A.Raw()) + B.Raw()); }
+
+Currency StoredSubtract(Currency A, Currency B) { return Saturated(static_cast<TInt128>(A.Raw()) - B.Raw()); }
+
+Currency StoredWholeUnits(int64_t AUnits) { return Saturated(static_cast<TInt128>(AUnits) * Currency::Scale); }
+
 QString MoneyText(Currency AValue) {
   const int64_t cents = Currency::RoundedQuotient(AValue.Raw(), 100, rndHalfAwayFromZero);
   return NumberText(cents, 2, false) + QString::fromUtf8(" zł");
 }
 
 QString QuantityText(Currency AValue) { return NumberText(AValue.Raw(), Currency::Decimals, true); }
+
+QString SingleFullStops(const QString& AText) {
+  QString Result;
+  Result.reserve(AText.size());
+  for (qsizetype i = 0; i < AText.size(); ++i) {
+    const bool Doubled = AText[i] == u'.' && i + 1 < AText.size() && AText[i + 1] == u'.' &&
+                         (i + 2 >= AText.size() || AText[i + 2] != u'.') && (i == 0 || AText[i - 1] != u'.');
+    if (!Doubled) Result += AText[i];
+  }
+  return Result;
+}
 
 QString NormalizeSpaces(const QString& AText) {
   QString result;

@@ -31,10 +31,26 @@ Currency WholeUnitsAmount(int64_t AUnits);
 // A + B within the bound.
 Currency AddAmounts(Currency A, Currency B);
 
+// Figures of stored rows. A row an older program or a direct edit left beyond the bound must not stop a
+// list that sums or multiplies it: these give the results of the routines above wherever those fit
+// Currency, exactly and with the same roundings, and Currency's nearest end beyond it. Never raise.
+// |AValue| <= MaxProductAmount: what the routines above accept.
+bool IsProductAmount(Currency AValue);
+Currency StoredRoundMoney(Currency AValue);
+Currency StoredMultiply(Currency A, Currency B, int ADecimals);
+Currency StoredDivide(Currency A, Currency B);
+Currency StoredAdd(Currency A, Currency B);
+Currency StoredSubtract(Currency A, Currency B);
+Currency StoredWholeUnits(int64_t AUnits);
+
 // "1 234,50 zł": two decimals (half away from zero), decimal comma, blanks between thousands.
 QString MoneyText(Currency AValue);
 // "1 234,5": at most four decimals, trailing zeros and a bare comma dropped.
 QString QuantityText(Currency AValue);
+
+// The text with a full stop doubled by a unit name that ends in one ("3 szt.." from "%s %s.") made single;
+// an ellipsis stays as it is.
+QString SingleFullStops(const QString& AText);
 
 // Trimmed of white space and control characters; every inner run of them becomes one blank.
 QString NormalizeSpaces(const QString& AText);

@@ -260,11 +260,14 @@ public:
   TStockCountPlan StockCountPlan(int32_t ACompanyId, int32_t ASourceId, const QDate& ADate,
                                  const TStockCountItems& AItems, TStockSource ASource, bool AOnlyCounted);
   // Books the plan as the count's PW (surpluses) and RW (shortages): rewritten in place, created or
-  // deleted per side. ASourceId 0 is refused. Joins an open transaction.
+  // deleted per side. ASourceId 0 is refused, and so is a counted quantity (or an item's sum in a
+  // warehouse) below 0 or above 99,999,999.9999; the booking may not take book stock below zero, checked
+  // again under the stock write lock. Joins an open transaction.
   TStockCountResult SyncStockCount(int32_t ACompanyId, int32_t ASourceId, const QString& ASourceNumber,
                                    const QDate& ADate, const TStockCountItems& AItems, const QString& AUser,
                                    TStockSource ASource, bool AOnlyCounted);
-  // Deletes the count's documents and rebuilds the FIFO layers of their items.
+  // Deletes the count's documents and rebuilds the FIFO layers of their items; refused when that would
+  // take book stock below zero.
   void RemoveStockCount(int32_t ACompanyId, int32_t ASourceId, TStockSource ASource);
 
   // ==== Invoice links of deliveries and issues (uProductRepositoryInvoices.cpp) ====
@@ -313,6 +316,26 @@ protected:
   // Id 0 passes; otherwise the row must belong to the firm ("Nie znaleziono magazynu - mógł zostać
   // usunięty.") and, with ARequireActive, be active.
   void RequireWarehouseUsable(int32_t ACompanyId, int32_t AWarehouseId, bool ARequireActive) const;
+
+  // ==== Figures of writes and of stored rows (uProductRepositoryFigures.cpp) ====
+  // Checks a write makes before its transaction against the bound of uProductAmounts.h; the first that
+  // fails raises its EProductError and nothing is written. A figure that stored rows already put beyond
+  // the bound may come back towards it: only a write that takes a figure beyond the bound, or further
+  // beyond it, is refused. Deletions store no figure and are not checked, so a document holding a row
+  // beyond the bound can always be deleted.
+  // The quantity, price and value of each line to be written.
+  static void RequireLineFigures(const TStockLines& ALines);
+  // A document's income and outcome values: ABefore its lines now, AAfter as the write leaves them.
+  static void RequireDocumentFigures(const TStockLines& ABefore, const TStockLines& AAfter);
+  // Each item's book stock and FIFO stock value with AChanges (signed line changes, as for shortages)
+  // added, the value at each change's price.
+  void RequireStockFigures(const TStockLines& AChanges) const;
+  // A stored figure beyond the bound is shown as it is and logged as a warning naming its document or
+  // item, once per database and process.
+  void ReportDocumentFigure(int32_t ADocumentId, const QString& ANumber) const;
+  void ReportProductFigure(int32_t AProductId, const QString& ACaption) const;
+  // ReportDocumentFigure when a line's quantity or value or a total of the document is beyond the bound.
+  void CheckDocumentFigures(const TStockDocument& ADocument) const;
 
   // ==== Catalogue routines (uProductRepositoryCatalog.cpp) ====
   // The items for a condition on "towar t", with the figures, in the database's order.
@@ -367,7 +390,8 @@ protected:
   void TouchDocument(int32_t ADocumentId, const QString& AUser);
   void RenumberDocumentLines(int32_t ADocumentId);
   TStockShortages Shortages(const TStockLines& ALines, int32_t AExcludedDocumentId) const;
-  // "Za mało towaru na stanie (stan nie może spaść poniżej zera): ..." when the list is not empty.
+  // "Za mało towaru na stanie (stan nie może spaść poniżej zera): ..." when the list is not empty, its
+  // full stops single (SingleFullStops) after a unit name that ends in one.
   static void RequireNoShortages(const TStockShortages& AShortages);
   // A write that must not take stock below zero: in the repository's transaction, first takes the
   // database's write lock (SQLite: the write lock of the file; SQL Server: an exclusive application lock

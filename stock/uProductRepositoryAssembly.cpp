@@ -21,6 +21,9 @@ TStockDocument TProductRepository::SaveAssembly(int32_t ACompanyId, int32_t APro
 
   TStockLines Lines = AssemblyLines(Item, AQuantity, ADisassembly);
   for (TStockLine& Line : Lines) Line.WarehouseId = AWarehouseId;
+  RequireLineFigures(Lines);
+  RequireDocumentFigures({}, Lines);
+  RequireStockFigures(Lines);
   RequireNoShortages(Shortages(Lines, 0));
 
   // A KPL takes its components first and then values its item; a DKP the other way round.

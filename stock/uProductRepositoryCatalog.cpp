@@ -56,7 +56,7 @@ TProductComponent ReadComponent(const TDbQuery& AQuery) {
   Component.VatRate = AQuery.FieldText(9);
   Component.NetPrice = AQuery.FieldCurrency(10);
   Component.PurchasePrice = AQuery.FieldCurrency(11);
-  if (IsGoodsKind(Component.Kind)) Component.Stock = AQuery.FieldCurrency(12);
+  if (IsGoodsKind(Component.Kind)) Component.Stock = StoredSumField(AQuery, 12);
   return Component;
 }
 
@@ -117,8 +117,8 @@ TProduct TProductRepository::ReadProduct(const TDbQuery& AQuery) {
   P.TrackBatches = Goods && AQuery.FieldInteger(24) == 1;
   P.ComponentCount = static_cast<int32_t>(AQuery.FieldInteger(25));
   if (Goods) {
-    P.Stock = AQuery.FieldCurrency(26);
-    P.FifoValue = RoundMoney(AQuery.FieldCurrency(27));
+    P.Stock = StoredSumField(AQuery, 26);
+    P.FifoValue = StoredRoundMoney(StoredSumField(AQuery, 27));
     P.HasFifoValue = true;
   }
   P.Available = P.Stock;
@@ -129,7 +129,11 @@ TProducts TProductRepository::QueryProducts(const QString& AWhere, TSqlIntegerPa
   auto Query = NewQuery(ProductSelectSql + AWhere);
   for (const auto& [Name, Value] : AParams) Query->SetParam(QString::fromLatin1(Name), Value);
   TProducts Result;
-  for (Query->Open(); !Query->Eof(); Query->Next()) Result.append(ReadProduct(*Query));
+  for (Query->Open(); !Query->Eof(); Query->Next()) {
+    Result.append(ReadProduct(*Query));
+    const TProduct& P = Result.back();
+    if (!IsProductAmount(P.Stock) || !IsProductAmount(P.FifoValue)) ReportProductFigure(P.Id, ProductCaption(P));
+  }
   return Result;
 }
 
@@ -137,7 +141,7 @@ void TProductRepository::FillSetAvailability(TProducts& AItems, int32_t ACompany
   if (std::none_of(AItems.cbegin(), AItems.cend(), [](const TProduct& P) { return P.Kind == pkSet; })) return;
   const QHash<int32_t, int64_t> Figures = SetFiguresOf(ACompanyId, 0);
   for (TProduct& Item : AItems)
-    if (Item.Kind == pkSet) Item.Available = WholeUnitsAmount(Figures.value(Item.Id, 0));
+    if (Item.Kind == pkSet) Item.Available = StoredWholeUnits(Figures.value(Item.Id, 0));
 }
 
 QHash<int32_t, int64_t> TProductRepository::SetFiguresOf(int32_t ACompanyId, int32_t ASetId) const {
@@ -154,7 +158,7 @@ QHash<int32_t, int64_t> TProductRepository::SetFiguresOf(int32_t ACompanyId, int
   Stock->SetParam(QStringLiteral("id_zestaw"), ASetId);
   QHash<int32_t, Currency> Stocks;
   for (Stock->Open(); !Stock->Eof(); Stock->Next())
-    Stocks.insert(static_cast<int32_t>(Stock->FieldInteger(0)), Stock->FieldCurrency(1));
+    Stocks.insert(static_cast<int32_t>(Stock->FieldInteger(0)), StoredSumField(*Stock, 1));
   Stock.reset();
 
   auto Components = NewQuery(QStringLiteral("SELECT s.id_towar, s.id_towar_skladnik, s.ilosc ") + Rows);
@@ -238,7 +242,7 @@ bool TProductRepository::FindProduct(int32_t AId, TProduct& AProduct) const {
   AProduct = std::move(Rows.front());
   AProduct.Components = GetComponents(AId);
   AProduct.Units = GetUnits(AId);
-  if (AProduct.Kind == pkSet) AProduct.Available = WholeUnitsAmount(SetFiguresOf(AProduct.CompanyId, AId).value(AId, 0));
+  if (AProduct.Kind == pkSet) AProduct.Available = StoredWholeUnits(SetFiguresOf(AProduct.CompanyId, AId).value(AId, 0));
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/uFormat.h"
 #include "platform/uDbConnection.h"
+#include "stock/uProductAmounts.h"
 #include "stock/uStockGeneratedLines.h"
 
 #include <QHash>
@@ -174,6 +175,7 @@ TStockDocuments TProductRepository::GetDocuments(int32_t ACompanyId, int32_t AYe
   // The lines of a document mostly come together: its place is looked up once per run of them.
   TStockLine Line;
   TDbCurrencyCache Decimals;
+  QSet<int32_t> Beyond; // documents with a quantity beyond the bound
   int64_t RunId = -1;
   TStockDocument* RunDocument = nullptr;
   for (Lines->Open(); !Lines->Eof(); Lines->Next()) {
@@ -190,10 +192,15 @@ TStockDocuments TProductRepository::GetDocuments(int32_t ACompanyId, int32_t AYe
     if (StockLineRoleOf(static_cast<int>(Lines->FieldInteger(3))) != slrTransferOut) ++D.LineCount;
     const Currency Value = StockLineValue(Line);
     if (Line.Quantity.Sign() > 0)
-      D.IncomeValue += Value;
+      D.IncomeValue = StoredAdd(D.IncomeValue, Value);
     else
-      D.OutcomeValue -= Value;
+      D.OutcomeValue = StoredSubtract(D.OutcomeValue, Value);
+    // A value beyond the bound makes its total so; a quantity may not.
+    if (!IsProductAmount(Line.Quantity)) Beyond.insert(D.Id);
   }
+  for (const TStockDocument& D : Result)
+    if (Beyond.contains(D.Id) || !IsProductAmount(D.IncomeValue) || !IsProductAmount(D.OutcomeValue))
+      ReportDocumentFigure(D.Id, StockDocumentNumber(D));
   return Result;
 }
 
@@ -221,6 +228,7 @@ bool TProductRepository::FindDocument(int32_t AId, TStockDocument& ADocument) co
   D.LineCount = CountStockLines(LinesWithoutTransferOut(D.Lines));
   D.IncomeValue = StockDocumentIncomeValue(D.Lines);
   D.OutcomeValue = StockDocumentOutcomeValue(D.Lines);
+  CheckDocumentFigures(D);
   ADocument = D;
   return true;
 }
@@ -415,8 +423,8 @@ TStockShortages TProductRepository::Shortages(const TStockLines& ALines, int32_t
 
 void TProductRepository::RequireNoShortages(const TStockShortages& AShortages) {
   if (!AShortages.isEmpty())
-    throw EProductError(Text("Za mało towaru na stanie (stan nie może spaść poniżej zera): ") +
-                        ShortagesText(AShortages) + QStringLiteral("."));
+    throw EProductError(SingleFullStops(Text("Za mało towaru na stanie (stan nie może spaść poniżej zera): ") +
+                                        ShortagesText(AShortages) + QStringLiteral(".")));
 }
 
 QString TProductRepository::SqlServerStockLockSql() {

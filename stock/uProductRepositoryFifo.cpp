@@ -1,6 +1,7 @@
 // FIFO rebuild and purchase prices of TProductRepository: an item's layers, batch allocations and line
 // costs are thrown away and recomputed from all of its lines; the KPL and DKP documents whose costs
-// change are repriced and their items rebuilt in turn, through a work queue.
+// change are repriced and their items rebuilt in turn, through a work queue. Costs are figures of stored
+// rows (uProductAmounts.h): a row beyond the bound never stops a rebuild.
 #include "stock/uProductRepository.h"
 
 #include "common/uFormat.h"
@@ -423,7 +424,8 @@ int32_t TProductRepository::RepriceAssembly(int32_t ADocumentId) {
   for (Lines->Open(); !Lines->Eof(); Lines->Next()) {
     const Currency Quantity = Lines->FieldCurrency(2);
     const TStockLineRole Role = StockLineRoleOf(static_cast<int>(Lines->FieldInteger(4)));
-    if (Role == slrComponent && Quantity.Sign() < 0) Cost += MultiplyAmounts(Quantity.Abs(), Lines->FieldCurrency(3), 4);
+    if (Role == slrComponent && Quantity.Sign() < 0)
+      Cost = StoredAdd(Cost, StoredMultiply(Quantity.Abs(), Lines->FieldCurrency(3), 4));
     if (Role == slrItem && Quantity.Sign() > 0) {
       ProductLine = static_cast<int32_t>(Lines->FieldInteger(0));
       Product = static_cast<int32_t>(Lines->FieldInteger(1));
@@ -433,7 +435,7 @@ int32_t TProductRepository::RepriceAssembly(int32_t ADocumentId) {
   }
   Lines.reset();
   if (ProductLine == 0) return 0;
-  const Currency NewPrice = DivideAmounts(Cost, ProductQuantity);
+  const Currency NewPrice = StoredDivide(Cost, ProductQuantity);
   if (NewPrice == ProductPrice) return 0;
   auto Update = NewQuery(QStringLiteral("UPDATE magazyn_pozycja SET cena = :cena WHERE id = :id"));
   Update->SetCurrencyParam(QStringLiteral("cena"), NewPrice);
@@ -457,7 +459,7 @@ QList<int32_t> TProductRepository::SpreadBreakdownCost(int32_t ADocumentId) {
     const TStockLineRole Role = StockLineRoleOf(static_cast<int>(Lines->FieldInteger(4)));
     if (Role == slrItem && Quantity.Sign() < 0) {
       HasProduct = true;
-      Value += MultiplyAmounts(Quantity.Abs(), Lines->FieldCurrency(3), 4);
+      Value = StoredAdd(Value, StoredMultiply(Quantity.Abs(), Lines->FieldCurrency(3), 4));
     } else if (Role == slrComponent && Quantity.Sign() > 0) {
       Parts.append({static_cast<int32_t>(Lines->FieldInteger(0)), static_cast<int32_t>(Lines->FieldInteger(1)), Quantity,
                     Lines->FieldCurrency(3), Lines->FieldCurrency(5)});
@@ -468,8 +470,8 @@ QList<int32_t> TProductRepository::SpreadBreakdownCost(int32_t ADocumentId) {
 
   // Weights: the parts' values at their line prices, else at their purchase prices, else their quantities.
   const std::function<Currency(const TPart&)> Weights[] = {
-      [](const TPart& APart) { return MultiplyAmounts(APart.Quantity, APart.Price, 4); },
-      [](const TPart& APart) { return MultiplyAmounts(APart.Quantity, APart.PurchasePrice, 4); },
+      [](const TPart& APart) { return StoredMultiply(APart.Quantity, APart.Price, 4); },
+      [](const TPart& APart) { return StoredMultiply(APart.Quantity, APart.PurchasePrice, 4); },
       [](const TPart& APart) { return APart.Quantity; },
   };
   QList<Currency> Weight;
@@ -479,7 +481,7 @@ QList<int32_t> TProductRepository::SpreadBreakdownCost(int32_t ADocumentId) {
     Total = Currency();
     for (const TPart& Part : Parts) {
       Weight.append(WeightOf(Part));
-      Total += Weight.back();
+      Total = StoredAdd(Total, Weight.back());
     }
     if (Total.Sign() > 0) break;
   }
@@ -489,7 +491,7 @@ QList<int32_t> TProductRepository::SpreadBreakdownCost(int32_t ADocumentId) {
   std::unique_ptr<TDbQuery> Update;
   for (qsizetype i = 0; i < Parts.size(); ++i) {
     const TPart& Part = Parts[i];
-    const Currency NewPrice = DivideAmounts(SpreadShare(Value, Weight[i], Total), Part.Quantity);
+    const Currency NewPrice = StoredDivide(SpreadShare(Value, Weight[i], Total), Part.Quantity);
     if (NewPrice == Part.Price) continue;
     if (!Update) Update = NewQuery(QStringLiteral("UPDATE magazyn_pozycja SET cena = :cena WHERE id = :id"));
     Update->SetCurrencyParam(QStringLiteral("cena"), NewPrice);

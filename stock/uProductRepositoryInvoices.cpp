@@ -112,6 +112,22 @@ void TProductRepository::LinkPurchaseInvoice(int32_t ADocumentId, int32_t AInvoi
   for (int32_t Product : Products)
     if (Currency Price; AveragePriceOf(Items, Product, Price)) Prices.append({Product, Price});
 
+  // The lines at the invoice's prices: their values, the document's totals and the items' stock value.
+  TStockLines Priced = D.Lines;
+  TStockLines Repriced, Changes;
+  for (TStockLine& Line : Priced)
+    for (const auto& [Product, Price] : Prices)
+      if (Line.ProductId == Product) {
+        TStockLine Old = Line;
+        Old.Quantity = -Old.Quantity;
+        Line.Price = Price;
+        Repriced << Line;
+        Changes << Old << Line;
+      }
+  RequireLineFigures(Repriced);
+  RequireDocumentFigures(D.Lines, Priced);
+  RequireStockFigures(Changes);
+
   const QDateTime Now = CurrentTime();
   InTransaction([&] {
     auto Link = NewQuery(QStringLiteral(

@@ -118,6 +118,18 @@ void TProductRepository::SaveLine(int32_t ADocumentId, TStockLine& ALine, const 
     Pair.WarehouseId = D.WarehouseId;
     Changes.append(Pair);
   }
+
+  // The figures the write stores or changes: the line's value, the document's totals, the items' stock.
+  TStockLines Written{Line};
+  if (Transfer) Written.append(Pair);
+  TStockLines After;
+  for (const TStockLine& Kept : D.Lines)
+    if (!Stored || (Kept.Id != Stored->Id && !(Transfer && Kept.Role == slrTransferOut && Kept.Position == Stored->Position)))
+      After.append(Kept);
+  After += Written;
+  RequireLineFigures(Written);
+  RequireDocumentFigures(D.Lines, After);
+  RequireStockFigures(Changes);
   RequireNoShortages(Shortages(Changes, 0));
 
   const int32_t OldItem = Stored ? Stored->ProductId : 0;

@@ -57,6 +57,16 @@ TStockSyncResult TProductRepository::SyncSourceDocument(int32_t ACompanyId, TSto
     throw EProductError(Format(Text("Faktura %s ma już dokument magazynowy innego rodzaju (%s)."), ASourceNumber,
                                StockDocumentNumber(Existing)));
 
+  // The figures the lines store: their values, the document's totals and the items' stock.
+  RequireLineFigures(Lines);
+  RequireDocumentFigures(Existing.Lines, Lines);
+  TStockLines Changes = Lines;
+  for (TStockLine Line : Existing.Lines) {
+    Line.Quantity = -Line.Quantity;
+    Changes.append(Line);
+  }
+  RequireStockFigures(Changes);
+
   TStockSyncResult Result;
   Result.Shortages = Shortages(Lines, HasExisting ? Existing.Id : 0);
 

@@ -251,7 +251,10 @@ void ReadFirmLines(TDbConnection& AConnection, int32_t ACompanyId, const QDate& 
     Move.Kind = Header.Kind;
     Move.Day = Header.Day;
     const qsizetype Slot = AWarehouseIds.isEmpty() ? 0 : AWarehouseIds.indexOf(Move.WarehouseId);
-    if (Slot >= 0) AStocks[static_cast<size_t>(Slot)][static_cast<size_t>(Entry)] += Move.Quantity;
+    if (Slot >= 0) {
+      Currency& Stock = AStocks[static_cast<size_t>(Slot)][static_cast<size_t>(Entry)];
+      Stock = StoredAdd(Stock, Move.Quantity);
+    }
   }
   AMoves.Group();
 }
@@ -278,7 +281,7 @@ TProduct StockRow(const TProduct& AProduct, Currency AStock, Currency AValue) {
   Row.Available = AStock;
   Row.FifoValue = AValue;
   Row.HasFifoValue = true;
-  if (AStock.Sign() > 0) Row.PurchasePrice = DivideAmounts(AValue, AStock);
+  if (AStock.Sign() > 0) Row.PurchasePrice = StoredDivide(AValue, AStock);
   return Row;
 }
 
@@ -292,7 +295,7 @@ Currency TProductRepository::StockOf(int32_t AProductId, int32_t AExceptDocument
   Query->SetParam(QStringLiteral("id_wyjatek"), AExceptDocumentId);
   Query->SetParam(QStringLiteral("id_magazyn"), AWarehouseId);
   Query->Open();
-  return Query->Eof() ? Currency() : Query->FieldCurrency(0);
+  return Query->Eof() ? Currency() : StoredSumField(*Query, 0);
 }
 
 TProducts TProductRepository::GetStockAt(int32_t ACompanyId, const QDate& ADate, int32_t AWarehouseId) {
@@ -317,7 +320,10 @@ TProducts TProductRepository::GetStockAt(int32_t ACompanyId, const QDate& ADate,
   ValueItems(Read, Result, LoadOpeningPrices(), FifoBoundary(), ADate, [&](const TProduct& AItem, const TFifoResult& AResult) {
     Values.insert(AItem.Id, AResult.Value(AWarehouseId < 0 ? -1 : AWarehouseId));
   });
-  for (TProduct& Row : Result) Row = StockRow(Row, Row.Stock, Values.value(Row.Id));
+  for (TProduct& Row : Result) {
+    Row = StockRow(Row, Row.Stock, Values.value(Row.Id));
+    if (!IsProductAmount(Row.Stock) || !IsProductAmount(Row.FifoValue)) ReportProductFigure(Row.Id, ProductCaption(Row));
+  }
   return Result;
 }
 
@@ -367,6 +373,8 @@ TWarehouseStocks TProductRepository::GetWarehouseStockAt(int32_t ACompanyId, con
       Row.Product = StockRow(Item, Quantity, Value == Values.cend() ? Currency() : Value->at(w));
       Row.WarehouseId = WarehouseId;
       Row.WarehouseName = Name;
+      if (!IsProductAmount(Row.Product.Stock) || !IsProductAmount(Row.Product.FifoValue))
+        ReportProductFigure(Item.Id, ProductCaption(Item));
       Result.append(Row);
     }
   }
@@ -400,6 +408,8 @@ TStockTurnoverMovements TProductRepository::GetTurnoverMovements(int32_t ACompan
         StockDocumentKindOf(Entry.Kind), Entry.Date, Query->FieldCurrency(4), Query->FieldCurrency(5),
         static_cast<int32_t>(Query->FieldInteger(6))));
     Places.push_back({Document, static_cast<int32_t>(Query->FieldInteger(2)), static_cast<int32_t>(Query->FieldInteger(3))});
+    if (const TStockTurnoverMovement& Move = Read.back(); !IsProductAmount(Move.Quantity) || !IsProductAmount(Move.Value()))
+      ReportDocumentFigure(Move.DocumentId, QString());
   }
   Query.reset();
 
@@ -445,7 +455,7 @@ TStockMovements TProductRepository::GetMovements(int32_t AProductId) const {
     M.Date = Query->FieldDate(4);
     M.Quantity = Query->FieldCurrency(5);
     M.Price = Query->FieldCurrency(6);
-    Balance += M.Quantity;
+    Balance = StoredAdd(Balance, M.Quantity);
     M.Balance = Balance;
     M.SourceNumber = Query->FieldText(7);
     M.Description = Query->FieldText(8);
@@ -474,7 +484,7 @@ QHash<int32_t, QHash<int32_t, Currency>> TProductRepository::StocksAt(int32_t AC
   QHash<int32_t, QHash<int32_t, Currency>> Result;
   for (Query->Open(); !Query->Eof(); Query->Next())
     Result[static_cast<int32_t>(Query->FieldInteger(1))].insert(static_cast<int32_t>(Query->FieldInteger(0)),
-                                                                Query->FieldCurrency(2));
+                                                                StoredSumField(*Query, 2));
   return Result;
 }
 

@@ -40,6 +40,22 @@ QString CountDescription(TStockSource ASource, bool ASurplus) {
   return ASurplus ? Text("Nadwyżki ze spisu z natury") : Text("Niedobory ze spisu z natury");
 }
 
+// The largest quantity a count may give an item in a warehouse.
+constexpr Currency MaxCounted = Currency::FromRaw(999999999999LL); // 99,999,999.9999
+
+// Every counted quantity, and the sum of an item's quantities in a warehouse, from 0 to MaxCounted.
+void RequireCountedQuantities(const TStockCountItems& AItems) {
+  const QString Refusal = Text("Ilość spisana nie może być ujemna ani zbyt duża.");
+  QHash<TCountKey, Currency> Sums;
+  for (const TStockCountItem& Item : AItems) {
+    if (Item.ProductId == 0) continue;
+    if (Item.Quantity.Sign() < 0 || Item.Quantity > MaxCounted) throw EProductError(Refusal);
+    Currency& Sum = Sums[TCountKey{Item.ProductId, Item.WarehouseId}];
+    Sum = StoredAdd(Sum, Item.Quantity);
+    if (Sum > MaxCounted) throw EProductError(Refusal);
+  }
+}
+
 // The warehouse all lines lie in; 0 when they lie in different ones.
 int32_t CommonWarehouse(const TStockLines& ALines) {
   const int32_t First = ALines.isEmpty() ? 0 : ALines.front().WarehouseId;
@@ -148,33 +164,54 @@ TStockCountResult TProductRepository::SyncStockCount(int32_t ACompanyId, int32_t
                                                      const TStockCountItems& AItems, const QString& AUser,
                                                      TStockSource ASource, bool AOnlyCounted) {
   if (ASourceId == 0) throw EProductError(Text("Zapisz spis z natury przed rozliczeniem z magazynem."));
+  RequireCountedQuantities(AItems);
   TStockCountResult Result;
   Result.Plan = StockCountPlan(ACompanyId, ASourceId, ADate, AItems, ASource, AOnlyCounted);
   const TStockDocuments Existing = GetSourceDocuments(ACompanyId, ASource, ASourceId);
   const QString SourceNumber = NormalizeSpaces(ASourceNumber);
   const QDateTime Now = CurrentTime();
 
-  int32_t Booked[2] = {0, 0}; // the PW, the RW
-  InTransaction([&] {
+  // Each side's lines and the document it rewrites (the last of its kind), checked before the write: the
+  // figures they store, and every change of stock, as a shortage under the write lock too.
+  TStockLines SideLines[2];                      // the PW, the RW
+  const TStockDocument* Old[2] = {nullptr, nullptr};
+  TStockLines Changes;
+  for (int Side = 0; Side < 2; ++Side) {
+    const TStockDocumentKind Kind = Side == 0 ? sdkReceipt : sdkIssue;
+    SideLines[Side] = StockCountPlanLines(Result.Plan, Side == 0);
+    for (const TStockDocument& D : Existing)
+      if (D.Kind == Kind) Old[Side] = &D;
+    RequireLineFigures(SideLines[Side]);
+    RequireDocumentFigures(Old[Side] ? Old[Side]->Lines : TStockLines(), SideLines[Side]);
+    if (Old[Side])
+      for (TStockLine Line : Old[Side]->Lines) {
+        Line.Quantity = -Line.Quantity;
+        Changes.append(Line);
+      }
+    Changes += SideLines[Side];
+  }
+  RequireStockFigures(Changes);
+  RequireNoShortages(Shortages(Changes, 0));
+
+  int32_t Booked[2] = {0, 0};
+  InStockWriteTransaction(ACompanyId, [&] {
+    // Another workstation may have issued the goods since the check above.
+    RequireNoShortages(Shortages(Changes, 0));
     TStockLines Touched; // every line written or removed, for the FIFO rebuild
     for (int Side = 0; Side < 2; ++Side) {
       const bool Surplus = Side == 0;
       const TStockDocumentKind Kind = Surplus ? sdkReceipt : sdkIssue;
-      const TStockLines Lines = StockCountPlanLines(Result.Plan, Surplus);
+      const TStockLines& Lines = SideLines[Side];
       Touched += Lines;
 
-      const TStockDocument* Old = nullptr;
-      for (const TStockDocument& D : Existing)
-        if (D.Kind == Kind) Old = &D;
-      if (Old) DeleteDocumentRows(Old->Id, false);
-
+      if (Old[Side]) DeleteDocumentRows(Old[Side]->Id, false);
       if (Lines.isEmpty()) {
-        if (Old) DeleteDocumentRows(Old->Id, true);
+        if (Old[Side]) DeleteDocumentRows(Old[Side]->Id, true);
         continue;
       }
       TStockDocument Header;
-      if (Old) {
-        Header = *Old;
+      if (Old[Side]) {
+        Header = *Old[Side];
         auto Update = NewQuery(QStringLiteral(
             "UPDATE magazyn_dokument SET data = :data, opis = :opis, numer_zrodla = :numer_zrodla, "
             "zmienil = :uzytkownik, data_modyfikacji = :czas, wersja = wersja + 1 WHERE id = :id"));
@@ -195,7 +232,7 @@ TStockCountResult TProductRepository::SyncStockCount(int32_t ACompanyId, int32_t
         InsertDocument(Header, AUser);
       }
       InsertLines(Header.Id, Lines);
-      if (Old) ReapplyLineBatches(Header.Id, Old->Lines);
+      if (Old[Side]) ReapplyLineBatches(Header.Id, Old[Side]->Lines);
       Booked[Side] = Header.Id;
     }
     for (const TStockDocument& D : Existing) Touched += D.Lines;
@@ -214,7 +251,12 @@ void TProductRepository::RemoveStockCount(int32_t ACompanyId, int32_t ASourceId,
   if (Documents.isEmpty()) return;
   TStockLines Removed;
   for (const TStockDocument& D : Documents) Removed += D.Lines;
-  InTransaction([&] {
+  // Removing the count's surpluses may not take stock below zero.
+  TStockLines Changes = Removed;
+  for (TStockLine& Line : Changes) Line.Quantity = -Line.Quantity;
+  RequireNoShortages(Shortages(Changes, 0));
+  InStockWriteTransaction(ACompanyId, [&] {
+    RequireNoShortages(Shortages(Changes, 0));
     for (const TStockDocument& D : Documents) DeleteDocumentRows(D.Id, true);
     RebuildFifo(LineProductIds(Removed));
   });

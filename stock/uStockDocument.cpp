@@ -109,7 +109,7 @@ TStockTurnoverMovement TStockTurnoverMovement::Make(int32_t AProductId, int32_t 
   return TStockTurnoverMovement{AProductId, ADocumentId, AKind, ADate, AQuantity, APrice, AWarehouseId};
 }
 
-Currency TStockTurnoverMovement::Value() const { return MultiplyAmounts(Quantity, Price, 2); }
+Currency TStockTurnoverMovement::Value() const { return StoredMultiply(Quantity, Price, 2); }
 
 // ---- Kinds, sources and roles ----
 
@@ -166,14 +166,15 @@ TStockLine InitStockLine(int32_t AProductId, Currency AQuantity, Currency APrice
   return Line;
 }
 
-Currency StockLineValue(const TStockLine& ALine) { return MultiplyAmounts(ALine.Quantity, ALine.Price, 2); }
+Currency StockLineValue(const TStockLine& ALine) { return StoredMultiply(ALine.Quantity, ALine.Price, 2); }
 Currency StockLineIncome(const TStockLine& ALine) { return ALine.Quantity.Sign() > 0 ? ALine.Quantity : Currency(); }
 Currency StockLineOutcome(const TStockLine& ALine) { return ALine.Quantity.Sign() < 0 ? -ALine.Quantity : Currency(); }
 
 Currency StockLineFactor(const TStockLine& ALine) { return HasLineUnit(ALine) ? ALine.Factor : Currency::FromInt(1); }
 QString StockLineUnitName(const TStockLine& ALine) { return HasLineUnit(ALine) ? ALine.LineUnit : ALine.UnitName; }
-Currency StockLineUnitQuantity(const TStockLine& ALine) { return BaseToUnitQuantity(ALine.Quantity, StockLineFactor(ALine)); }
-Currency StockLineUnitPrice(const TStockLine& ALine) { return BaseToUnitPrice(ALine.Price, StockLineFactor(ALine)); }
+// As BaseToUnitQuantity and BaseToUnitPrice, for a stored line that may lie beyond the bound.
+Currency StockLineUnitQuantity(const TStockLine& ALine) { return StoredDivide(ALine.Quantity, StockLineFactor(ALine)); }
+Currency StockLineUnitPrice(const TStockLine& ALine) { return StoredMultiply(ALine.Price, StockLineFactor(ALine), 4); }
 
 Currency ProductQuantityInLines(const TStockLines& ALines, int32_t AProductId) {
   Currency Sum;
@@ -236,14 +237,14 @@ QString StockDocumentTitle(const TStockDocument& ADocument) {
 Currency StockDocumentIncomeValue(const TStockLines& ALines) {
   Currency Sum;
   for (const TStockLine& Line : ALines)
-    if (Line.Quantity.Sign() > 0) Sum = AddAmounts(Sum, StockLineValue(Line));
+    if (Line.Quantity.Sign() > 0) Sum = StoredAdd(Sum, StockLineValue(Line));
   return Sum;
 }
 
 Currency StockDocumentOutcomeValue(const TStockLines& ALines) {
   Currency Sum;
   for (const TStockLine& Line : ALines)
-    if (Line.Quantity.Sign() < 0) Sum = AddAmounts(Sum, -StockLineValue(Line));
+    if (Line.Quantity.Sign() < 0) Sum = StoredSubtract(Sum, StockLineValue(Line));
   return Sum;
 }
 

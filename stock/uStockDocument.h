@@ -216,7 +216,7 @@ struct TStockTurnoverMovement {
 
   static TStockTurnoverMovement Make(int32_t AProductId, int32_t ADocumentId, TStockDocumentKind AKind,
                                      const QDate& ADate, Currency AQuantity, Currency APrice, int32_t AWarehouseId);
-  Currency Value() const; // Quantity * Price to 2 decimals
+  Currency Value() const; // Quantity * Price to 2 decimals, a figure of a stored row
 };
 using TStockTurnoverMovements = QList<TStockTurnoverMovement>;
 
@@ -237,7 +237,8 @@ bool IsManualLinesKind(TStockDocumentKind AKind); // all but KPL and DKP
 bool IsReceiptKind(TStockDocumentKind AKind);     // PW, PZ
 bool IsAssemblyKind(TStockDocumentKind AKind);    // KPL, DKP
 
-// Lines.
+// Lines. The values and unit figures of lines and documents are figures of stored rows (StoredMultiply of
+// uProductAmounts.h): a row beyond the bound still gives its exact figure; the writes check the bound.
 TStockLine InitStockLine(int32_t AProductId, Currency AQuantity, Currency APrice, TStockLineRole ARole);
 Currency StockLineValue(const TStockLine& ALine); // signed, 2 decimals
 Currency StockLineIncome(const TStockLine& ALine);

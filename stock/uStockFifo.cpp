@@ -337,10 +337,10 @@ void TFifoRun::TakeSlices(int32_t ALineId, int32_t AWarehouseId, Currency AQuant
 Currency TFifoRun::AverageCost(int32_t AFirst, int32_t ACount) const {
   Currency value, quantity;
   for (int32_t i = AFirst; i < AFirst + ACount; ++i) {
-    value += MultiplyAmounts(FAllocations[i].Quantity, FAllocations[i].Price, 4);
-    quantity += FAllocations[i].Quantity;
+    value = StoredAdd(value, StoredMultiply(FAllocations[i].Quantity, FAllocations[i].Price, 4));
+    quantity = StoredAdd(quantity, FAllocations[i].Quantity);
   }
-  return DivideAmounts(value, quantity);
+  return StoredDivide(value, quantity);
 }
 
 void TFifoRun::Outgoing(const TFifoMove& AMove) {
@@ -382,13 +382,13 @@ void TFifoRun::RevalueRepaidLines() {
   for (const TWorkAllocation& allocation : FAllocations) {
     if (allocation.Quantity.Sign() <= 0 || !FRepaidLines.count(allocation.LineId)) continue;
     TSum& sum = sums[allocation.LineId];
-    sum.Value += MultiplyAmounts(allocation.Quantity, allocation.Price, 4);
-    sum.Quantity += allocation.Quantity;
+    sum.Value = StoredAdd(sum.Value, StoredMultiply(allocation.Quantity, allocation.Price, 4));
+    sum.Quantity = StoredAdd(sum.Quantity, allocation.Quantity);
   }
   for (TFifoLineCost& cost : FCosts) {
     if (!FRepaidLines.count(cost.LineId)) continue;
     const TSum& sum = sums[cost.LineId];
-    cost.Price = DivideAmounts(sum.Value, sum.Quantity);
+    cost.Price = StoredDivide(sum.Value, sum.Quantity);
   }
 }
 
@@ -517,15 +517,16 @@ bool IsBlankOrControl(QChar AChar) {
 Currency TFifoResult::Quantity(int32_t AWarehouseId) const {
   Currency total;
   for (const TFifoSlice& slice : Slices)
-    if (AWarehouseId < 0 || slice.WarehouseId == AWarehouseId) total += slice.Quantity;
+    if (AWarehouseId < 0 || slice.WarehouseId == AWarehouseId) total = StoredAdd(total, slice.Quantity);
   return total;
 }
 
 Currency TFifoResult::Value(int32_t AWarehouseId) const {
   Currency total;
   for (const TFifoSlice& slice : Slices)
-    if (AWarehouseId < 0 || slice.WarehouseId == AWarehouseId) total += MultiplyAmounts(slice.Quantity, slice.Price, 4);
-  return RoundMoney(total);
+    if (AWarehouseId < 0 || slice.WarehouseId == AWarehouseId)
+      total = StoredAdd(total, StoredMultiply(slice.Quantity, slice.Price, 4));
+  return StoredRoundMoney(total);
 }
 
 bool TFifoResult::CostOf(int32_t ALineId, Currency& APrice) const {
@@ -550,7 +551,7 @@ int CompareFifoMoves(const TFifoMove& A, const TFifoMove& B) {
   return b < a ? 1 : 0;
 }
 
-Currency TStockBatch::Value() const { return MultiplyAmounts(Quantity, Price, 2); }
+Currency TStockBatch::Value() const { return StoredMultiply(Quantity, Price, 2); }
 
 QString TStockBatch::ProductText() const { return (Code + u' ' + Name).trimmed(); }
 
@@ -584,7 +585,7 @@ void AddStockBatch(TStockBatches& ABatches, const TStockBatch& ABatch) { ABatche
 
 Currency StockBatchesValue(const TStockBatches& ABatches) {
   Currency total;
-  for (const TStockBatch& batch : ABatches) total += batch.Value();
+  for (const TStockBatch& batch : ABatches) total = StoredAdd(total, batch.Value());
   return total;
 }
 
@@ -633,5 +634,6 @@ Currency SpreadShare(Currency AValue, Currency AWeight, Currency ATotal) {
     numerator = -numerator;
     divisor = -divisor;
   }
-  return CheckProductAmount(Currency::FromRaw(Currency::RoundedQuotient(numerator, divisor, rndHalfAwayFromZero)));
+  // A share of a stored value: no bound of its own (|AWeight| <= |ATotal| wherever it is used).
+  return Currency::FromRaw(Currency::RoundedQuotient(numerator, divisor, rndHalfAwayFromZero));
 }

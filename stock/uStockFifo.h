@@ -3,7 +3,8 @@
 // issues take the layers of their own warehouse oldest first, or earliest expiry first (FEFO) for an
 // item that tracks batches; a transfer moves the very layers it took into the target warehouse. What an
 // issue finds missing is a shortage, valued at a fallback price and repaid by the next receipts into
-// the same warehouse. A pure computation: no database, no state between calls, never raises for data.
+// the same warehouse. A pure computation: no database, no state between calls, never raises for data:
+// its values and costs are figures of stored rows (StoredMultiply and the like of uProductAmounts.h).
 //
 // Also the batch records the lists and prints show, and the batch-number and expiry check.
 #include "common/uCurrency.h"

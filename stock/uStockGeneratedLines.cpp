@@ -162,14 +162,14 @@ TStockShortages FindLineShortages(const TStockLines& ALines, const TStockFunctio
     if (Found == Pairs.end())
       Pairs.append(TPair{&Line, Line.Quantity});
     else
-      Found->Net = AddAmounts(Found->Net, Line.Quantity);
+      Found->Net = StoredAdd(Found->Net, Line.Quantity);
   }
   TStockShortages Result;
   for (const TPair& Pair : Pairs) {
     if (Pair.Net.Sign() >= 0) continue;
     const TStockLine& Line = *Pair.First;
     const Currency Stock = AStockOf(Line.ProductId, Line.WarehouseId);
-    if (AddAmounts(Stock, Pair.Net).Sign() >= 0) continue;
+    if (StoredAdd(Stock, Pair.Net).Sign() >= 0) continue;
     TStockShortage Shortage;
     Shortage.ProductId = Line.ProductId;
     Shortage.Code = Line.Code;

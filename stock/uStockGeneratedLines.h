@@ -30,7 +30,8 @@ using TStockFunction = std::function<Currency(int32_t AProductId, int32_t AWareh
 using TWarehouseNameFunction = std::function<QString(int32_t AWarehouseId)>;
 
 // ALines are the changes an operation is about to make, with signed quantities. Per item and warehouse,
-// in order of first appearance, a net take beyond the book stock is a shortage; stock may reach 0.
+// in order of first appearance, a net take beyond the book stock is a shortage; stock may reach 0. The
+// sums are those of stored rows (StoredAdd): a stock beyond the bound is compared as it is.
 TStockShortages FindLineShortages(const TStockLines& ALines, const TStockFunction& AStockOf,
                                   const TWarehouseNameFunction& AWarehouseName = {});
 // "KOD Nazwa: potrzeba 8 szt., na stanie 5 szt. (Sklep)"

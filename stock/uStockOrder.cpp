@@ -141,7 +141,7 @@ Currency StockOrderLineRealizedInUnit(const TStockOrderLine& ALine) {
 
 bool IsStockOrderLineRealized(const TStockOrderLine& ALine) { return StockOrderLineRemaining(ALine).Sign() == 0; }
 
-Currency StockOrderLineValue(const TStockOrderLine& ALine) { return MultiplyAmounts(ALine.Quantity, ALine.Price, 2); }
+Currency StockOrderLineValue(const TStockOrderLine& ALine) { return StoredMultiply(ALine.Quantity, ALine.Price, 2); }
 
 QString StockOrderLineProductText(const TStockOrderLine& ALine) {
   return (ALine.Code + QLatin1Char(' ') + ALine.Name).trimmed();
@@ -214,7 +214,7 @@ bool IsOpenStockOrder(const TStockOrder& AOrder) {
 
 Currency StockOrderValue(const TStockOrder& AOrder) {
   Currency Sum;
-  for (const TStockOrderLine& Line : AOrder.Lines) Sum += StockOrderLineValue(Line);
+  for (const TStockOrderLine& Line : AOrder.Lines) Sum = StoredAdd(Sum, StockOrderLineValue(Line));
   return Sum;
 }
 

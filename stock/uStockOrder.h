@@ -133,7 +133,7 @@ Currency StockOrderLineRemaining(const TStockOrderLine& ALine); // base units, n
 Currency StockOrderLineRemainingInUnit(const TStockOrderLine& ALine);
 Currency StockOrderLineRealizedInUnit(const TStockOrderLine& ALine);
 bool IsStockOrderLineRealized(const TStockOrderLine& ALine);
-Currency StockOrderLineValue(const TStockOrderLine& ALine); // 2 decimals
+Currency StockOrderLineValue(const TStockOrderLine& ALine); // 2 decimals, a figure of a stored row (StoredMultiply)
 QString StockOrderLineProductText(const TStockOrderLine& ALine); // "code name", trimmed
 
 // Line arrays.

@@ -54,8 +54,8 @@ void CheckIssueLines(const TStockOrder& AOrder, const TIssueLines& ALines) {
       if (Other.ProductId == Item.ProductId) Wanted = AddAmounts(Wanted, Other.Quantity);
     const Currency Remaining = StockOrderProductRemaining(AOrder.Lines, Item.ProductId);
     if (Remaining < Wanted)
-      throw EProductError(Format(Text("%s: do wydania w zamówieniu %s pozostało %s %s."), Product, Number,
-                                 QuantityText(Remaining), Line->UnitName));
+      throw EProductError(SingleFullStops(Format(Text("%s: do wydania w zamówieniu %s pozostało %s %s."), Product,
+                                                 Number, QuantityText(Remaining), Line->UnitName)));
   }
 }
 

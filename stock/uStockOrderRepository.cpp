@@ -311,6 +311,12 @@ void TStockOrderRepository::PrepareOrder(TStockOrder& O, const TStockOrder* ASto
   }
   if (const TStockOrderValidationResult Check = ValidateStockOrder(O); !Check.IsValid())
     throw EProductError(Check.Message);
+  // The values the order keeps: each line's, and the total unless it only comes back towards the bound
+  // from a stored order beyond it.
+  for (const TStockOrderLine& Line : O.Lines) CheckProductAmount(StockOrderLineValue(Line));
+  const Currency Total = StockOrderValue(O);
+  if (!IsProductAmount(Total) && !(AStored && !IsProductAmount(StockOrderValue(*AStored)) && Total <= StockOrderValue(*AStored)))
+    CheckProductAmount(Total);
 }
 
 void TStockOrderRepository::WriteOrder(TStockOrder& O, const TStockOrder* AStored, const QString& AUser) {

@@ -4,6 +4,8 @@
 #include "platform/uDbConnection.h"
 #include "stock/uProductError.h"
 
+#include <limits>
+
 namespace {
 
 struct TConflictTexts {
@@ -66,4 +68,13 @@ void CheckStoredVersion(TStockRecordKind AKind, const QString& ACaption, int32_t
 
 void RequireRowUpdated(TStockRecordKind AKind, const QString& ACaption, int64_t ARowsChanged) {
   if (ARowsChanged == 0) throw EProductConflictError(LostUpdateText(AKind, ACaption));
+}
+
+Currency StoredSumField(const TDbQuery& AQuery, int AIndex) {
+  try {
+    return AQuery.FieldCurrency(AIndex);
+  } catch (const EOverflowError&) {
+    const bool Negative = AQuery.FieldValue(AIndex).toDouble() < 0;
+    return Currency::FromRaw(Negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max());
+  }
 }

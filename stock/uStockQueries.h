@@ -5,6 +5,7 @@
 // Parameters are set by name with the setters of TDbQuery, which skip a name the statement lacks and
 // carry the NULL rules: empty text, integer 0 (SetIntegerParam) and an invalid date-time as NULL;
 // Currency and SetParam values never NULL. Reading reverses them.
+#include "common/uCurrency.h"
 #include "platform/uDbConnection.h"
 
 #include <QString>
@@ -32,6 +33,9 @@ void ReadStockAuditColumns(TRecord& ARecord, const TDbQuery& AQuery, int AFirst)
   ARecord.ModifiedAt = AQuery.FieldDateTime(AFirst + 3);
   ARecord.Version = static_cast<int32_t>(AQuery.FieldInteger(AFirst + 4));
 }
+// A decimal column that sums stored rows (which an older program or a direct edit may have put beyond any
+// bound): its value, held at Currency's nearest end when it lies beyond Currency's range.
+Currency StoredSumField(const TDbQuery& AQuery, int AIndex);
 // A flag as written with SetParam.
 constexpr int SqlBoolValue(bool AValue) { return AValue ? 1 : 0; }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The function slots through which the catalogue and stock windows call one another (a host may put
-// its own in place of the defaults), and a text helper they share.
+// its own in place of the defaults). Their texts single the full stops with SingleFullStops of
+// stock/uProductAmounts.h.
 #include "stock/uProduct.h"
 #include "stock/uStockDocument.h"
 
@@ -22,16 +23,3 @@ using TStockLineEditorFunc = std::function<bool(const TStockDocument& ADocument,
 using TStockLineBatchFunc = std::function<bool(const TStockDocument& ADocument, const TStockLine& ALine)>;
 // Shows or prints a printout.
 using TStockPrintProc = std::function<void(const TPrintDocument& ADocument)>;
-
-// The text with a full stop doubled by a unit name that ends in one ("3 szt.." from "%s %s.") made single;
-// an ellipsis stays as it is.
-inline QString SingleFullStops(const QString& AText) {
-  QString text;
-  text.reserve(AText.size());
-  for (qsizetype i = 0; i < AText.size(); ++i) {
-    const bool doubled = AText[i] == u'.' && i + 1 < AText.size() && AText[i + 1] == u'.' &&
-                         (i + 2 >= AText.size() || AText[i + 2] != u'.') && (i == 0 || AText[i - 1] != u'.');
-    if (!doubled) text += AText[i];
-  }
-  return text;
-}

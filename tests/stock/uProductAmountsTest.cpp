@@ -79,6 +79,52 @@ TEST(ProductAmounts, ResultsBeyondTheBoundAreRefused) {
   EXPECT_EQ(RoundMoney(C("-100000000000.0049")), C("-100000000000"));
 }
 
+// The figures of stored rows: the same results within the bound, exact beyond it, held at Currency's
+// ends beyond its range.
+TEST(ProductAmounts, StoredFiguresAreExactBeyondTheBound) {
+  const Currency Max = Raw(INT64_MAX), Min = Raw(INT64_MIN);
+  for (const auto& [A, B] : {std::pair{"1.23456", "7.00005"}, std::pair{"-0.0005", "0.5"}, std::pair{"99999999.99", "1000"}})
+    for (int Decimals : {2, 4}) {
+      EXPECT_EQ(StoredMultiply(C(A), C(B), Decimals), MultiplyAmounts(C(A), C(B), Decimals)) << A << " " << B;
+      EXPECT_EQ(StoredDivide(C(A), C(B)), DivideAmounts(C(A), C(B))) << A << " " << B;
+    }
+  const struct {
+    const char* Name;
+    Currency Got;
+    Currency Expected;
+  } Cases[] = {
+      {"product", StoredMultiply(C("1001"), C("99999999.99"), 2), C("100099999989.99")},
+      {"product to 4 decimals", StoredMultiply(C("1000000"), C("100000.0001"), 4), C("100000000100")},
+      {"quotient", StoredDivide(C("100000000"), C("0.0001")), C("1000000000000")},
+      {"rounding", StoredRoundMoney(C("-100000000000.005")), C("-100000000000.01")},
+      {"sum", StoredAdd(C("60000000000"), C("60000000000")), C("120000000000")},
+      {"difference", StoredSubtract(C("-60000000000"), C("60000000000")), C("-120000000000")},
+      {"whole units", StoredWholeUnits(200000000000), C("200000000000")},
+      {"product beyond Currency", StoredMultiply(Max, C("2"), 4), Max},
+      {"negative product beyond Currency", StoredMultiply(Max, C("-2"), 2), Min},
+      {"sum beyond Currency", StoredAdd(Max, C("1")), Max},
+      {"difference beyond Currency", StoredSubtract(Min, C("1")), Min},
+      {"quotient by zero", StoredDivide(C("5"), Currency()), Currency()},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(Case.Got, Case.Expected) << Case.Name << " gave " << Case.Got.ToString().toStdString();
+  EXPECT_TRUE(IsProductAmount(C("100000000000")));
+  EXPECT_TRUE(IsProductAmount(C("-100000000000")));
+  EXPECT_FALSE(IsProductAmount(C("100000000000.0001")));
+  EXPECT_FALSE(IsProductAmount(C("-100000000000.0001")));
+}
+
+// A unit name ending in a full stop does not double the stop of a sentence; an ellipsis stays.
+TEST(ProductAmounts, SingleFullStops) {
+  const std::pair<const char*, const char*> Cases[] = {
+      {"potrzeba 150 szt., na stanie 100 szt..", "potrzeba 150 szt., na stanie 100 szt."},
+      {"po zapisie: 6 szt.. Wartość", "po zapisie: 6 szt. Wartość"},
+      {"Partia...", "Partia..."},
+      {"3 kg.", "3 kg."},
+      {"..", "."},
+  };
+  for (const auto& [Text, Expected] : Cases) EXPECT_EQ(SingleFullStops(QString::fromUtf8(Text)), QString::fromUtf8(Expected)) << Text;
+}
+
 TEST(ProductAmounts, TextsOfAmountsAndQuantities) {
   EXPECT_EQ(MoneyText(C("1234567.891")), QString::fromUtf8("1 234 567,89 zł"));
   EXPECT_EQ(MoneyText(C("-1234.5")), QString::fromUtf8("-1 234,50 zł"));

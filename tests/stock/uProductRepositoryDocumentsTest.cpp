@@ -381,7 +381,7 @@ TEST_F(DocumentStore, DeleteRefusalsAndShortage) {
   FRows->AddLine(Issue, Item, C("-8"), C("0"));
   FStore->ExecSql(QStringLiteral("UPDATE towar SET cena_zakupu = 3 WHERE id = :id"), {{"id", Item}});
   EXPECT_EQ(DeleteError(Late), Refusal("Za mało towaru na stanie (stan nie może spaść poniżej zera): T1 T1: potrzeba "
-                                       "4 szt., na stanie 1 szt.."));
+                                       "4 szt., na stanie 1 szt."));
   EXPECT_EQ(FStore->StockOf(Item), C("1"));
 
   FStore->DeleteDocument(Issue);
@@ -465,7 +465,7 @@ TEST_F(DocumentStore, ConcurrentDeletesNeverTakeStockBelowZero) {
   for (std::thread& Worker : Workers) Worker.join();
 
   const QString Shortage = Refusal("Za mało towaru na stanie (stan nie może spaść poniżej zera): T1 T1: potrzeba 5 szt., "
-                                   "na stanie 0 szt..");
+                                   "na stanie 0 szt.");
   EXPECT_EQ((Errors[0] == "(none)") + (Errors[1] == "(none)"), 1) << Errors[0].toStdString() << Errors[1].toStdString();
   EXPECT_TRUE(Errors[0] == Shortage || Errors[1] == Shortage) << Errors[0].toStdString() << Errors[1].toStdString();
   EXPECT_EQ(FStore->StockOf(Item), Currency());

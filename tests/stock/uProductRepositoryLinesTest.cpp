@@ -71,9 +71,11 @@ protected:
     Insert.SetCurrencyParam(QStringLiteral("przelicznik"), C(AFactor));
     Insert.ExecSQL();
   }
+  // The refusal ends its sentence with a full stop, but only one after a unit such as "szt.".
   static QString Shortage(const char* AText) {
-    return Refusal("Za mało towaru na stanie (stan nie może spaść poniżej zera): ") + QString::fromUtf8(AText) +
-           QStringLiteral(".");
+    const QString Text = QString::fromUtf8(AText);
+    return Refusal("Za mało towaru na stanie (stan nie może spaść poniżej zera): ") + Text +
+           (Text.endsWith(u'.') ? QString() : QStringLiteral("."));
   }
   static QString Refusal(const char* AMessage) { return QStringLiteral("EProductError: ") + QString::fromUtf8(AMessage); }
 

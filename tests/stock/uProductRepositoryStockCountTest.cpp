@@ -42,6 +42,7 @@ protected:
     return FRepository->SyncStockCount(FAlfa, 5, QStringLiteral(" SPIS  5 "), ADate, AItems, QStringLiteral("Olek"),
                                        ASource, true);
   }
+  static QString Refusal(const char* AMessage) { return QStringLiteral("EProductError: ") + QString::fromUtf8(AMessage); }
   // "kind|number|date|description|source|source id|source number|warehouse|version" of the count's documents.
   QStringList CountDocuments() const {
     return Rows(QStringLiteral("SELECT rodzaj, numer_kolejny, data, opis, zrodlo, id_zrodlo, numer_zrodla, id_magazyn, "
@@ -175,4 +176,30 @@ TEST_F(StockCounts, MovingTheDayAndRemovingTheCount) {
   EXPECT_TRUE(CountDocuments().isEmpty());
   EXPECT_EQ(Text(Rows(QStringLiteral("SELECT SUM(ilosc) FROM magazyn_partia"))), "15");
   FRepository->RemoveStockCount(FAlfa, 5, ssStockCount); // nothing left: nothing happens
+}
+
+// A count never takes book stock below zero: a counted quantity below 0 (or too large) is refused before
+// anything is written, and the count's RW meets the same shortage check as every other issue.
+TEST_F(StockCounts, CountsKeepBookStockAtZeroOrAbove) {
+  const int32_t Screw = Goods("SRUBA", "2", "1000");
+  const int32_t Nut = Goods("NAKRETKA", "1", "10");
+  const std::string Untouched = Text(Rows(QStringLiteral("SELECT COUNT(*), SUM(ilosc) FROM magazyn_pozycja")));
+  const QString Refused = Refusal("Ilość spisana nie może być ujemna ani zbyt duża.");
+  EXPECT_EQ(ErrorOf([&] { Book({Counted(Screw, "-5")}); }), Refused);
+  EXPECT_EQ(ErrorOf([&] { Book({Counted(Screw, "100000000")}); }), Refused);
+  EXPECT_EQ(ErrorOf([&] { Book({Counted(Screw, "60000000"), Counted(Screw, "60000000")}); }), Refused);
+  EXPECT_EQ(Text(Rows(QStringLiteral("SELECT COUNT(*), SUM(ilosc) FROM magazyn_pozycja"))), Untouched);
+  EXPECT_EQ(FRepository->StockOf(Screw), C("1000"));
+  EXPECT_TRUE(CountDocuments().isEmpty());
+
+  // Counted on 3 March, 10 nuts were in stock; 8 of them were issued since. Booking a count of 5 would
+  // now leave -3.
+  FRows->AddLine(FRows->AddDocument(FAlfa, 2, QDate(2025, 3, 5)), Nut, C("-8"), C("1"));
+  EXPECT_EQ(ErrorOf([&] { Book({Counted(Nut, "5")}, QDate(2025, 3, 3)); }),
+            Refusal("Za mało towaru na stanie (stan nie może spaść poniżej zera): NAKRETKA NAKRETKA: potrzeba 5 szt., "
+                    "na stanie 2 szt."));
+  EXPECT_TRUE(CountDocuments().isEmpty());
+  EXPECT_EQ(Book({Counted(Nut, "8"), Counted(Screw, "0")}, QDate(2025, 3, 3)).IssueNumber.toStdString(), "RW 2/2025");
+  EXPECT_EQ(FRepository->StockOf(Nut), Currency());
+  EXPECT_EQ(FRepository->StockOf(Screw), Currency());
 }

@@ -82,7 +82,7 @@ TEST_F(OrderIssue, IssuesWhatTheOrderStillNeeds) {
   EXPECT_EQ(First.Lines[0].Price, C("2")); // valued from the receipt's layer
 
   EXPECT_EQ(Error([&] { FOrders->CreateIssue(O.Id, {Item(FItem, "7")}, Day, User); }),
-            Refusal("T1 T1: do wydania w zamówieniu ZK 1/2025 pozostało 6 szt.."));
+            Refusal("T1 T1: do wydania w zamówieniu ZK 1/2025 pozostało 6 szt."));
   EXPECT_EQ(IssueCount(), 1);
 
   const TStockDocument Second = FOrders->CreateIssue(O.Id, {Item(FItem, "6")}, Day, User);
@@ -101,7 +101,7 @@ TEST_F(OrderIssue, IssuesWhatTheOrderStillNeeds) {
 
 TEST_F(OrderIssue, ItemsOfOneProductAreCheckedTogether) {
   const TStockOrder O = Order({{FItem, "5"}, {FItem, "5"}});
-  const std::string Refused = Refusal("T1 T1: do wydania w zamówieniu ZK 1/2025 pozostało 10 szt..");
+  const std::string Refused = Refusal("T1 T1: do wydania w zamówieniu ZK 1/2025 pozostało 10 szt.");
   EXPECT_EQ(Error([&] {
               FOrders->CreateIssueWithBatches(O.Id, 0, {TStockIssueItem::Make(FItem, C("6"), 0, QString()),
                                                         TStockIssueItem::Make(FItem, C("6"), 0, QString())},
@@ -125,7 +125,7 @@ TEST_F(OrderIssue, AnItemInABoxUnitIsIssuedInBaseUnits) {
   FRepository->SaveUnit(Box);
   const TStockOrder O = Order({{FItem, "20"}});
   EXPECT_EQ(Error([&] { FOrders->CreateIssue(O.Id, {Item(FItem, "2", "karton")}, Day, User); }),
-            Refusal("T1 T1: do wydania w zamówieniu ZK 1/2025 pozostało 20 szt.."));
+            Refusal("T1 T1: do wydania w zamówieniu ZK 1/2025 pozostało 20 szt."));
   const TStockDocument Issue = FOrders->CreateIssue(O.Id, {Item(FItem, "1", "karton"), Item(FOther, "0")}, Day, User);
   ASSERT_EQ(Issue.Lines.size(), 1);
   EXPECT_EQ(Issue.Lines[0].Quantity, C("-12"));
