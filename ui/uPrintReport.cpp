@@ -22,9 +22,11 @@ constexpr double Margin = 10 * PointsPerMm;
 constexpr double Gap = 2 * 0.75; // inner horizontal gap of a text
 const QString FontFamily = QStringLiteral("Liberation Sans");
 
-QFont PrintFont(double APoints, bool ABold) {
+// Sized in layout units (points) rather than by point size: the painter already maps a point onto the
+// device, and a point size would be scaled by the device's resolution once more.
+QFont PrintFont(int APoints, bool ABold) {
   QFont font(FontFamily);
-  font.setPointSizeF(APoints);
+  font.setPixelSize(APoints);
   font.setBold(ABold);
   return font;
 }
@@ -256,15 +258,19 @@ void TPrintReport::ShowPreview() const {
 
 bool TPrintReport::Print(bool AShowDialog) const {
   QPrinter printer(QPrinter::HighResolution);
-  printer.setFullPage(true);
-  printer.setDocName(FTitle);
+  return Print(printer, AShowDialog);
+}
+
+bool TPrintReport::Print(QPrinter& APrinter, bool AShowDialog) const {
+  APrinter.setFullPage(true);
+  APrinter.setDocName(FTitle);
   if (AShowDialog) {
-    QPrintDialog dialog(&printer);
+    QPrintDialog dialog(&APrinter);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     if (TAppModal::Execute(dialog) != mrOk)
       return false;
   }
-  return Render(printer);
+  return Render(APrinter);
 }
 
 void TPrintReport::ShowDocument(const TPrintDocument& ADocument) {

@@ -16,7 +16,7 @@ VARENTA_DECLARE_EXCEPTION(EPrintReportError, Exception);
 struct TPrintTextBox {
   QRectF Rect; // points, from the page's top left corner
   QString Text;
-  QFont Font;
+  QFont Font; // sized by its pixel size, which counts points here
   int Flags = 0; // Qt alignment flags
   bool Frame = false;
   bool LineTop = false;
@@ -30,6 +30,7 @@ struct TPrintPage {
 };
 
 class QPagedPaintDevice;
+class QPrinter;
 
 class TPrintReport {
 public:
@@ -48,7 +49,10 @@ public:
   void ShowPreview() const;
   // Prints the prepared pages, after the print dialog when AShowDialog; false when nothing was printed.
   bool Print(bool AShowDialog) const;
-  // Draws the prepared pages on a paged device (printer or PDF writer); false when it cannot start.
+  // The same on a printer the caller set up (a printer or a PDF file it prints to).
+  bool Print(QPrinter& APrinter, bool AShowDialog) const;
+  // Draws the prepared pages on a paged device (printer or PDF writer); false when it cannot start. Every
+  // device draws the same page whatever its resolution: lengths and font sizes are points.
   bool Render(QPagedPaintDevice& ADevice) const;
   // Validates, lays out and previews a document; errors pass to the caller.
   static void ShowDocument(const TPrintDocument& ADocument);
