@@ -445,6 +445,8 @@ TEST_F(CompanyRepository, SqlServerSchemaAndSavesAsSent) {
   EXPECT_EQ(Updates[0].Params.size(), 22u);
   EXPECT_TRUE(Updates[0].ParamsText().startsWith(QStringLiteral("1, 'Alfa', 'Alfa Handel', '1234563218', ")));
   EXPECT_TRUE(Updates[0].ParamsText().endsWith(QStringLiteral(", 'Gdańsk', NULL, 41")));
+}
+
 // Every statement of module "Firmy" on both dialects, one "dialect|step|statement" per line of the fixture.
 TEST(CompanySchemaText, EveryStatementOfBothDialects) {
   QFile Fixture(QStringLiteral(VARENTA_FIRMS_TEST_DIR "/company_schema.txt"));
