@@ -69,7 +69,8 @@ protected:
     try {
       Db.Connection.ExecSQL(ASql);
     } catch (const EDatabaseError& E) {
-      return E.Message();
+      // the driver's own text names the refused constraint
+      return E.Message() + QLatin1Char(' ') + E.DriverMessage();
     }
     return QString();
   }
