@@ -4,6 +4,7 @@
 #include "db/uAppDataFolder.h"
 #include "db/uFileEncryption.h"
 #include "db/uIniText.h"
+#include "db/uLogger.h"
 #include "platform/uPlatformCrypto.h"
 #include "platform/uPlatformFiles.h"
 
@@ -51,7 +52,9 @@ void CheckValues(const TDbConnectionParams& AParams) {
   }
 }
 
-QString DecodeText(const QByteArray& ABytes) {
+// The text of a plain profiles file, decoded by its byte order mark (UTF-8 without one); false when the
+// bytes are not text in that encoding.
+bool DecodeText(const QByteArray& ABytes, QString& AText) {
   QStringConverter::Encoding encoding = QStringConverter::Utf8;
   if (ABytes.startsWith("\xFF\xFE")) {
     encoding = QStringConverter::Utf16LE;
@@ -60,7 +63,100 @@ QString DecodeText(const QByteArray& ABytes) {
   }
   // The decoder drops a leading byte order mark.
   QStringDecoder decoder(encoding);
-  return decoder(ABytes);
+  AText = decoder(ABytes);
+  return !decoder.hasError();
+}
+
+// Whether a decoded plain text can be an INI text of profiles: no control characters but tab and line
+// breaks, and, unless it holds only blanks and comments, at least one section header.
+bool IsIniText(const QString& AText) {
+  for (const QChar c : AText) {
+    if (c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') return false;
+    if (c.unicode() == 0x7F) return false;
+  }
+  QList<TIniSection> sections = ParseIniText(AText);
+  const bool hasSection = !sections.isEmpty();
+  WipeIniSections(sections);
+  if (hasSection) return true;
+  static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+  for (const QStringView raw : QStringView(AText).split(lineBreak)) {
+    const QStringView line = raw.trimmed();
+    if (!line.isEmpty() && !line.startsWith(u';') && !line.startsWith(u'#')) return false;
+  }
+  return true;
+}
+
+QString DamagedFileText(const QString& AFileName) {
+  return Format(QString::fromUtf8("Plik \"%s\" jest uszkodzony: nie jest zaszyfrowanym plikiem połączeń ani tekstem INI."),
+                QDir::toNativeSeparators(AFileName));
+}
+
+// The INI text held by a profiles file's bytes: decrypted with the installation's secret when they are
+// encrypted (EFileEncryption reaches the caller), else the plain text, which must be an INI text; any
+// other bytes raise EDbConnectionConfig naming the file as damaged. Wipes ABytes.
+QString ProfilesText(QByteArray& ABytes, const QString& AFileName, bool& AEncrypted) {
+  AEncrypted = TFileEncryption::IsEncrypted(ABytes);
+  QString text;
+  if (AEncrypted) {
+    QByteArray plain;
+    try {
+      plain = TFileEncryption::Decrypt(ABytes);
+    } catch (...) {
+      PlatformWipe(ABytes);
+      throw;
+    }
+    PlatformWipe(ABytes);
+    DecodeText(plain, text);
+    PlatformWipe(plain);
+    return text;
+  }
+  const bool decoded = DecodeText(ABytes, text);
+  PlatformWipe(ABytes);
+  if (!decoded || !IsIniText(text)) {
+    std::fill(text.begin(), text.end(), QChar());
+    throw EDbConnectionConfig(DamagedFileText(AFileName));
+  }
+  return text;
+}
+
+QByteArray ReadFileBytes(const QString& AFileName) {
+  QFile file(AFileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw EInOutError(
+        Format(QString::fromUtf8("Nie można odczytać pliku \"%s\": %s"), AFileName, file.errorString()));
+  }
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    PlatformWipe(bytes);
+    throw EInOutError(
+        Format(QString::fromUtf8("Nie można odczytać pliku \"%s\": %s"), AFileName, file.errorString()));
+  }
+  return bytes;
+}
+
+// Why an existing profiles file cannot be read; empty when it can (or when there is no file).
+QString UnreadableReason(const QString& AFileName) {
+  if (!QFileInfo::exists(AFileName) || QFileInfo(AFileName).isDir()) return QString();
+  try {
+    QByteArray bytes = ReadFileBytes(AFileName);
+    bool encrypted = false;
+    QString text = ProfilesText(bytes, AFileName, encrypted);
+    std::fill(text.begin(), text.end(), QChar());
+    return QString();
+  } catch (const Exception& E) {
+    return E.Message();
+  } catch (const std::exception& E) {
+    return QString::fromUtf8(E.what());
+  }
+}
+
+// The first free name of "<file>.uszkodzony", "<file>.uszkodzony.1", "<file>.uszkodzony.2"...
+QString DamagedCopyName(const QString& AFileName) {
+  const QString base = AFileName + QStringLiteral(".uszkodzony");
+  QString name = base;
+  for (int number = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++number)
+    name = base + u'.' + QString::number(number);
+  return name;
 }
 
 bool ReadInt(const TIniSection& ASection, const QString& AKey, int& AValue) {
@@ -211,20 +307,9 @@ QString TDbConnectionConfig::IniText() const {
 TDbConfigFileKind TDbConnectionConfig::LoadFromFile(const QString& AFileName) {
   Clear();
   if (!QFileInfo::exists(AFileName)) return dckMissing;
-  QFile file(AFileName);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw EInOutError(
-        Format(QString::fromUtf8("Nie można odczytać pliku \"%s\": %s"), AFileName, file.errorString()));
-  }
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    throw EInOutError(
-        Format(QString::fromUtf8("Nie można odczytać pliku \"%s\": %s"), AFileName, file.errorString()));
-  }
-  const bool encrypted = TFileEncryption::IsEncrypted(bytes);
-  if (encrypted) bytes = TFileEncryption::Decrypt(bytes);
-  QString text = DecodeText(bytes);
-  PlatformWipe(bytes);
+  QByteArray bytes = ReadFileBytes(AFileName);
+  bool encrypted = false;
+  QString text = ProfilesText(bytes, AFileName, encrypted);
   QList<TIniSection> sections = ParseIniText(text);
   WipeText(text);
   for (const TIniSection& section : sections) {
@@ -264,12 +349,33 @@ void TDbConnectionConfig::SaveToFile(const QString& AFileName) const {
   PlatformWipe(plain);
   const QString temp = AFileName + QStringLiteral(".tmp");
   QString error;
+  // A stale temporary file goes first, so that the new one is created afresh (owner-only).
+  if (QFileInfo(temp).isFile() || QFileInfo(temp).isSymLink()) QFile::remove(temp);
   if (!PlatformWriteFileDurable(temp, data, error)) {
     if (!QFileInfo(temp).isDir()) QFile::remove(temp);
     throw EInOutError(SaveErrorText(temp, error));
   }
+  // A file that cannot be read may still hold profiles (a damaged copy, another installation's secret):
+  // it is kept beside the new one, never lost.
+  const QString reason = UnreadableReason(AFileName);
+  QString kept;
+  if (!reason.isEmpty()) {
+    kept = DamagedCopyName(AFileName);
+    QFile original(AFileName);
+    if (!original.copy(kept)) {
+      const QString copyError = original.errorString();
+      QFile::remove(temp);
+      throw EDbConnectionConfig(Format(QString::fromUtf8("Nie można zachować nieczytelnego pliku \"%s\" jako \"%s\": %s"),
+                                       AFileName, kept, copyError));
+    }
+  }
   if (!PlatformReplaceFile(temp, AFileName, error)) {
     QFile::remove(temp);
     throw EDbConnectionConfig(SaveErrorText(AFileName, error));
+  }
+  if (!kept.isEmpty()) {
+    LogWarningFmt(QString::fromUtf8("Plik połączeń \"%s\" nie dał się odczytać (%s) - przed zapisem nowych połączeń "
+                                    "zachowano go jako \"%s\"."),
+                  QDir::toNativeSeparators(AFileName), reason, QDir::toNativeSeparators(kept));
   }
 }

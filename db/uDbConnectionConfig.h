@@ -61,10 +61,15 @@ public:
 
   // Replaces the list with the file's profiles; a missing file leaves it empty. An encrypted file is
   // decrypted with the installation's secret (EFileEncryption reaches the caller); a plain INI file is
-  // read too, and the answer tells the caller so.
+  // read too, and the answer tells the caller so. A file that is neither (binary bytes, text that is not
+  // valid in its encoding, text without a section) raises EDbConnectionConfig naming it as damaged; an
+  // empty file, or one of blanks and comments only, holds no profiles.
   TDbConfigFileKind LoadFromFile(const QString& AFileName);
   // Writes the file encrypted: the bytes go to AFileName + ".tmp", which then replaces the file in one
-  // step. A failed save leaves the previous file intact.
+  // step. A failed save leaves the previous file intact. A new file is its owner's only; an existing one
+  // keeps its mode. An existing file that LoadFromFile could not read is first copied to
+  // AFileName + ".uszkodzony" (".uszkodzony.1", ".2"... when taken) and the log says so; when that copy
+  // fails, nothing is replaced.
   void SaveToFile(const QString& AFileName) const;
 
 private:

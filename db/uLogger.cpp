@@ -2,6 +2,7 @@
 
 #include "db/uAppDataFolder.h"
 #include "platform/uDbConnection.h"
+#include "platform/uPlatformFiles.h"
 #include "platform/uPlatformOs.h"
 
 #include <QCoreApplication>
@@ -51,19 +52,13 @@ public:
 
   // False with the reason when the file cannot be opened or another process holds it.
   bool Open(const QString& APath, QString& AError) {
-#ifdef Q_OS_WIN
-    const std::wstring Path = QDir::toNativeSeparators(APath).toStdWString();
-    if (_wsopen_s(&FFd, Path.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY, _SH_DENYWR, _S_IREAD | _S_IWRITE) != 0) {
-      AError = SystemErrorText(errno);
-      FFd = -1;
-      return false;
-    }
-#else
-    FFd = ::open(QFile::encodeName(APath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // A new log file is the owner's only; an existing one keeps its mode.
+    FFd = PlatformOpenOwnerOnly(APath, O_WRONLY);
     if (FFd < 0) {
       AError = SystemErrorText(errno);
       return false;
     }
+#ifndef Q_OS_WIN
     if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
       AError = errno == EWOULDBLOCK ? QStringLiteral("plik jest zajęty przez inny proces") : SystemErrorText(errno);
       Close();

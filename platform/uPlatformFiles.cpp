@@ -1,12 +1,19 @@
 #include "platform/uPlatformFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <share.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -22,9 +29,20 @@ bool Fail(QString& AError, int AFd) {
 
 } // namespace
 
+int PlatformOpenOwnerOnly(const QString& APath, int AFlags) {
+#ifdef Q_OS_WIN
+  int fd = -1;
+  const std::wstring path = QDir::toNativeSeparators(APath).toStdWString();
+  if (_wsopen_s(&fd, path.c_str(), AFlags | _O_CREAT | _O_BINARY, _SH_DENYWR, _S_IREAD | _S_IWRITE) != 0) return -1;
+  return fd;
+#else
+  // The mode applies only to a file the call creates (and the umask can only narrow it).
+  return ::open(QFile::encodeName(APath).constData(), AFlags | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+#endif
+}
+
 bool PlatformWriteFileDurable(const QString& APath, const QByteArray& AData, QString& AError) {
-  const QByteArray name = QFile::encodeName(APath);
-  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = PlatformOpenOwnerOnly(APath, O_WRONLY | O_TRUNC);
   if (fd < 0) return Fail(AError, -1);
   const char* p = AData.constData();
   qsizetype left = AData.size();
@@ -43,9 +61,15 @@ bool PlatformWriteFileDurable(const QString& APath, const QByteArray& AData, QSt
 }
 
 bool PlatformReplaceFile(const QString& ASource, const QString& ATarget, QString& AError) {
-  if (::rename(QFile::encodeName(ASource).constData(), QFile::encodeName(ATarget).constData()) != 0) {
+  const QByteArray source = QFile::encodeName(ASource);
+  const QByteArray target = QFile::encodeName(ATarget);
+  // The file at ATarget keeps its mode: an existing file's mode is never changed by a save.
+  struct stat existing;
+  if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+      ::chmod(source.constData(), existing.st_mode & 07777) != 0) {
     return Fail(AError, -1);
   }
+  if (::rename(source.constData(), target.constData()) != 0) return Fail(AError, -1);
   // The rename itself is durable only once the folder is flushed.
   const QByteArray folder = QFile::encodeName(QFileInfo(ATarget).absolutePath());
   const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

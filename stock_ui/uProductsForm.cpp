@@ -7,6 +7,7 @@
 #include "stock_ui/uProductForm.h"
 #include "stock_ui/uStockWindows.h"
 #include "ui/uAppComboBox.h"
+#include "ui/uAppCommandRow.h"
 #include "ui/uAppDialog.h"
 #include "ui/uAppFont.h"
 #include "ui/uAppGridGrouping.h"
@@ -84,22 +85,19 @@ QWidget* TfrmProducts::CreateServices(TStockWindows& AWindows) {
 QSize TfrmProducts::sizeHint() const { return QSize(TAppFont::Px(this, 1180), TAppFont::Px(this, 600)); }
 
 void TfrmProducts::BuildButtons() {
-  TAppLayoutGroup* row = AddPanel(Body(), ldHorizontal);
-  row->setObjectName(QStringLiteral("grpButtons"));
-  row->SetWrapItems(true);
-  FAddButton = AddButton(row, FMode == pcmGoods ? QStringLiteral("Dodaj towar") : QStringLiteral("Dodaj usługę"), aiAdd,
-                         [this] { AddProduct(); }, 0);
-  FAddButton->setObjectName(QStringLiteral("btnAdd"));
-  FAddSetButton = AddButton(row, QStringLiteral("Dodaj zestaw"), aiProduct, [this] { AddSet(); }, 0);
-  FAddSetButton->setObjectName(QStringLiteral("btnAddSet"));
-  FEditButton = AddButton(row, QStringLiteral("Edytuj"), aiEdit, [this] { EditProduct(); }, 0);
-  FEditButton->setObjectName(QStringLiteral("btnEdit"));
-  FDeleteButton = AddButton(row, QStringLiteral("Usuń"), aiDelete, [this] { DeleteProduct(); }, 0);
-  FDeleteButton->setObjectName(QStringLiteral("btnDelete"));
-  FAssembleButton = AddButton(row, QStringLiteral("Kompletuj..."), aiAssembly, [this] { AssembleProduct(); }, 0);
-  FAssembleButton->setObjectName(QStringLiteral("btnAssemble"));
-  FRefreshButton = AddButton(row, QStringLiteral("Odśwież"), aiRefresh, [this] { LoadProducts(0); }, 0);
-  FRefreshButton->setObjectName(QStringLiteral("btnRefresh"));
+  TAppLayoutGroup* row = TAppCommandRow::Add(this, Body(), QStringLiteral("grpButtons"));
+  const auto add = [&](const QString& AName, const QString& ACaption, TAppIcon AIcon, std::function<void()> AOnClick) {
+    return TAppCommandRow::AddCommand(this, row, AName, ACaption, AIcon, QString(), std::move(AOnClick));
+  };
+  FAddButton = add(QStringLiteral("btnAdd"),
+                   FMode == pcmGoods ? QStringLiteral("Dodaj towar") : QStringLiteral("Dodaj usługę"), aiAdd,
+                   [this] { AddProduct(); });
+  FAddSetButton = add(QStringLiteral("btnAddSet"), QStringLiteral("Dodaj zestaw"), aiProduct, [this] { AddSet(); });
+  FEditButton = add(QStringLiteral("btnEdit"), QStringLiteral("Edytuj"), aiEdit, [this] { EditProduct(); });
+  FDeleteButton = add(QStringLiteral("btnDelete"), QStringLiteral("Usuń"), aiDelete, [this] { DeleteProduct(); });
+  FAssembleButton =
+      add(QStringLiteral("btnAssemble"), QStringLiteral("Kompletuj..."), aiAssembly, [this] { AssembleProduct(); });
+  FRefreshButton = add(QStringLiteral("btnRefresh"), QStringLiteral("Odśwież"), aiRefresh, [this] { LoadProducts(0); });
   SetControlVisible(FAddSetButton, FMode == pcmGoods);
   SetControlVisible(FAssembleButton, false);
 }

@@ -6,6 +6,7 @@
 #include "stock_ui/uStockDocumentForm.h"
 #include "stock_ui/uStockPrints.h"
 #include "ui/uAppComboBox.h"
+#include "ui/uAppCommandRow.h"
 #include "ui/uAppDateRangeFilter.h"
 #include "ui/uAppDialog.h"
 #include "ui/uAppFont.h"
@@ -110,15 +111,11 @@ QWidget* TfrmStockDocuments::CreateAssembly(TStockWindows& AWindows) { return Ne
 // Layout
 
 void TfrmStockDocuments::BuildCommands() {
-  TAppLayoutGroup* row = AddPanel(Body(), ldHorizontal);
-  row->setObjectName(QStringLiteral("grpCommands"));
-  row->SetWrapItems(true);
+  TAppLayoutGroup* row = TAppCommandRow::Add(this, Body(), QStringLiteral("grpCommands"));
   auto add = [&](const char* AName, const QString& ACaption, TAppIcon AIcon, const QString& AHint,
                  std::function<void()> AOnClick) {
-    QPushButton* button = AddButton(row, ACaption, AIcon, std::move(AOnClick), 0);
-    button->setObjectName(QString::fromLatin1(AName));
-    if (!AHint.isEmpty()) button->setToolTip(AHint);
-    return button;
+    return TAppCommandRow::AddCommand(this, row, QString::fromLatin1(AName), ACaption, AIcon, AHint,
+                                      std::move(AOnClick));
   };
   FReceiptButton = add("btnReceipt", QString::fromUtf8("Przyjęcie (PW)"), aiAdd, {}, [this] { AddReceipt(); });
   FIssueButton = add("btnIssue", QString::fromUtf8("Rozchód (RW)"), aiDelete, {}, [this] { AddIssue(); });

@@ -37,6 +37,12 @@ public:
     QLayout::setGeometry(ARect);
     Arrange(ARect, true);
   }
+  // Asks for no more width than its widest item (the lines follow the width it is given) instead of
+  // one line holding everything.
+  void SetNarrowHint(bool ANarrow) {
+    FNarrow = ANarrow;
+    invalidate();
+  }
   QSize sizeHint() const override {
     // One line holding everything.
     int width = 0, height = 0, shown = 0;
@@ -47,6 +53,7 @@ public:
       ++shown;
     }
     const QMargins m = contentsMargins();
+    if (FNarrow) return QSize(minimumSize().width(), height + m.top() + m.bottom());
     return QSize(width + qMax(0, shown - 1) * qMax(0, spacing()) + m.left() + m.right(), height + m.top() + m.bottom());
   }
   QSize minimumSize() const override {
@@ -90,6 +97,7 @@ private:
   }
 
   std::vector<QLayoutItem*> FItems;
+  bool FNarrow = false;
 };
 
 }  // namespace
@@ -215,7 +223,9 @@ void TAppLayoutGroup::MakeLayout() {
     box->addWidget(FTabs);
     FLayout = box;
   } else if (FDirection == ldHorizontal && FWrap) {
-    FLayout = new TAppFlowLayout(this);
+    auto* flow = new TAppFlowLayout(this);
+    flow->SetNarrowHint(FNarrowHint);
+    FLayout = flow;
   } else {
     FLayout = new QBoxLayout(FDirection == ldHorizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
   }
@@ -246,6 +256,12 @@ void TAppLayoutGroup::SetShowBorder(bool AShow) {
 void TAppLayoutGroup::SetHidden(bool AHidden) {
   FHidden = AHidden;
   UpdateFrame();
+}
+
+void TAppLayoutGroup::SetNarrowHint(bool ANarrow) {
+  FNarrowHint = ANarrow;
+  if (auto* flow = dynamic_cast<TAppFlowLayout*>(FLayout)) flow->SetNarrowHint(ANarrow);
+  updateGeometry();
 }
 
 void TAppLayoutGroup::SetWrapItems(bool AWrap) {

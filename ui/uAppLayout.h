@@ -91,6 +91,10 @@ public:
   // Horizontal groups only: items move onto a new line when the row is too narrow.
   bool WrapItems() const { return FWrap; }
   void SetWrapItems(bool AWrap);
+  // A wrapping row that asks its window for no more width than its widest item: the window's width
+  // decides how many lines it takes, the row never widens the window.
+  bool NarrowHint() const { return FNarrowHint; }
+  void SetNarrowHint(bool ANarrow);
 
   int Count() const { return static_cast<int>(FChildren.size()); }
   TAppLayoutElement* Element(int AIndex) const { return FChildren[AIndex]; }
@@ -126,6 +130,7 @@ private:
   bool FShowBorder = true;
   bool FHidden = false;
   bool FWrap = false;
+  bool FNarrowHint = false;
   QLayout* FLayout = nullptr;
   QTabWidget* FTabs = nullptr;
   std::vector<TAppLayoutElement*> FChildren;

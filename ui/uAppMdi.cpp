@@ -225,6 +225,9 @@ void TAppMdi::PutIntoTab(QWidget* AForm) {
     link->FHasWindowState = true;
     link->FWindowSize = AForm->size();
   }
+  // The least size fitted for a window of its own does not bind a tab, which is as wide as the main
+  // window: the content wraps or scrolls there instead of reaching past it.
+  AForm->setMinimumSize(0, 0);
   QTabWidget* tabs = State().Tabs;
   tabs->addTab(AForm, AForm->windowTitle());
   tabs->setCurrentWidget(AForm);

@@ -2,12 +2,16 @@
 
 #include "common/uFormat.h"
 #include "db/uFileEncryption.h"
+#include "db/uLogger.h"
 #include "tests/support/uTestFolders.h"
 #include "uDbFilesTestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStringEncoder>
+
+#include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -297,4 +301,162 @@ TEST(TDbConnectionConfigNames, FileNamesOfPrograms) {
   EXPECT_EQ(TDbConnectionConfig::LocateFile(named), installed);
   EXPECT_EQ(TDbConnectionConfig::LocateFile(QStringLiteral("/x/_Polaczenia.dat")), QStringLiteral("/x/_Polaczenia.dat"));
   EXPECT_EQ(TDbConnectionConfig::LocateFile(QStringLiteral("/x/other.dat")), QStringLiteral("/x/other.dat"));
+}
+
+namespace {
+
+// Bytes that are neither an encrypted profiles file nor an INI text, each as a profiles file meets them.
+struct TDamage {
+  const char* Kind;
+  QByteArray Bytes;
+};
+
+QByteArray WithByteFlipped(QByteArray AData, int AIndex) {
+  AData[AIndex] = static_cast<char>(AData[AIndex] ^ 0x01);
+  return AData;
+}
+
+QList<TDamage> Damages() {
+  const QByteArray encrypted = TTestFolder::Read(FixturePath("profiles.dat"));
+  std::mt19937 random(7);
+  QByteArray noise(300, '\0');
+  for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+  return {
+      {"byte 0 flipped", WithByteFlipped(encrypted, 0)},
+      {"magic bytes zeroed", QByteArray(4, '\0') + encrypted.mid(4)},
+      {"truncated to 52 bytes", encrypted.left(52)},
+      {"truncated to 37 bytes", encrypted.left(37)},
+      {"truncated to 5 bytes", encrypted.left(5)},
+      {"truncated to 4 bytes", encrypted.left(4)},
+      {"truncated to 1 byte", encrypted.left(1)},
+      {"zeros", QByteArray(512, '\0')},
+      {"random bytes", noise},
+      {"invalid UTF-8", "[Connection:Serwer]\r\nProvider=SQL Server\r\nPassword=ab\xC3\x28\xA0\r\n"},
+      {"text without a section", "Provider=SQL Server\r\nServer=SERWER\r\nPassword=tajne\r\n"},
+  };
+}
+
+class TDamagedProfilesTest : public TWithTestSecret {
+protected:
+  void SetUp() override {
+    TWithTestSecret::SetUp();
+    TLogOptions options;
+    options.FilePath = FFolder.File(QStringLiteral("varenta.log"));
+    options.Pause = [](int) {};
+    SetLogOptions(options);
+  }
+  void TearDown() override {
+    SetLogOptions(TLogOptions());
+    TWithTestSecret::TearDown();
+  }
+
+  QString Damaged(const QString& AFile) const {
+    return Format(QString::fromUtf8("Plik \"%s\" jest uszkodzony: nie jest zaszyfrowanym plikiem połączeń ani tekstem INI."),
+                  QDir::toNativeSeparators(AFile));
+  }
+  QString LogText() const { return QString::fromUtf8(TTestFolder::Read(LogOptions().FilePath)); }
+  static void SaveOne(const QString& AFile) {
+    TDbConnectionConfig config;
+    config.AddOrUpdate(Profile(QStringLiteral("Nowa")));
+    config.SaveToFile(AFile);
+  }
+
+  TTestFolder FFolder;
+};
+
+} // namespace
+
+TEST_F(TDamagedProfilesTest, BytesThatAreNeitherEncryptedNorIniAreReportedAsDamage) {
+  for (const TDamage& damage : Damages()) {
+    SCOPED_TRACE(damage.Kind);
+    ASSERT_FALSE(TFileEncryption::IsEncrypted(damage.Bytes));
+    const QString file = FFolder.Write(QStringLiteral("varenta_Polaczenia.dat"), damage.Bytes);
+    TDbConnectionConfig config;
+    config.AddOrUpdate(Profile(QStringLiteral("Stara")));
+    EXPECT_EQ(MessageOf<EDbConnectionConfig>([&] { config.LoadFromFile(file); }), Damaged(file));
+    EXPECT_EQ(config.Count(), 0);
+  }
+}
+
+TEST_F(TDamagedProfilesTest, PlainIniTextsAreStillRead) {
+  const struct {
+    const char* Kind;
+    QByteArray Bytes;
+    int Profiles;
+  } texts[] = {
+      {"the golden INI", TTestFolder::Read(FixturePath("profiles-golden.ini")), 2},
+      {"LF line ends, tabs and comments", "# profile\n[Connection:A]\nProvider=\tSQLite\n;koniec\n", 1},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF[Connection:\xC5\xBB]\r\nProvider=SQLite\r\n", 1},
+      {"a General section only", "[General]\r\nDefault=\r\n", 0},
+      {"an empty file", "", 0},
+      {"a byte order mark and blanks only", "\xEF\xBB\xBF \r\n\r\n", 0},
+      {"comments only", "; nic\r\n# jeszcze\r\n", 0},
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text.Kind);
+    TDbConnectionConfig config;
+    EXPECT_EQ(config.LoadFromFile(FFolder.Write(QStringLiteral("p.dat"), text.Bytes)), dckPlain);
+    EXPECT_EQ(config.Count(), text.Profiles);
+  }
+}
+
+TEST_F(TDamagedProfilesTest, ASaveKeepsAnUnreadableFileBesideTheNewOne) {
+  const QString file = FFolder.File(QStringLiteral("varenta_Polaczenia.dat"));
+  const QByteArray flipped = WithByteFlipped(TTestFolder::Read(FixturePath("profiles.dat")), 0);
+  const QByteArray badTag = WithByteFlipped(TTestFolder::Read(FixturePath("profiles.dat")), 60);
+  const QByteArray zeros(80, '\0');
+  const QStringList kept{file + QStringLiteral(".uszkodzony"), file + QStringLiteral(".uszkodzony.1"),
+                         file + QStringLiteral(".uszkodzony.2")};
+  int n = 0;
+  for (const QByteArray& bytes : {flipped, badTag, zeros}) {
+    FFolder.Write(QStringLiteral("varenta_Polaczenia.dat"), bytes);
+    SaveOne(file);
+    EXPECT_EQ(TTestFolder::Read(kept[n]), bytes) << "copy " << n;
+    EXPECT_TRUE(LogText().contains(QStringLiteral("zachowano go jako \"") + kept[n] + u'"')) << qPrintable(LogText());
+    ++n;
+  }
+  // an earlier copy is never overwritten, and the new file is whole
+  EXPECT_EQ(TTestFolder::Read(kept[0]), flipped);
+  TDbConnectionConfig config;
+  EXPECT_EQ(config.LoadFromFile(file), dckEncrypted);
+  EXPECT_EQ(config.DefaultName(), QStringLiteral("Nowa"));
+
+  // a file that reads, encrypted or plain, is simply replaced
+  SaveOne(file);
+  FFolder.Write(QStringLiteral("varenta_Polaczenia.dat"), TTestFolder::Read(FixturePath("profiles-golden.ini")));
+  SaveOne(file);
+  EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".uszkodzony.3")));
+}
+
+TEST_F(TDamagedProfilesTest, WhenTheUnreadableFileCannotBeKeptNothingIsReplaced) {
+  // a name that leaves room for ".tmp" but not for ".uszkodzony" (the system's limit is 255 bytes)
+  const QByteArray flipped = WithByteFlipped(TTestFolder::Read(FixturePath("profiles.dat")), 0);
+  const QString name = QString(250 - 15, u'x') + QStringLiteral("_Polaczenia.dat");
+  const QString file = FFolder.Write(name, flipped);
+  TDbConnectionConfig config;
+  config.AddOrUpdate(Profile(QStringLiteral("Nowa")));
+  const QString error = MessageOf<EDbConnectionConfig>([&] { config.SaveToFile(file); });
+  EXPECT_TRUE(error.startsWith(Format(QString::fromUtf8("Nie można zachować nieczytelnego pliku \"%s\" jako \"%s\": "),
+                                      file, file + QStringLiteral(".uszkodzony"))))
+      << qPrintable(error);
+  EXPECT_EQ(TTestFolder::Read(file), flipped);
+  EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".tmp")));
+}
+
+TEST_F(TDamagedProfilesTest, ANewProfilesFileIsTheOwnersOnlyAndAnExistingOneKeepsItsMode) {
+  const QString file = FFolder.File(QStringLiteral("varenta_Polaczenia.dat"));
+  // a stale temporary file of another mode does not lend it to the new file
+  FFolder.Write(QStringLiteral("varenta_Polaczenia.dat.tmp"), "stale");
+  ASSERT_EQ(::chmod(QFile::encodeName(file + QStringLiteral(".tmp")).constData(), 0644), 0);
+  SaveOne(file);
+  EXPECT_EQ(FileMode(file), 0600);
+  ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+  SaveOne(file);
+  EXPECT_EQ(FileMode(file), 0644);
+  // the kept copy of an unreadable file has the mode of the original
+  FFolder.Write(QStringLiteral("varenta_Polaczenia.dat"), QByteArray(80, '\0'));
+  ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+  SaveOne(file);
+  EXPECT_EQ(FileMode(file + QStringLiteral(".uszkodzony")), 0600);
+  EXPECT_EQ(FileMode(file), 0600);
 }

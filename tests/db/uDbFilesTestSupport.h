@@ -4,8 +4,11 @@
 #include "db/uFileEncryption.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 // The secret the fixtures were made with (fixtures/make_fixtures.py).
 inline const QByteArray kTestSecretHex = "5c1e0f3a9b27d4e68a01f2c3b4d5e6f70819a2b3c4d5e6f708192a3b4c5d6e7f";
@@ -36,4 +39,11 @@ QString MessageOf(F AAction) {
     return e.Message();
   }
   return QStringLiteral("(no exception)");
+}
+
+// The permission bits of a file (0600, 0644...); -1 when it cannot be looked at.
+inline int FileMode(const QString& APath) {
+  struct stat info;
+  if (::stat(QFile::encodeName(APath).constData(), &info) != 0) return -1;
+  return static_cast<int>(info.st_mode & 07777);
 }

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -97,6 +98,22 @@ TEST_F(LoggerTest, RotationTakesTheFirstFreeNumberedName) {
             Bom + Line("2024-03-05 07:08:09.012 [INFORMACJA] pierwszy"));
   EXPECT_EQ(TTestFolder::Read(Folder + QStringLiteral("/varenta_20240305-070809.log")), QByteArray("zajęty"));
   EXPECT_EQ(Log.Bytes(), Bom + Line("2024-03-05 07:08:09.012 [INFORMACJA] drugi"));
+}
+
+TEST_F(LoggerTest, ANewLogFileIsTheOwnersOnlyAndAnExistingOneKeepsItsMode) {
+  ASSERT_TRUE(LogInfo(QStringLiteral("pierwszy")));
+  EXPECT_EQ(FileMode(Log.Path()), 0600);
+  ASSERT_EQ(::chmod(QFile::encodeName(Log.Path()).constData(), 0644), 0);
+  ASSERT_TRUE(LogInfo(QStringLiteral("drugi")));
+  EXPECT_EQ(FileMode(Log.Path()), 0644);
+
+  // the file a rotation starts is new
+  TLogOptions Options = LogOptions();
+  Options.SizeLimit = 10;
+  SetLogOptions(Options);
+  ASSERT_TRUE(LogInfo(QStringLiteral("trzeci")));
+  EXPECT_EQ(Log.Bytes(), Bom + Line("2024-03-05 07:08:09.012 [INFORMACJA] trzeci"));
+  EXPECT_EQ(FileMode(Log.Path()), 0600);
 }
 
 // Another process that holds the log file's lock until its standard input closes.

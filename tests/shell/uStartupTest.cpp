@@ -324,6 +324,77 @@ TEST_F(StartupTest, AnUnreadableProfilesFileGoesStraightToTheConnectionDialog) {
   ExpectShutdownTwice();
 }
 
+// A profiles file whose first byte is damaged reads as neither encrypted nor INI: the start-up reports
+// it instead of offering the first-run choice, and the file is kept when the connections window
+// replaces it.
+TEST_F(StartupTest, ADamagedProfilesFileIsReportedKeptAndNeverReplacedByTheFirstRun) {
+  TDbConnectionParams server;
+  server.Name = QStringLiteral("Serwer");
+  server.Provider = QStringLiteral("SQL Server");
+  server.Server = QStringLiteral("SERWER\\SQLEXPRESS");
+  server.Database = QStringLiteral("Varenta");
+  server.UserName = QStringLiteral("magazyn");
+  server.Password = QStringLiteral("Tajne-Haslo-9");
+  WriteProfile(ConfigFile(), server);
+  QByteArray damaged = TTestFolder::Read(ConfigFile());
+  damaged[0] = static_cast<char>(damaged[0] ^ 0x01);
+  Folder.Write(QStringLiteral("varenta_Polaczenia.dat"), damaged);
+  const QString report = QStringLiteral("Nie można odczytać pliku połączeń z bazą danych: Plik \"") +
+                         QDir::toNativeSeparators(ConfigFile()) +
+                         QStringLiteral("\" jest uszkodzony: nie jest zaszyfrowanym plikiem połączeń ani tekstem INI.");
+
+  // without the connections window the program can only end; the file stays as it is
+  {
+    TShownMessage shown;
+    TDialogScript script;
+    script.Then([&](QDialog& D) {
+      shown = ReadMessage(D);
+      return static_cast<int>(mrNo);
+    });
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(script.Seen, QStringList(QStringLiteral("TfrmAppDialog: Brak połączenia z bazą danych")));
+    EXPECT_EQ(shown.Options.Message, report);
+    EXPECT_TRUE(Logged(QStringLiteral("BŁĄD"), report));
+    EXPECT_EQ(TTestFolder::Read(ConfigFile()), damaged);
+    EXPECT_FALSE(QFileInfo::exists(ConfigFile() + QStringLiteral(".uszkodzony")));
+    ExpectShutdownTwice();
+    Session.ConfigFileName = ConfigFile();
+  }
+
+  // the connections window saves new profiles over it: the damaged file is kept beside them
+  const TDbConnectionParams local = SqliteProfile(QStringLiteral("Lokalna"), Folder.File(QStringLiteral("brak/x.db")));
+  QByteArray atWindow;
+  TAppStartup::Hooks().ConnectionsWindow = [&](const QString& AFile) {
+    atWindow = TTestFolder::Read(AFile);
+    TDbConnectionParams profile = local;
+    profile.SpecificOptions.clear(); // the folder is missing: the connection fails again
+    TDbConnectionConfig config;
+    config.AddOrUpdate(profile);
+    config.SaveToFile(AFile);
+    return true;
+  };
+  TShownMessage first;
+  TDialogScript script;
+  script
+      .Then([&](QDialog& D) {
+        first = ReadMessage(D);
+        return static_cast<int>(mrYes);
+      })
+      .Then([](QDialog&) { return static_cast<int>(mrNo); });
+  EXPECT_FALSE(Start());
+  EXPECT_TRUE(script.Finished());
+  EXPECT_FALSE(script.Seen.contains(QStringLiteral("TfrmAppDialog: Baza danych programu")));
+  EXPECT_TRUE(first.Options.Message.startsWith(report)) << first.Options.Message.toStdString();
+  EXPECT_EQ(atWindow, damaged);
+  EXPECT_EQ(TTestFolder::Read(ConfigFile() + QStringLiteral(".uszkodzony")), damaged);
+  TDbConnectionConfig saved;
+  saved.LoadFromFile(ConfigFile());
+  EXPECT_EQ(saved.DefaultName(), QStringLiteral("Lokalna"));
+  EXPECT_EQ(LogLines().filter(QStringLiteral("zachowano go jako \"") + ConfigFile() + QStringLiteral(".uszkodzony\"")).size(), 1)
+      << LogText().toStdString();
+  ExpectShutdownTwice();
+}
+
 TEST_F(StartupTest, AFailedConnectionShowsTheReasonAndEndsTheProgram) {
   TDbConnectionParams profile = SqliteProfile(QStringLiteral("Brakująca"), Folder.File(QStringLiteral("brak/x.db")));
   profile.SpecificOptions.clear();

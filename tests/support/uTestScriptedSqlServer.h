@@ -34,6 +34,11 @@
 //   EXPECT_EQ(Insert.ParamsText(), "1, 'Alfa', ...");
 //   EXPECT_EQ(Server.Trace(), QStringList({"SELECT ...", "INSERT ...", "SELECT ..."}));
 //
+// Code that opens SQL Server connections of its own (the set-up of a database, a lock's second
+// connection, a backup) lands here as well: ConnectSettings tells what it asked for, FailNextConnect
+// scripts a server that refuses. SetTableNames answers the table list the migration engine reads;
+// ForgetRecord drops what a set-up phase sent before the part under test.
+//
 // One server per test; its connections may be used from any thread.
 #include "platform/uDbConnection.h"
 #include "platform/uDbDriver.h"
