@@ -211,6 +211,18 @@ void TfrmLogin::UseRepository(TUserRepository* ARepository) {
     ARepository->ChangePassword(AUserId, ANewPassword);
   };
   FSaveScaleProc = [ARepository](int32_t AUserId, int32_t AScale) { ARepository->SetWindowScale(AUserId, AScale); };
+  FUserExistsFunc = [ARepository](const QString& ALogin) { return ARepository->LoginExists(ALogin, 0); };
+}
+
+// The typed login as the log may name it: only when such a user exists, since a login that names
+// nobody may be a password typed in the wrong field.
+QString TfrmLogin::LoggedLogin(const QString& ALogin) const {
+  if (!FUserExistsFunc || ALogin.isEmpty()) return KUnknownLogin;
+  try {
+    if (FUserExistsFunc(ALogin)) return ALogin;
+  } catch (const std::exception&) {
+  }
+  return KUnknownLogin;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -345,7 +357,7 @@ bool TfrmLogin::TryLogin() {
   try {
     result = FAuthenticateFunc(login, edPassword->text(), user);
   } catch (const std::exception& E) {
-    LogErrorFmt(QStringLiteral("Błąd podczas logowania użytkownika %s: %s"), KUnknownLogin, ErrorText(E));
+    LogErrorFmt(QStringLiteral("Błąd podczas logowania użytkownika %s: %s"), LoggedLogin(login), ErrorText(E));
     ShowStatus(QStringLiteral("Nie można sprawdzić hasła: ") + ErrorText(E), true);
     return false;
   }
@@ -498,7 +510,7 @@ bool TfrmLogin::TryResetPassword() {
   try {
     changed = FResetPasswordFunc(login);
   } catch (const std::exception& E) {
-    LogErrorFmt(QStringLiteral("Błąd resetu hasła (login: %s): %s"), KUnknownLogin, ErrorText(E));
+    LogErrorFmt(QStringLiteral("Błąd resetu hasła (login: %s): %s"), LoggedLogin(login), ErrorText(E));
     ShowStatus(QStringLiteral("Nie można ustawić nowego hasła: ") + ErrorText(E), true);
     return false;
   }

@@ -31,6 +31,8 @@ using TSaveScaleProc = std::function<void(int32_t AUserId, int32_t AScale)>;
 using TCheckUserFunc = std::function<bool(const TUser& AUser, QString& AMessage)>;
 // True when a new password was set; ALogin may come back changed.
 using TResetPasswordFunc = std::function<bool(QString& ALogin)>;
+// True when a user of that login exists; lets the log name a typed login after a failed check.
+using TUserExistsFunc = std::function<bool(const QString& ALogin)>;
 
 class TfrmLogin;
 using TLoginConfigureProc = std::function<void(TfrmLogin& AForm)>;
@@ -73,6 +75,7 @@ public:
   void SetForgetUserProc(TForgetUserProc AProc) override { FForgetUserProc = std::move(AProc); }
   TResetPasswordFunc ResetPasswordFunc() const { return FResetPasswordFunc; }
   void SetResetPasswordFunc(TResetPasswordFunc AFunc);
+  void SetUserExistsFunc(TUserExistsFunc AFunc) { FUserExistsFunc = std::move(AFunc); }
 
   bool ScaleChosen() const { return FScaleChosen; }
   int FailedAttempts() const { return FFailedAttempts; }
@@ -150,11 +153,13 @@ private:
   void FocusCredentials();
   void UpdateCaption();
   void AlignCaptions();
+  QString LoggedLogin(const QString& ALogin) const;
 
   TAuthenticateFunc FAuthenticateFunc;
   TChangePasswordProc FChangePasswordProc;
   TSaveScaleProc FSaveScaleProc;
   TCheckUserFunc FCheckUserFunc;
+  TUserExistsFunc FUserExistsFunc;
   bool FScaleChosen = false;
   bool FLoadingScale = false;
   int FFailedAttempts = 0;

@@ -141,7 +141,19 @@ TEST_F(LoginForm, FailingChecksAreShownAndCountNoAttempt) {
   EXPECT_EQ(form->StatusText(), QStringLiteral("Nie można sprawdzić hasła: Brak połączenia"));
   EXPECT_EQ(form->FailedAttempts(), 0);
   EXPECT_EQ(form->PasswordEdit()->text(), QStringLiteral("haslo"));
+  // The log names a typed login only when such a user exists, and never when that look-up fails too.
+  EXPECT_TRUE(LogText().contains(QStringLiteral("Błąd podczas logowania użytkownika jan: Brak połączenia")));
+  Type(*form, QStringLiteral("TajneHaslo1"), QStringLiteral("haslo"));
+  EXPECT_FALSE(form->TryLogin());
   EXPECT_TRUE(LogText().contains(QStringLiteral("Błąd podczas logowania użytkownika (nieznany login): Brak połączenia")));
+  EXPECT_FALSE(LogText().contains(QStringLiteral("TajneHaslo1")));
+  form->SetUserExistsFunc([](const QString&) -> bool { throw EDatabaseError(QStringLiteral("Brak połączenia")); });
+  Type(*form, QStringLiteral("jan"), QStringLiteral("haslo"));
+  const qsizetype before = LogText().count(QStringLiteral("(nieznany login)"));
+  EXPECT_FALSE(form->TryLogin());
+  EXPECT_EQ(LogText().count(QStringLiteral("(nieznany login)")), before + 1);
+  EXPECT_EQ(form->FailedAttempts(), 0);
+  form->UseRepository(Repo.get());
 
   form->UseRepository(Repo.get());
   int checks = 0;
