@@ -7,6 +7,7 @@
 #include "platform/uDbConnection.h"
 #include "stock/uProductRepository.h"
 #include "stock/uProductSchema.h"
+#include "tests/support/uTestDatabase.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -40,12 +41,7 @@ TCatalogue& Catalogue() {
   static TCatalogue* catalogue = [] {
     auto* c = new TCatalogue;
     c->Connection = std::make_unique<TDbConnection>();
-    c->Connection->SetProviderName(QStringLiteral("SQLite"));
-    c->Connection->SetDatabase(c->Folder.filePath(QStringLiteral("katalog.db")));
-    c->Connection->SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True"), QStringLiteral("ForeignKeys=True")});
-    c->Connection->Connect();
-    TdmDatabase::RegisterSQLitePolishCollations(*c->Connection);
-    TdmDatabase::RegisterSQLitePolishFunctions(*c->Connection);
+    OpenTestDatabase(*c->Connection, c->Folder.filePath(QStringLiteral("katalog.db")), true, tdwAsProgram);
     c->Repository = std::make_unique<TProductRepository>(c->Connection.get());
     c->Repository->CreateSchema();
     TCompany firm;
@@ -131,10 +127,7 @@ BENCHMARK(BM_BarcodeUnknown)->Arg(2000)->Arg(65536)->Unit(benchmark::kMillisecon
 } // namespace
 
 int main(int argc, char** argv) {
-  TMigrationModuleRoutines routines;
-  routines.Firmy = RegisterCompanyMigrations;
-  routines.Towary = RegisterProductMigrations;
-  RegisterAllMigrationModules(routines);
+  RegisterTestMigrationModules();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

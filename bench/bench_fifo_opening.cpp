@@ -6,6 +6,7 @@
 #include "firms/uCompanyRepository.h"
 #include "platform/uDbConnection.h"
 #include "stock/uProductSchema.h"
+#include "tests/support/uTestDatabase.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,10 +25,7 @@ constexpr int cOpeningStep = 9;
 
 std::unique_ptr<TDbConnection> Open(const QString& AFile) {
   auto connection = std::make_unique<TDbConnection>();
-  connection->SetProviderName(QStringLiteral("SQLite"));
-  connection->SetDatabase(AFile);
-  connection->SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True"), QStringLiteral("ForeignKeys=True")});
-  connection->Connect();
+  OpenTestDatabase(*connection, AFile, true, tdwAsProgram);
   return connection;
 }
 
@@ -111,9 +109,7 @@ BENCHMARK(BM_FifoOpeningStep)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 } // namespace
 
 int main(int argc, char** argv) {
-  TMigrationModuleRoutines routines;
-  routines.Firmy = RegisterCompanyMigrations;
-  RegisterAllMigrationModules(routines);
+  RegisterTestMigrationModules();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -7,6 +7,7 @@
 #include "platform/uDbConnection.h"
 #include "stock/uProductRepository.h"
 #include "stock/uProductSchema.h"
+#include "tests/support/uTestDatabase.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -39,10 +40,7 @@ TDatabase& Database() {
     auto* d = new TDatabase;
     d->File = d->Folder.filePath(QStringLiteral("fifo.db"));
     d->Connection = std::make_unique<TDbConnection>();
-    d->Connection->SetProviderName(QStringLiteral("SQLite"));
-    d->Connection->SetDatabase(d->File);
-    d->Connection->SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True"), QStringLiteral("ForeignKeys=True")});
-    d->Connection->Connect();
+    OpenTestDatabase(*d->Connection, d->File, true, tdwAsProgram);
     d->Repository = std::make_unique<TProductRepository>(d->Connection.get());
     d->Repository->CreateSchema();
     TCompany firm;
@@ -247,10 +245,7 @@ void PrintRatio() {
 } // namespace
 
 int main(int argc, char** argv) {
-  TMigrationModuleRoutines routines;
-  routines.Firmy = RegisterCompanyMigrations;
-  routines.Towary = RegisterProductMigrations;
-  RegisterAllMigrationModules(routines);
+  RegisterTestMigrationModules();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   std::printf("\n");

@@ -58,13 +58,6 @@ TLinesDatabase& Database() {
   return *Db;
 }
 
-// The protected read of an item's moves, for the breakdown.
-class TProbeRepository : public TProductRepository {
-public:
-  using TProductRepository::LoadProductMoves;
-  using TProductRepository::TProductRepository;
-};
-
 const char* KindCode(TStockDocumentKind AKind) { return AKind == sdkReceipt ? "PW" : "RW"; }
 
 int32_t NewDocument(TStockDocumentKind AKind) {
@@ -133,7 +126,7 @@ BENCHMARK(BM_DocumentLineByLine)
 // and the floor of any write: a transaction that rewrites one row, committed.
 void BM_SaveLinePartsOfItemWith10000Moves(benchmark::State& AState) {
   TLinesDatabase& D = Database();
-  TProbeRepository Probe(D.Connection.get());
+  TTestProductRepository Probe(D.Connection.get());
   double Read = 0, Rebuild = 0, Commit = 0;
   for (auto _ : AState) {
     QElapsedTimer Timer;

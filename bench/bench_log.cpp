@@ -1,6 +1,7 @@
 // Cost of one log entry: 10,000 entries to the file alone, and to the file and table dziennik of a
 // SQLite database (each row committed on its own, and all rows inside one open transaction).
 #include "db/uDbMigrations.h"
+#include "tests/support/uTestDatabase.h"
 #include "db/uLogger.h"
 #include "platform/uDbConnection.h"
 
@@ -22,10 +23,7 @@ struct TBenchLog {
     SetLogOptions(TLogOptions());
   }
   void OpenDatabase() {
-    Connection.SetProviderName(QStringLiteral("SQLite"));
-    Connection.SetDatabase(Folder.filePath(QStringLiteral("baza.db")));
-    Connection.SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True")});
-    Connection.Connect();
+    OpenTestDatabase(Connection, Folder.filePath(QStringLiteral("baza.db")), true, tdwAsProgram);
     for (const QString& Statement : LogTableSql(Connection))
       Connection.ExecSQL(Statement);
     SetLogConnection(&Connection);

@@ -18,18 +18,7 @@ TBenchOrderDatabase& Database() {
     auto* D = new TBenchOrderDatabase;
     D->Connection->StartTransaction();
     D->AddItems(cItems);
-    D->Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
-                           "INSERT INTO zamowienie (id_firma, rodzaj, rok, numer_kolejny, data, kontrahent_nazwa, wersja) "
-                           "SELECT %1, CASE WHEN i % 5 = 0 THEN 2 ELSE 1 END, 2025, i, "
-                           "date('2025-01-01', '+' || (i % 300) || ' days') || ' 00:00:00.000', 'Kontrahent ' || (i % 97), 0 "
-                           "FROM n")
-                .arg(D->FirmText(), QString::number(cOrders)));
-    D->Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %2 - 1) "
-                           "INSERT INTO zamowienie_pozycja (id_zamowienie, kolejnosc, id_towar, ilosc, cena) "
-                           "SELECT z.id, i % %3 + 1, (i * 7919) % %4 + 1, i % 20 + 2, i % 50 + 0.99 "
-                           "FROM n JOIN zamowienie z ON z.id_firma = %1 AND z.numer_kolejny = i / %3 + 1")
-                .arg(D->FirmText(), QString::number(cOrders * cLinesPerOrder), QString::number(cLinesPerOrder),
-                     QString::number(cItems)));
+    D->Seed().AddOrders(cOrders, cLinesPerOrder, cItems);
     D->Exec(QStringLiteral(
         "INSERT INTO zamowienie_realizacja (id_zamowienie_pozycja, zrodlo, id_dokument, numer_dokumentu, data, ilosc) "
         "SELECT id, 1, id, 'WZ ' || id || '/2025', '2025-06-01 00:00:00.000', 1 FROM zamowienie_pozycja WHERE id % 3 = 0"));

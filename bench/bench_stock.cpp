@@ -3,6 +3,7 @@
 // Targets: GetStockAt and GetWarehouseStockAt at most 2 s each, printed with the ratio to a plain SUM
 // of quantities grouped by item and warehouse over the same rows (raw sqlite3); the document list of
 // 2025 (50,000 documents, 500,000 lines) at most 0.5 s.
+#include "tests/support/uTestDatabase.h"
 #include "uBenchStockDatabase.h"
 
 #include <sqlite3.h>
@@ -124,10 +125,7 @@ BENCHMARK(BM_GetDocumentsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {
-  TMigrationModuleRoutines Routines;
-  Routines.Firmy = RegisterCompanyMigrations;
-  Routines.Towary = RegisterProductMigrations;
-  RegisterAllMigrationModules(Routines);
+  RegisterTestMigrationModules();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

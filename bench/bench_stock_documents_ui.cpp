@@ -5,6 +5,7 @@
 // every line with its prices and batches).
 #include "stock_ui/uStockDocumentForm.h"
 #include "stock_ui/uStockDocumentsForm.h"
+#include "tests/support/uTestDatabase.h"
 #include "uBenchStockDatabase.h"
 
 #include <QApplication>
@@ -29,10 +30,7 @@ void Exec(TDbConnection& AConnection, const QString& ASql) { AConnection.ExecSQL
 // receipt of every item scanned later, and the RW of cScanLines lines the scans add to.
 TBenchDatabase& Database() {
   static TBenchDatabase Db = [] {
-    TMigrationModuleRoutines Routines;
-    Routines.Firmy = RegisterCompanyMigrations;
-    Routines.Towary = RegisterProductMigrations;
-    RegisterAllMigrationModules(Routines);
+    RegisterTestMigrationModules();
     TBenchDatabase D;
     const QString F = D.FirmText();
     TDbConnection& C = *D.Connection;

@@ -9,6 +9,7 @@
 #include "stock/uProductRepository.h"
 #include "stock/uProductSchema.h"
 #include "stock/uStockInventoryRepository.h"
+#include "tests/support/uTestDatabase.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -36,19 +37,11 @@ struct TDatabase {
 // warehouse holds its opening stock.
 TDatabase& Database() {
   static TDatabase* database = [] {
-    TMigrationModuleRoutines routines;
-    routines.Firmy = RegisterCompanyMigrations;
-    routines.Towary = RegisterProductMigrations;
-    RegisterAllMigrationModules(routines);
+    RegisterTestMigrationModules();
 
     auto* d = new TDatabase;
     d->Connection = std::make_unique<TDbConnection>();
-    d->Connection->SetProviderName(QStringLiteral("SQLite"));
-    d->Connection->SetDatabase(d->Folder.filePath(QStringLiteral("inwentaryzacja.db")));
-    d->Connection->SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True"), QStringLiteral("ForeignKeys=True")});
-    d->Connection->Connect();
-    TdmDatabase::RegisterSQLitePolishCollations(*d->Connection);
-    TdmDatabase::RegisterSQLitePolishFunctions(*d->Connection);
+    OpenTestDatabase(*d->Connection, d->Folder.filePath(QStringLiteral("inwentaryzacja.db")), true, tdwAsProgram);
     d->Products = std::make_unique<TProductRepository>(d->Connection.get());
     d->Products->CreateSchema();
     d->Sheets = std::make_unique<TStockInventoryRepository>(d->Products.get());

@@ -10,6 +10,7 @@
 #include "stock/uProductSchema.h"
 #include "stock/uStockOrderRepository.h"
 #include "stock/uStockQueries.h"
+#include "tests/support/uTestDatabase.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -32,12 +33,7 @@ struct TBenchStockDatabase {
   TBenchStockDatabase() {
     Path = Folder.filePath(QStringLiteral("stock.db"));
     Connection = std::make_unique<TDbConnection>();
-    Connection->SetProviderName(QStringLiteral("SQLite"));
-    Connection->SetDatabase(Path);
-    Connection->SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True"), QStringLiteral("ForeignKeys=True")});
-    Connection->Connect();
-    TdmDatabase::RegisterSQLitePolishCollations(*Connection);
-    TdmDatabase::RegisterSQLitePolishFunctions(*Connection);
+    OpenTestDatabase(*Connection, Path, true, tdwAsProgram);
     Repository = std::make_unique<TProductRepository>(Connection.get());
     Repository->CreateSchema();
     InitCompany(Company, ckBusiness);
@@ -51,44 +47,11 @@ struct TBenchStockDatabase {
   QString FirmText() const { return QString::number(Firm); }
   int64_t Integer(const QString& ASql) { return SqlQueryInteger(*Connection, ASql); }
 
-  // AItems goods T1..Tn of the firm (ids 1..n in an empty table), unit "szt.", purchase price 10.
-  void AddItems(int AItems) {
-    Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
-                        "INSERT INTO towar (id_firma, rodzaj, kod, nazwa, jednostka, stawka_vat, cena_zakupu) "
-                        "SELECT %1, 1, 'T' || i, 'Towar ' || i, 'szt.', '23', 10 FROM n")
-             .arg(FirmText(), QString::number(AItems)));
-  }
-
-  // One PW in the main warehouse dated 2023-12-31 with AUnits of every item of the firm at price 10.
-  void AddOpeningReceipt(int AUnits) {
-    Exec(QStringLiteral("INSERT INTO magazyn_dokument (id_firma, rodzaj, rok, numer_kolejny, data, wersja) "
-                        "VALUES (%1, 1, 2023, 1, '2023-12-31 00:00:00.000', 0)")
-             .arg(FirmText()));
-    Exec(QStringLiteral("INSERT INTO magazyn_pozycja (id_magazyn_dokument, kolejnosc, id_towar, ilosc, cena, rola) "
-                        "SELECT (SELECT MAX(id) FROM magazyn_dokument), ROW_NUMBER() OVER (ORDER BY id), id, %2, 10, 1 "
-                        "FROM towar WHERE id_firma = %1")
-             .arg(FirmText(), QString::number(AUnits)));
-  }
-
-  // ADocuments documents of 2024 in the main warehouse, three PW to two RW, with ALinesPerDocument
-  // lines each over items 1..AItems: a PW line takes 1 to 11 units, an RW line gives 1 to 5.
-  void AddMoves(int ADocuments, int ALinesPerDocument, int AItems) {
-    Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
-                        "INSERT INTO magazyn_dokument (id_firma, rodzaj, rok, numer_kolejny, data, wersja) "
-                        "SELECT %1, CASE WHEN i % 5 < 3 THEN 1 ELSE 2 END, 2024, 1000 + i, "
-                        "date('2024-01-01', '+' || ((i - 1) * 365 / %2) || ' days') || ' 00:00:00.000', 0 FROM n")
-             .arg(FirmText(), QString::number(ADocuments)));
-    const int64_t First = Integer(QStringLiteral("SELECT MAX(id) FROM magazyn_dokument")) - ADocuments + 1;
-    Exec(
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1 - 1) "
-                       "INSERT INTO magazyn_pozycja (id_magazyn_dokument, kolejnosc, id_towar, ilosc, cena, rola) "
-                       "SELECT d.id, i % %2 + 1, (i * 7919) % %3 + 1, "
-                       "CASE WHEN d.rodzaj = 1 THEN i % 11 + 1 ELSE -(i % 5 + 1) END, "
-                       "CASE WHEN d.rodzaj = 1 THEN i % 97 + 0.5 ELSE 0 END, 1 "
-                       "FROM n JOIN magazyn_dokument d ON d.id = %4 + i / %2")
-            .arg(QString::number(static_cast<int64_t>(ADocuments) * ALinesPerDocument), QString::number(ALinesPerDocument),
-                 QString::number(AItems), QString::number(First)));
-  }
+  // The synthetic firm's data, as the tests seed it.
+  TTestFirmSeed Seed() { return TTestFirmSeed(*Connection, Firm); }
+  void AddItems(int AItems) { Seed().AddItems(AItems); }
+  void AddOpeningReceipt(int AUnits) { Seed().AddOpeningReceipt(AUnits); }
+  void AddMoves(int ADocuments, int ALinesPerDocument, int AItems) { Seed().AddMoves(ADocuments, ALinesPerDocument, AItems); }
 };
 
 // The same with the order store over its repository.
@@ -98,10 +61,7 @@ struct TBenchOrderDatabase : TBenchStockDatabase {
 
 // The main of a stock benchmark: the migrations registered, the benchmarks run, then AVerdicts.
 inline int RunStockBenchmarks(int argc, char** argv, void (*AVerdicts)()) {
-  TMigrationModuleRoutines Routines;
-  Routines.Firmy = RegisterCompanyMigrations;
-  Routines.Towary = RegisterProductMigrations;
-  RegisterAllMigrationModules(Routines);
+  RegisterTestMigrationModules();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   std::printf("\n");

@@ -17,8 +17,13 @@ function(varenta_include_root target folder)
   target_include_directories(${target} PUBLIC ${root})
 endfunction()
 
+option(VARENTA_WERROR "Treat compiler warnings as errors (the test build sets it)" OFF)
+
 function(varenta_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+  if(VARENTA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # Precompiled headers: one per kind (plain libraries, widget libraries, tests). The first target of a kind
@@ -52,7 +57,7 @@ endfunction()
 function(varenta_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} test_support GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} test_support test_database GTest::gtest GTest::gmock)
   varenta_warnings(${name})
   varenta_pch(${name} TESTS <gtest/gtest.h> <QString> <QByteArray> <QDateTime>)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST

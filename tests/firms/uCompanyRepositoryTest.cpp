@@ -1,4 +1,5 @@
 #include "firms/uCompanyRepository.h"
+#include "tests/support/uTestDatabase.h"
 
 #include "db/uDbMigrations.h"
 #include "db/uMigrationModules.h"
@@ -24,16 +25,11 @@ namespace {
 class CompanyRepository : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    TMigrationModuleRoutines Routines;
-    Routines.Firmy = RegisterCompanyMigrations;
-    RegisterAllMigrationModules(Routines);
+    RegisterTestMigrationModules();
   }
 
   void SetUp() override {
-    FConnection.SetProviderName(QStringLiteral("SQLite"));
-    FConnection.SetDatabase(FFolder.File(QStringLiteral("firmy.db")));
-    FConnection.SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True"), QStringLiteral("ForeignKeys=True")});
-    FConnection.Connect();
+    OpenTestDatabase(FConnection, FFolder.File(QStringLiteral("firmy.db")), true);
   }
 
   TCompanyRepository& Repository() {

@@ -2,6 +2,7 @@
 // Shared by the mail tests: program parameters over a SQLite file, a fixed file secret with fast
 // encryption, and readable values in failure messages.
 #include "db/uFileEncryption.h"
+#include "tests/support/uTestDatabase.h"
 #include "db/uProgramParameters.h"
 #include "mail/uMailSettings.h"
 #include "platform/uDbConnection.h"
@@ -19,10 +20,7 @@ inline void PrintTo(const QString& AText, std::ostream* AStream) { *AStream << '
 
 struct TMailParametersDatabase {
   TMailParametersDatabase() {
-    Connection.SetProviderName(QStringLiteral("SQLite"));
-    Connection.SetDatabase(Folder.File(QStringLiteral("baza.db")));
-    Connection.SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True")});
-    Connection.Connect();
+    OpenTestDatabase(Connection, Folder.File(QStringLiteral("baza.db")), true);
     Connection.ExecSQL(ProgramParametersTableSql(Connection));
     TFileEncryption::SetWriteIterations(TFileEncryption::MinIterations);
   }

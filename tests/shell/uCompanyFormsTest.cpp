@@ -1,5 +1,6 @@
 #include "shell/uCompanyForm.h"
 #include "shell/uCompanySelectForm.h"
+#include "tests/support/uTestDatabase.h"
 
 #include "db/uMigrationModules.h"
 #include "firms/uCompanyRepository.h"
@@ -24,17 +25,12 @@ namespace {
 class CompanyForms : public TUiFormTest {
 protected:
   static void SetUpTestSuite() {
-    TMigrationModuleRoutines routines;
-    routines.Firmy = RegisterCompanyMigrations;
-    RegisterAllMigrationModules(routines);
+    RegisterTestMigrationModules();
   }
 
   void SetUp() override {
     TUiFormTest::SetUp();
-    Connection.SetProviderName(QStringLiteral("SQLite"));
-    Connection.SetDatabase(Folder.File(QStringLiteral("firmy.db")));
-    Connection.SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True"), QStringLiteral("ForeignKeys=True")});
-    Connection.Connect();
+    OpenTestDatabase(Connection, Folder.File(QStringLiteral("firmy.db")), true);
     Repo = std::make_unique<TCompanyRepository>(&Connection);
     Repo->CreateSchema();
   }

@@ -2,18 +2,11 @@
 
 namespace {
 
-class TBatchRepositoryProbe : public TProductRepository {
-public:
-  using TProductRepository::TProductRepository;
-  using TProductRepository::LoadDocument;
-  using TProductRepository::ReapplyLineBatches;
-};
-
 class BatchLines : public TStockDatabaseTest {
 protected:
   void SetUp() override {
     TStockDatabaseTest::SetUp();
-    FStore = std::make_unique<TBatchRepositoryProbe>(FConnection.get());
+    FStore = std::make_unique<TTestProductRepository>(FConnection.get());
     FStore->SetClock([] { return QDateTime(QDate(2025, 3, 10), QTime(9, 30)); });
   }
 
@@ -62,7 +55,7 @@ protected:
     return Result;
   }
 
-  std::unique_ptr<TBatchRepositoryProbe> FStore;
+  std::unique_ptr<TTestProductRepository> FStore;
   const QString NotFound = Refusal("Nie znaleziono pozycji dokumentu - mogła zostać usunięta.");
   const QString NotAReceipt = Refusal("Na partie dzieli się tylko pozycję przychodu (PW, PZ).");
 };
@@ -77,7 +70,7 @@ TEST_F(BatchLines, RemainingLayersAndIssueAllocations) {
   // Stock from before the valuation began is an opening layer without a document.
   FRows->AddLine(FRows->AddDocument(FAlfa, 1, QDate(2025, 1, 2)), {Bread, C("2"), C("3"), 1, Shop});
   FConnection->ExecSQL(QStringLiteral("UPDATE magazyn_fifo SET granica_pozycji = (SELECT MAX(id) FROM magazyn_pozycja)"));
-  FStore = std::make_unique<TBatchRepositoryProbe>(FConnection.get());
+  FStore = std::make_unique<TTestProductRepository>(FConnection.get());
 
   const int32_t Receipt = Document(1, {{Milk, C("5"), C("2"), 1, 0, 1, QStringLiteral("A"), QDate(2025, 4, 1)},
                                        {Milk, C("4"), C("2.5"), 1, 0, 2, QStringLiteral("B"), QDate(2025, 3, 20)},

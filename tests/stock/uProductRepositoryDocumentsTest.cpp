@@ -429,7 +429,7 @@ TEST_F(DocumentStore, RenumberClosesGapsWithTransferHalves) {
 }
 
 TEST_F(DocumentStore, SqlServerTakesTheFirmLock) {
-  EXPECT_EQ(TStockRepositoryProbe::SqlServerStockLockSql(),
+  EXPECT_EQ(TTestProductRepository::SqlServerStockLockSql(),
             "DECLARE @wynik int; EXEC @wynik = sp_getapplock @Resource = :zasob, @LockMode = 'Exclusive', "
             "@LockOwner = 'Transaction', @LockTimeout = :limit; SELECT @wynik");
 }
@@ -454,7 +454,7 @@ TEST_F(DocumentStore, ConcurrentDeletesNeverTakeStockBelowZero) {
     Workers[i] = std::thread([&, i] {
       Errors[i] = ErrorOf([&] {
         auto Connection = Open();
-        TStockRepositoryProbe Repository(Connection.get());
+        TTestProductRepository Repository(Connection.get());
         Repository.SetStockWriteWait(20000);
         Started.count_down();
         Repository.DeleteDocument(Receipts[i]);

@@ -332,7 +332,7 @@ TEST_F(ProductRepositoryFifo, LinesUpToTheBoundaryAreOpeningStock) {
   FConnection->ExecSQL(QStringLiteral("UPDATE magazyn_fifo SET granica_pozycji = %1").arg(OldIssue));
   FConnection->ExecSQL(QStringLiteral("INSERT INTO magazyn_fifo_otwarcie (id_towar, cena) VALUES (%1, 1.5)").arg(Priced));
   EXPECT_EQ(FRepository->FifoBoundary(), 0); // read once, then kept
-  TFifoRepositoryProbe Fresh(FConnection.get());
+  TTestProductRepository Fresh(FConnection.get());
   EXPECT_EQ(Fresh.FifoBoundary(), OldIssue);
   EXPECT_EQ(Fresh.LoadOpeningPrices().value(Priced), C("1.5"));
   const int32_t NewIssue = Line(Document(kWZ, "2025-01-03"), Priced, "-1");

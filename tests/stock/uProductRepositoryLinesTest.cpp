@@ -5,17 +5,11 @@
 
 namespace {
 
-class TLineRepositoryProbe : public TProductRepository {
-public:
-  using TProductRepository::TProductRepository;
-  using TProductRepository::LoadDocument;
-};
-
 class LineStore : public TStockDatabaseTest {
 protected:
   void SetUp() override {
     TStockDatabaseTest::SetUp();
-    FStore = std::make_unique<TLineRepositoryProbe>(FConnection.get());
+    FStore = std::make_unique<TTestProductRepository>(FConnection.get());
     FStore->SetClock([this] { return FNow; });
   }
 
@@ -79,7 +73,7 @@ protected:
   }
   static QString Refusal(const char* AMessage) { return QStringLiteral("EProductError: ") + QString::fromUtf8(AMessage); }
 
-  std::unique_ptr<TLineRepositoryProbe> FStore;
+  std::unique_ptr<TTestProductRepository> FStore;
   QDateTime FNow = QDateTime(QDate(2025, 3, 10), QTime(9, 30));
   const QDate Day = QDate(2025, 3, 10);
 };
@@ -381,7 +375,7 @@ TEST_F(LineStore, TwoWorkstationsIssuingTheLastUnitsOnlyOneSucceeds) {
   for (int i = 0; i < 2; ++i)
     Workers[i] = std::thread([&, i] {
       Errors[i] = ErrorOf([&] {
-        auto Connection = OpenStockTestConnection(FConnection->Database(), false);
+        auto Connection = OpenTestDatabase(FConnection->Database(), false);
         TProductRepository Repository(Connection.get());
         Repository.SetStockWriteWait(20000);
         Started.count_down();

@@ -1,4 +1,5 @@
 #include "stock/uProductRepository.h"
+#include "tests/support/uTestDatabase.h"
 
 #include "db/uDatabase.h"
 #include "db/uDbMigrations.h"
@@ -16,17 +17,6 @@
 
 namespace {
 
-// Opens the repository's protected routines to the tests.
-class TRepositoryProbe : public TProductRepository {
-public:
-  using TProductRepository::TProductRepository;
-  using TProductRepository::InTransaction;
-  using TProductRepository::QueryInteger;
-  using TProductRepository::ExecSql;
-  using TProductRepository::WarehouseNameOf;
-  using TProductRepository::RequireWarehouseUsable;
-};
-
 // The message of what AProc raises, prefixed with the exception's class; "(none)" when it raises nothing.
 QString ErrorOf(const std::function<void()>& AProc) {
   try {
@@ -42,15 +32,12 @@ QString Refusal(const char* AMessage) { return QStringLiteral("EProductError: ")
 class ProductRepository : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    TMigrationModuleRoutines Routines;
-    Routines.Firmy = RegisterCompanyMigrations;
-    Routines.Towary = RegisterProductMigrations;
-    RegisterAllMigrationModules(Routines);
+    RegisterTestMigrationModules();
   }
 
   void SetUp() override {
     FConnection = Open();
-    FRepository = std::make_unique<TRepositoryProbe>(FConnection.get());
+    FRepository = std::make_unique<TTestProductRepository>(FConnection.get());
     FRepository->CreateSchema();
     FRepository->SetClock([this] { return FNow; });
     FAlfa = SaveFirm(QStringLiteral("Alfa"), QStringLiteral("1234563218"));
@@ -58,7 +45,7 @@ protected:
   }
 
   // A connection to the test file as the program opens one: with the Polish collations and functions.
-  std::unique_ptr<TDbConnection> Open() { return OpenStockTestConnection(FFolder.File(QStringLiteral("towary.db")), true); }
+  std::unique_ptr<TDbConnection> Open() { return OpenTestDatabase(FFolder.File(QStringLiteral("towary.db")), true); }
 
   int32_t SaveFirm(const QString& AName, const QString& ANip) {
     return SaveStockTestFirm(FRepository->Companies(), AName, ANip);
@@ -104,7 +91,7 @@ protected:
 
   TTestFolder FFolder;
   std::unique_ptr<TDbConnection> FConnection;
-  std::unique_ptr<TRepositoryProbe> FRepository;
+  std::unique_ptr<TTestProductRepository> FRepository;
   QDateTime FNow = QDateTime(QDate(2025, 3, 10), QTime(9, 30, 15, 250));
   int32_t FAlfa = 0;
   int32_t FBeta = 0;
@@ -196,10 +183,7 @@ TEST_F(ProductRepository, SchemaOfBothModules) {
   // A failing step of either module is reported as that module's refusal; "Firmy" runs first.
   auto Fresh = [&](const QString& AName, const QString& ABlockingTable) {
     auto Connection = std::make_unique<TDbConnection>();
-    Connection->SetProviderName(QStringLiteral("SQLite"));
-    Connection->SetDatabase(FFolder.File(AName));
-    Connection->SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True")});
-    Connection->Connect();
+    OpenTestDatabase(*Connection, FFolder.File(AName), true);
     Connection->ExecSQL(QStringLiteral("CREATE TABLE %1 (x INTEGER)").arg(ABlockingTable));
     return Connection;
   };

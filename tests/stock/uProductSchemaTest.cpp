@@ -1,4 +1,5 @@
 #include "stock/uProductSchema.h"
+#include "tests/support/uTestDatabase.h"
 
 #include "db/uDbMigrations.h"
 #include "db/uMigrationModules.h"
@@ -58,10 +59,7 @@ const QMap<QString, QStringList>& ExpectedColumns() {
 class ProductSchema : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    TMigrationModuleRoutines Routines;
-    Routines.Firmy = RegisterCompanyMigrations;
-    Routines.Towary = RegisterProductMigrations;
-    RegisterAllMigrationModules(Routines);
+    RegisterTestMigrationModules();
   }
 
   // A new SQLite file with module "Firmy" and one firm.
@@ -90,11 +88,7 @@ protected:
 
   std::unique_ptr<TDbConnection> Open(const QString& AName) {
     auto Connection = std::make_unique<TDbConnection>();
-    Connection->SetProviderName(QStringLiteral("SQLite"));
-    Connection->SetDatabase(FFolder.File(AName));
-    Connection->SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True"), QStringLiteral("ForeignKeys=True")});
-    Connection->Connect();
-    Connection->ExecSQL(QStringLiteral("PRAGMA synchronous = OFF")); // test files need no durability
+    OpenTestDatabase(*Connection, FFolder.File(AName), true);
     return Connection;
   }
 

@@ -20,7 +20,7 @@ protected:
     std::thread Workers[2];
     for (int w = 0; w < 2; ++w)
       Workers[w] = std::thread([&, w] {
-        auto Connection = OpenStockTestConnection(FConnection->Database(), false);
+        auto Connection = OpenTestDatabase(FConnection->Database(), false);
         TProductRepository Repository(Connection.get());
         for (int Round = 0; Round < Rounds; ++Round) {
           Start.arrive_and_wait();

@@ -104,7 +104,7 @@ protected:
   }
 
   void ExpectWhole(const QSet<int32_t>& ASaved) {
-    auto connection = OpenStockTestConnection(DatabaseFile(), false);
+    auto connection = OpenTestDatabase(DatabaseFile(), false);
     EXPECT_EQ(Text(RowsOf(*connection, QStringLiteral("PRAGMA integrity_check"))), "ok");
     EXPECT_EQ(Text(RowsOf(*connection, QStringLiteral("PRAGMA foreign_key_check"))), "");
     TProductRepository repository(connection.get());

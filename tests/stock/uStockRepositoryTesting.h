@@ -3,33 +3,22 @@
 // for the tests of stock figures and of the document store.
 #include "uStockTestDatabase.h"
 
-// Opens the repository's protected routines to the tests.
-class TStockRepositoryProbe : public TProductRepository {
-public:
-  using TProductRepository::TProductRepository;
-  using TProductRepository::ExecSql;
-  using TProductRepository::LoadDocument;
-  using TProductRepository::QueryInteger;
-  using TProductRepository::RenumberDocumentLines;
-  using TProductRepository::SqlServerStockLockSql;
-};
-
 class StockRepositoryTest : public TStockDatabaseTest {
 protected:
   void SetUp() override {
     TStockDatabaseTest::SetUp();
-    FStore = std::make_unique<TStockRepositoryProbe>(FConnection.get());
+    FStore = std::make_unique<TTestProductRepository>(FConnection.get());
     FStore->SetClock([this] { return FNow; });
   }
 
   void TearDown() override { TProductRepository::RegisterDeliveryCheck({}); }
 
   // Another connection to the test file, as another workstation opens it.
-  std::unique_ptr<TDbConnection> Open() { return OpenStockTestConnection(FConnection->Database(), false); }
+  std::unique_ptr<TDbConnection> Open() { return OpenTestDatabase(FConnection->Database(), false); }
 
   static QString Refusal(const char* AMessage) { return QStringLiteral("EProductError: ") + QString::fromUtf8(AMessage); }
   int64_t Count(const QString& ASql) const { return Integer(ASql); }
 
-  std::unique_ptr<TStockRepositoryProbe> FStore;
+  std::unique_ptr<TTestProductRepository> FStore;
   QDateTime FNow = QDateTime(QDate(2025, 3, 10), QTime(9, 30));
 };

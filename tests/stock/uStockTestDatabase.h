@@ -7,6 +7,7 @@
 #include "platform/uDbConnection.h"
 #include "stock/uProductRepository.h"
 #include "stock/uProductSchema.h"
+#include "tests/support/uTestDatabase.h"
 #include "tests/support/uTestFolders.h"
 #include "tests/support/uTestStockFixture.h"
 
@@ -16,22 +17,6 @@
 
 #include <functional>
 #include <memory>
-
-// A connection to a test SQLite file as the program opens one: foreign keys on, the Polish collations
-// and functions registered; ACreate makes a missing file.
-inline std::unique_ptr<TDbConnection> OpenStockTestConnection(const QString& APath, bool ACreate) {
-  auto Connection = std::make_unique<TDbConnection>();
-  Connection->SetProviderName(QStringLiteral("SQLite"));
-  Connection->SetDatabase(APath);
-  QStringList Options{QStringLiteral("ForeignKeys=True")};
-  if (ACreate) Options << QStringLiteral("ForceCreateDatabase=True");
-  Connection->SetSpecificOptions(Options);
-  Connection->Connect();
-  if (ACreate) Connection->ExecSQL(QStringLiteral("PRAGMA synchronous = OFF"));
-  TdmDatabase::RegisterSQLitePolishCollations(*Connection);
-  TdmDatabase::RegisterSQLitePolishFunctions(*Connection);
-  return Connection;
-}
 
 // Saves a business firm with the given short name and NIP; its id.
 inline int32_t SaveStockTestFirm(TCompanyRepository& ACompanies, const QString& AName, const QString& ANip) {
@@ -44,30 +29,15 @@ inline int32_t SaveStockTestFirm(TCompanyRepository& ACompanies, const QString& 
   return Firm.Id;
 }
 
-// Opens the repository's protected routines to the tests.
-class TFifoRepositoryProbe : public TProductRepository {
-public:
-  using TProductRepository::TProductRepository;
-  using TProductRepository::FFifoRebuildLimit;
-  using TProductRepository::FifoBoundary;
-  using TProductRepository::LoadOpeningPrices;
-  using TProductRepository::LoadProductMoves;
-  using TProductRepository::ProductIdOfCode;
-  using TProductRepository::UpdatePurchasePrice;
-};
-
 class TStockDatabaseTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    TMigrationModuleRoutines Routines;
-    Routines.Firmy = RegisterCompanyMigrations;
-    Routines.Towary = RegisterProductMigrations;
-    RegisterAllMigrationModules(Routines);
+    RegisterTestMigrationModules();
   }
 
   void SetUp() override {
-    FConnection = OpenStockTestConnection(FFolder.File(QStringLiteral("towary.db")), true);
-    FRepository = std::make_unique<TFifoRepositoryProbe>(FConnection.get());
+    FConnection = OpenTestDatabase(FFolder.File(QStringLiteral("towary.db")), true);
+    FRepository = std::make_unique<TTestProductRepository>(FConnection.get());
     FRepository->CreateSchema();
     FRows = std::make_unique<TTestStockFixture>(*FConnection);
     FAlfa = SaveFirm(QStringLiteral("Alfa"), QStringLiteral("1234563218"));
@@ -127,7 +97,7 @@ protected:
 
   TTestFolder FFolder;
   std::unique_ptr<TDbConnection> FConnection;
-  std::unique_ptr<TFifoRepositoryProbe> FRepository;
+  std::unique_ptr<TTestProductRepository> FRepository;
   std::unique_ptr<TTestStockFixture> FRows;
   int32_t FAlfa = 0;
   int32_t FBeta = 0;

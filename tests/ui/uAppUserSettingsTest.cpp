@@ -1,3 +1,4 @@
+#include "tests/support/uTestDatabase.h"
 #include "ui/uAppUserSettings.h"
 
 #include "common/uException.h"
@@ -23,9 +24,7 @@ class TUserSettingsTest : public TUiTest {
 protected:
   void SetUp() override {
     TUiTest::SetUp();
-    TMigrationModuleRoutines routines;
-    routines.Uzytkownicy = RegisterUserMigrations;
-    RegisterAllMigrationModules(routines);
+    RegisterTestMigrationModules();
     Open(Connection);
     QString error;
     ASSERT_TRUE(TDbMigrator::Global().MigrateModule(Connection, UserModuleName, error)) << error.toStdString();
@@ -37,10 +36,7 @@ protected:
     TUiTest::TearDown();
   }
   void Open(TDbConnection& AConnection) const {
-    AConnection.SetProviderName(QStringLiteral("SQLite"));
-    AConnection.SetDatabase(Folder.File(QStringLiteral("ustawienia.db")));
-    AConnection.SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True"), QStringLiteral("ForeignKeys=True")});
-    AConnection.Connect();
+    OpenTestDatabase(AConnection, Folder.File(QStringLiteral("ustawienia.db")), true);
   }
   QString Text(const QString& ASql) {
     TDbQuery query(Connection, ASql);

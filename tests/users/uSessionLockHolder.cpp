@@ -4,6 +4,7 @@
 #include "db/uLogger.h"
 #include "db/uMigrationModules.h"
 #include "platform/uDbConnection.h"
+#include "tests/support/uTestDatabase.h"
 #include "users/uUserSchema.h"
 #include "users/uUserSessionLock.h"
 
@@ -23,13 +24,9 @@ int main(int argc, char** argv) {
     Log.FilePath = QString::fromLocal8Bit(argv[1]) + QStringLiteral(".log");
     Log.Pause = [](int) {};
     SetLogOptions(Log);
-    TMigrationModuleRoutines Routines;
-    Routines.UzytkownicySesje = RegisterUserSessionMigrations;
-    RegisterAllMigrationModules(Routines);
+    RegisterTestMigrationModules();
     TDbConnection Connection;
-    Connection.SetProviderName(QStringLiteral("SQLite"));
-    Connection.SetDatabase(QString::fromLocal8Bit(argv[1]));
-    Connection.Connect();
+    OpenTestDatabase(Connection, QString::fromLocal8Bit(argv[1]), false);
     TUserSessionLock Lock(&Connection, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[4]));
     TUserSessionInfo Info;
     const bool Taken = Lock.Acquire(QString::fromLatin1(argv[3]).toInt(), Info);

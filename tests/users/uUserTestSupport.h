@@ -5,6 +5,7 @@
 #include "db/uLogger.h"
 #include "db/uMigrationModules.h"
 #include "platform/uDbConnection.h"
+#include "tests/support/uTestDatabase.h"
 #include "tests/support/uTestFolders.h"
 #include "users/uPasswordHash.h"
 #include "users/uUserSchema.h"
@@ -27,10 +28,7 @@ inline void PrintTo(const QDateTime& AValue, std::ostream* AStream) {
 
 // Registers the user modules with the program-wide engine (once; later calls add nothing).
 inline void RegisterUserTestModules() {
-  TMigrationModuleRoutines Routines;
-  Routines.Uzytkownicy = RegisterUserMigrations;
-  Routines.UzytkownicySesje = RegisterUserSessionMigrations;
-  RegisterAllMigrationModules(Routines);
+  RegisterTestMigrationModules();
 }
 
 // A SQLite file of its own folder with foreign keys on; the modules are applied on request.
@@ -40,10 +38,7 @@ struct TUserTestDatabase {
     Open(Connection);
   }
   void Open(TDbConnection& AConnection) const {
-    AConnection.SetProviderName(QStringLiteral("SQLite"));
-    AConnection.SetDatabase(Path);
-    AConnection.SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True"), QStringLiteral("ForeignKeys=True")});
-    AConnection.Connect();
+    OpenTestDatabase(AConnection, Path, true);
   }
   void Migrate(const QString& AModule) {
     QString Error;

@@ -1,4 +1,5 @@
 #include "users/windows/uTwoFactorForms.h"
+#include "tests/support/uTestDatabase.h"
 
 #include "common/uAppDateText.h"
 #include "tests/support/uTestFolders.h"
@@ -326,10 +327,7 @@ TEST_F(TwoFactorForms, AccountWindowSwitchesOnAndOff) {
 TEST_F(TwoFactorForms, AccountWindowOnADatabaseWithoutTheTables) {
   TTestFolder folder;
   TDbConnection bare;
-  bare.SetProviderName(QStringLiteral("SQLite"));
-  bare.SetDatabase(folder.File(QStringLiteral("pusta.db")));
-  bare.SetSpecificOptions({QStringLiteral("ForceCreateDatabase=True")});
-  bare.Connect();
+  OpenTestDatabase(bare, folder.File(QStringLiteral("pusta.db")), true);
   QString text;
   Answer([&](QDialog& ADialog) -> int {
     text = ADialog.findChild<QLabel*>(QStringLiteral("lblMessage"))->text();
