@@ -20,10 +20,45 @@ enum TAppGridColumnKind {
   gckDateTime,  // a date with time; an invalid one leaves the cell empty
 };
 
+// A cell a column's writer fills straight into the view's data, without variants (for lists of many rows).
+// An empty text or date, or Empty, leaves the cell empty.
+class TAppGridCell {
+public:
+  struct TDayCache {
+    QDate Day;
+    QDateTime Midnight;
+  };
+  TAppGridCell(TAppGridData* AData, int ARow, int APosition, TDayCache* ADays)
+      : FData(AData), FRow(ARow), FPosition(APosition), FDays(ADays) {}
+  void Text(const QString& AText) {
+    if (AText.isEmpty()) Empty();
+    else FData->SetText(FRow, FPosition, AText);
+  }
+  void Integer(qint64 AValue) { FData->SetInteger(FRow, FPosition, AValue); }
+  void Money(Currency AValue) { FData->SetMoney(FRow, FPosition, AValue); }
+  // At midnight; rows mostly share the day of the row before, whose midnight is kept.
+  void Date(const QDate& ADate) {
+    if (!ADate.isValid()) return Empty();
+    if (ADate != FDays->Day) FDays->Midnight = (FDays->Day = ADate).startOfDay();
+    FData->SetDateTime(FRow, FPosition, FDays->Midnight);
+  }
+  void Empty() {
+    const TAppGridColumn* column = FData->Column(FPosition);
+    if (column && FRow < FData->RecordCount() && !column->IsEmpty(FRow)) FData->SetValue(FRow, FPosition, QVariant());
+  }
+
+private:
+  TAppGridData* FData;
+  int FRow;
+  int FPosition;
+  TDayCache* FDays;
+};
+
 template <class TRecord>
 class TAppGridColumns {
 public:
   using TGetter = std::function<QVariant(const TRecord&)>;
+  using TWriter = std::function<void(const TRecord&, TAppGridCell&)>;
 
   struct TEntry {
     QString Caption;
@@ -35,6 +70,8 @@ public:
     // Hidden columns are not offered in the column chooser either.
     bool Hidden = false;
     TAppGridColumnKind Kind = gckValue;
+    // Instead of Value: writes the cell itself.
+    TWriter Write;
   };
 
   // Raises EArgumentOutOfRangeException when APosition is not the next position of the table.
@@ -75,13 +112,8 @@ public:
   // The cells of row ARow from ARecord. ASkipEmpty leaves cells without a value unwritten (for rows just
   // made, which start empty).
   void FillRow(TAppGridView* AView, int ARow, const TRecord& ARecord, bool ASkipEmpty = false) const {
-    for (int position = 0; position < static_cast<int>(FEntries.size()); ++position) {
-      const TEntry& entry = FEntries[position];
-      QVariant value = entry.Value ? entry.Value(ARecord) : QVariant();
-      if (entry.Kind == gckDate || entry.Kind == gckDateTime) value = DateValue(value);
-      if (ASkipEmpty && !value.isValid()) continue;
-      SetGridValue(AView, ARow, position, value);
-    }
+    TAppGridCell::TDayCache days;
+    FillRow(AView, ARow, ARecord, ASkipEmpty, days);
   }
 
   // One row per record within one update of the view's data.
@@ -90,12 +122,29 @@ public:
     if (!AView) return;
     AView->BeginUpdate();
     SetGridRowCount(AView, static_cast<int>(ARecords.size()));
+    TAppGridCell::TDayCache days;
     int row = 0;
-    for (const TRecord& record : ARecords) FillRow(AView, row++, record);
+    for (const TRecord& record : ARecords) FillRow(AView, row++, record, false, days);
     AView->EndUpdate();
   }
 
 private:
+  void FillRow(TAppGridView* AView, int ARow, const TRecord& ARecord, bool ASkipEmpty,
+               TAppGridCell::TDayCache& ADays) const {
+    for (int position = 0; position < static_cast<int>(FEntries.size()); ++position) {
+      const TEntry& entry = FEntries[position];
+      if (entry.Write) {
+        TAppGridCell cell(AView->Data(), ARow, position, &ADays);
+        entry.Write(ARecord, cell);
+        continue;
+      }
+      QVariant value = entry.Value ? entry.Value(ARecord) : QVariant();
+      if (entry.Kind == gckDate || entry.Kind == gckDateTime) value = DateValue(value);
+      if (ASkipEmpty && !value.isValid()) continue;
+      SetGridValue(AView, ARow, position, value);
+    }
+  }
+
   static QVariant DateValue(const QVariant& AValue) {
     if (AValue.metaType().id() == QMetaType::QDate) {
       const QDate date = AValue.toDate();
