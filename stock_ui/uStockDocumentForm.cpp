@@ -4,12 +4,14 @@
 #include "common/uException.h"
 #include "common/uFormat.h"
 #include "stock/uProductRepository.h"
+#include "stock/uStockScanRule.h"
 #include "stock_ui/uStockLineBatchForm.h"
 #include "stock_ui/uStockLineForm.h"
 #include "stock_ui/uStockPrints.h"
 #include "ui/uAppComboBox.h"
 #include "ui/uAppDialog.h"
 #include "ui/uAppFont.h"
+#include "ui/uAppGridColumns.h"
 #include "ui/uAppScale.h"
 #include "ui/uPrintReport.h"
 
@@ -47,6 +49,14 @@ int IndexOfParty(const QList<TStockParty>& AParties, const TStockParty& AParty) 
 }
 
 }  // namespace
+
+// A shown line with the batch text and expiry its row gives: of the line itself, or of the batches an
+// issue (or the outgoing half of a transfer) took.
+struct TfrmStockDocument::TLineRow {
+  const TStockLine* Line;
+  QString Batch;
+  QDate Expiry;
+};
 
 TfrmStockDocument::TfrmStockDocument(QWidget* AOwner, TProductRepository* ARepository, const TCompany& ACompany,
                                      const TStockDocument& ADocument, const TProductAccess& AAccess,
@@ -159,19 +169,53 @@ void TfrmStockDocument::BuildLines() {
   FGrid = AddGrid(Body(), FView, 260);
   FGrid->setObjectName(QStringLiteral("grdLines"));
   FView->setObjectName(QStringLiteral("tvLines"));
-  AddGridColumn(FView, QStringLiteral("Id"), gvInteger, 0, true)->SetVisibleForCustomization(false);
-  AddGridColumn(FView, QStringLiteral("Lp."), gvInteger, 40);
-  AddGridColumn(FView, QStringLiteral("Kod"), gvString, 100);
-  AddGridColumn(FView, QStringLiteral("Nazwa"), gvString, 220);
-  SetGridColumnFormat(AddGridColumn(FView, QString::fromUtf8("Przychód"), gvCurrency, 80), QStringLiteral(",0.####"));
-  SetGridColumnFormat(AddGridColumn(FView, QString::fromUtf8("Rozchód"), gvCurrency, 80), QStringLiteral(",0.####"));
-  AddGridColumn(FView, QStringLiteral("J.m."), gvString, 50);
-  SetGridColumnFormat(AddGridColumn(FView, QStringLiteral("Cena"), gvCurrency, 90), QStringLiteral(",0.00##"));
-  SetGridColumnFormat(AddGridColumn(FView, QString::fromUtf8("Wartość"), gvCurrency, 90), QStringLiteral(",0.00"));
-  AddGridColumn(FView, QStringLiteral("Zestaw / rola"), gvString, 160);
-  AddGridColumn(FView, QStringLiteral("Magazyn"), gvString, 160, !FShowWarehouses);
-  AddGridColumn(FView, QStringLiteral("Partia"), gvString, 140);
-  AddGridDateColumn(FView, QString::fromUtf8("Ważna do"), 85);
+  using TColumns = TAppGridColumns<TLineRow>;
+  FLineColumns = std::make_unique<TColumns>();
+  const auto quantity = [](const TStockLine& ALine, int ASign) {
+    if (ALine.Quantity.Sign() != ASign) return QVariant();
+    const Currency shown = StockLineUnitQuantity(ALine);
+    return QVariant::fromValue(ASign > 0 ? shown : -shown);
+  };
+  (*FLineColumns)
+      .AddKey(colId, [](const TLineRow& R) { return QVariant(R.Line->Id); })
+      .Add(colPosition, {.Caption = QStringLiteral("Lp."), .Type = gvInteger, .Width = 40,
+                         .Value = [](const TLineRow& R) { return QVariant(R.Line->Position); }})
+      .Add(colCode, {.Caption = QStringLiteral("Kod"), .Width = 100,
+                     .Value = [](const TLineRow& R) { return QVariant(R.Line->Code); }})
+      .Add(colName, {.Caption = QStringLiteral("Nazwa"), .Width = 220,
+                     .Value = [](const TLineRow& R) { return QVariant(R.Line->Name); }})
+      .Add(colIncome, {.Caption = QString::fromUtf8("Przychód"), .Type = gvCurrency, .Width = 80,
+                       .Value = [quantity](const TLineRow& R) { return quantity(*R.Line, 1); },
+                       .Format = QStringLiteral(",0.####")})
+      .Add(colOutcome, {.Caption = QString::fromUtf8("Rozchód"), .Type = gvCurrency, .Width = 80,
+                        .Value = [quantity](const TLineRow& R) { return quantity(*R.Line, -1); },
+                        .Format = QStringLiteral(",0.####")})
+      .Add(colUnit, {.Caption = QStringLiteral("J.m."), .Width = 50,
+                     .Value = [](const TLineRow& R) { return QVariant(StockLineUnitName(*R.Line)); }})
+      .Add(colPrice, {.Caption = QStringLiteral("Cena"), .Type = gvCurrency, .Width = 90,
+                      .Value = [](const TLineRow& R) { return QVariant::fromValue(StockLineUnitPrice(*R.Line)); },
+                      .Format = QStringLiteral(",0.00##")})
+      .Add(colValue, {.Caption = QString::fromUtf8("Wartość"), .Type = gvCurrency, .Width = 90,
+                      .Value = [](const TLineRow& R) { return QVariant::fromValue(StockLineValue(*R.Line)); },
+                      .Format = QStringLiteral(",0.00")})
+      .Add(colSet, {.Caption = QStringLiteral("Zestaw / rola"), .Width = 160,
+                    .Value = [](const TLineRow& R) {
+                      return QVariant(R.Line->SetId != 0 ? QString::fromUtf8("składnik zestawu ") + R.Line->SetName
+                                      : R.Line->Role == slrComponent ? QString::fromUtf8("składnik receptury")
+                                                                     : QString());
+                    }})
+      .Add(colWarehouse, {.Caption = QStringLiteral("Magazyn"), .Width = 160,
+                          .Value = [this](const TLineRow& R) {
+                            return QVariant(FDocument.Kind == sdkTransfer
+                                                ? FDocument.WarehouseName + QString::fromUtf8(" → ") + R.Line->WarehouseName
+                                                : R.Line->WarehouseName);
+                          },
+                          .Hidden = !FShowWarehouses})
+      .Add(colBatch, {.Caption = QStringLiteral("Partia"), .Width = 140,
+                      .Value = [](const TLineRow& R) { return QVariant(R.Batch); }})
+      .Add(colExpiry, {.Caption = QString::fromUtf8("Ważna do"), .Width = 85,
+                       .Value = [](const TLineRow& R) { return QVariant(R.Expiry); }, .Kind = gckDate});
+  FLineColumns->Build(FView);
   connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateButtons(); });
   FView->OnCellDblClick = [this](TAppGridView*, const TAppGridCellHit& AHit, Qt::MouseButton AButton,
                                  Qt::KeyboardModifiers) {
@@ -432,39 +476,20 @@ void TfrmStockDocument::LoadLines(int32_t ASelectId) {
     for (const TStockLine& line : FDocument.Lines)
       if (line.Role == slrTransferOut) outgoing.insert(line.Position, line.Id);
 
-  FView->BeginUpdate();
-  SetGridRowCount(FView, static_cast<int>(shown.size()));
-  for (int row = 0; row < shown.size(); ++row) {
-    const TStockLine& line = shown[row];
-    SetGridValue(FView, row, colId, line.Id);
-    SetGridValue(FView, row, colPosition, line.Position);
-    SetGridValue(FView, row, colCode, line.Code);
-    SetGridValue(FView, row, colName, line.Name);
-    const Currency quantity = StockLineUnitQuantity(line);
-    SetGridValue(FView, row, colIncome, line.Quantity > Currency() ? QVariant::fromValue(quantity) : QVariant());
-    SetGridValue(FView, row, colOutcome, line.Quantity < Currency() ? QVariant::fromValue(-quantity) : QVariant());
-    SetGridValue(FView, row, colUnit, StockLineUnitName(line));
-    SetGridValue(FView, row, colPrice, QVariant::fromValue(StockLineUnitPrice(line)));
-    SetGridValue(FView, row, colValue, QVariant::fromValue(StockLineValue(line)));
-    SetGridValue(FView, row, colSet,
-                 line.SetId != 0            ? QStringLiteral("składnik zestawu ") + line.SetName
-                 : line.Role == slrComponent ? QString::fromUtf8("składnik receptury")
-                                             : QString());
-    SetGridValue(FView, row, colWarehouse,
-                 FDocument.Kind == sdkTransfer ? FDocument.WarehouseName + QString::fromUtf8(" → ") + line.WarehouseName
-                                               : line.WarehouseName);
+  QList<TLineRow> rows;
+  rows.reserve(shown.size());
+  for (const TStockLine& line : shown) {
+    TLineRow row{&line, line.Batch, line.Expiry};
     int32_t issueLine = line.Quantity < Currency() ? line.Id : 0;
     if (FDocument.Kind == sdkTransfer) issueLine = outgoing.value(line.Position, 0);
     if (issueLine != 0) {
       const TStockBatchUses lineUses = LineBatchUses(uses, issueLine);
-      SetGridValue(FView, row, colBatch, BatchUsesText(lineUses));
-      SetGridDate(FView, row, colExpiry, EarliestExpiry(lineUses));
-    } else {
-      SetGridValue(FView, row, colBatch, line.Batch);
-      SetGridDate(FView, row, colExpiry, line.Expiry);
+      row.Batch = BatchUsesText(lineUses);
+      row.Expiry = EarliestExpiry(lineUses);
     }
+    rows.append(row);
   }
-  FView->EndUpdate();
+  FLineColumns->Fill(FView, rows);
   if (!shown.isEmpty() && (ASelectId == 0 || !LocateGridKey(FView, ASelectId, colId))) FView->FocusRecord(0);
 
   const QString summary =
@@ -549,20 +574,7 @@ bool TfrmStockDocument::ScanCode(const QString& ACode) {
     return false;
   }
   if (!EnsureSaved()) return false;
-  Currency factor = ProductUnitFactor(product, unitName);
-  if (factor <= Currency()) factor = Currency::FromInt(1);
-  const QString lineUnit = factor == Currency::FromInt(1) ? QString() : ProductUnitName(product, unitName);
-  TStockLine line =
-      InitStockLine(product.Id, Currency(), IsReceiptKind(FDocument.Kind) ? product.PurchasePrice : Currency(), slrItem);
-  line.LineUnit = lineUnit;
-  line.Factor = factor;
-  const TStockLines shown = LinesWithoutTransferOut(FDocument.Lines);
-  for (auto it = shown.crbegin(); it != shown.crend(); ++it)
-    if (it->ProductId == product.Id && it->Role == slrItem && it->LineUnit.compare(lineUnit, Qt::CaseInsensitive) == 0) {
-      line = *it;
-      break;
-    }
-  line.Quantity = AddAmounts(line.Quantity < Currency() ? -line.Quantity : line.Quantity, factor);
+  TStockLine line = ScannedStockLine(FDocument, product, unitName);
   if (!Stored([&] { FRepository->SaveLine(FDocument.Id, line, FAccess.UserName); })) return false;
   FWasSaved = true;
   LoadLines(line.Id);

@@ -12,6 +12,10 @@
 
 #include <QList>
 
+#include <memory>
+
+template <class TRecord>
+class TAppGridColumns;
 class QLineEdit;
 class QPushButton;
 class TAppComboBox;
@@ -20,7 +24,7 @@ class TProductRepository;
 class TfrmStockDocument : public TAppCodeForm {
   Q_OBJECT
 public:
-  // Columns of the lines by creation position.
+  // Columns of the lines by creation position: the positions under which BuildLines adds them.
   enum {
     colId, colPosition, colCode, colName, colIncome, colOutcome, colUnit, colPrice, colValue, colSet, colWarehouse,
     colBatch, colExpiry
@@ -97,6 +101,8 @@ protected:
   bool eventFilter(QObject* AObject, QEvent* AEvent) override;
 
 private:
+  struct TLineRow;
+
   void BuildHeader();
   void BuildLines();
   void BuildFooter();
@@ -138,6 +144,7 @@ private:
   QLineEdit* FScan = nullptr;
   TAppGrid* FGrid = nullptr;
   TAppGridView* FView = nullptr;
+  std::unique_ptr<TAppGridColumns<TLineRow>> FLineColumns;
   TAppLabel* FSummary = nullptr;
   QPushButton* FPrintButton = nullptr;
   QPushButton* FSaveButton = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/uAppCommandRow.h"
 #include "ui/uAppDateRangeFilter.h"
 #include "ui/uAppDialog.h"
+#include "ui/uAppGridColumns.h"
 #include "ui/uAppFont.h"
 #include "ui/uAppGridSearch.h"
 #include "ui/uAppScale.h"
@@ -192,18 +193,45 @@ void TfrmStockDocuments::BuildGrid() {
   FGrid->setObjectName(QStringLiteral("grdDocuments"));
   FView->setObjectName(QStringLiteral("tvDocuments"));
   FView->SetMultiSelect(true);
-  AddGridColumn(FView, QStringLiteral("Id"), gvInteger, 0, true)->SetVisibleForCustomization(false);
-  AddGridColumn(FView, QStringLiteral("Numer"), gvString, 110);
-  AddGridDateColumn(FView, QStringLiteral("Data"), 80);
-  AddGridColumn(FView, QStringLiteral("Rodzaj"), gvString, 160);
-  AddGridColumn(FView, QStringLiteral("Opis"), gvString, 220);
-  AddGridColumn(FView, QStringLiteral("Faktura / spis"), gvString, 130);
-  AddGridColumn(FView, QStringLiteral("Pozycje"), gvInteger, 60);
-  SetGridColumnFormat(AddGridColumn(FView, QString::fromUtf8("Przychód"), gvCurrency, 100), QStringLiteral(",0.00"));
-  SetGridColumnFormat(AddGridColumn(FView, QString::fromUtf8("Rozchód"), gvCurrency, 100), QStringLiteral(",0.00"));
-  AddGridColumn(FView, QString::fromUtf8("Utworzył"), gvString, 130);
-  AddGridColumn(FView, QStringLiteral("Magazyn"), gvString, 160);
-  AddGridColumn(FView, QStringLiteral("Odbiorca"), gvString, 200);
+  // Written straight into the cells, without variants: the list may hold a hundred thousand rows.
+  using TCell = TAppGridCell;
+  using TDocument = TStockDocument;
+  FColumns = std::make_unique<TAppGridColumns<TDocument>>();
+  (*FColumns)
+      .Add(colId, {.Caption = QStringLiteral("Id"), .Kind = gckKey,
+                   .Write = [](const TDocument& D, TCell& C) { C.Integer(D.Id); }})
+      .Add(colNumber, {.Caption = QStringLiteral("Numer"), .Width = 110,
+                       .Write = [](const TDocument& D, TCell& C) { C.Text(StockDocumentNumber(D)); }})
+      .Add(colDate, {.Caption = QStringLiteral("Data"), .Width = 80, .Kind = gckDate,
+                     .Write = [](const TDocument& D, TCell& C) { C.Date(D.Date); }})
+      .Add(colKind, {.Caption = QStringLiteral("Rodzaj"), .Width = 160,
+                     .Write = [](const TDocument& D, TCell& C) { C.Text(StockDocumentTitle(D)); }})
+      .Add(colDescription, {.Caption = QStringLiteral("Opis"), .Width = 220,
+                            .Write = [](const TDocument& D, TCell& C) { C.Text(D.Description); }})
+      .Add(colSource, {.Caption = QStringLiteral("Faktura / spis"), .Width = 130,
+                       .Write = [](const TDocument& D, TCell& C) {
+                         C.Text(IsExternalIssue(D) && !IsReceiptSaleIssue(D) ? D.InvoiceNumber : D.SourceNumber);
+                       }})
+      .Add(colLines, {.Caption = QStringLiteral("Pozycje"), .Type = gvInteger, .Width = 60,
+                      .Write = [](const TDocument& D, TCell& C) { C.Integer(D.LineCount); }})
+      .Add(colIncome, {.Caption = QString::fromUtf8("Przychód"), .Type = gvCurrency, .Width = 100,
+                       .Format = QStringLiteral(",0.00"),
+                       .Write = [](const TDocument& D, TCell& C) { C.Money(D.IncomeValue); }})
+      .Add(colOutcome, {.Caption = QString::fromUtf8("Rozchód"), .Type = gvCurrency, .Width = 100,
+                        .Format = QStringLiteral(",0.00"),
+                        .Write = [](const TDocument& D, TCell& C) { C.Money(D.OutcomeValue); }})
+      .Add(colCreatedBy, {.Caption = QString::fromUtf8("Utworzył"), .Width = 130,
+                          .Write = [](const TDocument& D, TCell& C) { C.Text(D.CreatedBy); }})
+      .Add(colWarehouse, {.Caption = QStringLiteral("Magazyn"), .Width = 160,
+                          .Write = [](const TDocument& D, TCell& C) {
+                            C.Text(D.Kind == sdkTransfer ? D.WarehouseName + QString::fromUtf8(" → ") + D.TargetWarehouseName
+                                                         : D.WarehouseName);
+                          }})
+      .Add(colParty, {.Caption = QStringLiteral("Odbiorca"), .Width = 200,
+                      .Write = [](const TDocument& D, TCell& C) {
+                        C.Text(D.Party.Name.isEmpty() ? QString() : D.Party.Caption());
+                      }});
+  FColumns->Build(FView);
   FGridSearch->AddView(FView);
   connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
     if (!FLoading) UpdateButtons();
@@ -264,22 +292,11 @@ void TfrmStockDocuments::LoadDocuments(int32_t ASelectId) {
 
   FLoading = true;
   Currency income, outcome;
-  FView->BeginUpdate();
-  SetGridRowCount(FView, static_cast<int>(FItems.size()));
-  // The list comes by date: a row's midnight is mostly the one of the row before.
-  QDate day;
-  QDateTime midnight;
-  for (int row = 0; row < FItems.size(); ++row) {
-    const QDate date = FItems[row].Date;
-    if (date.isValid()) {
-      if (date != day) midnight = (day = date).startOfDay();
-      FView->Data()->SetDateTime(row, colDate, midnight);
-    }
-    FillRow(row, FItems[row]);
-    income += FItems[row].IncomeValue;
-    outcome += FItems[row].OutcomeValue;
+  FColumns->Fill(FView, FItems);
+  for (const TStockDocument& document : FItems) {
+    income += document.IncomeValue;
+    outcome += document.OutcomeValue;
   }
-  FView->EndUpdate();
   if (!FItems.isEmpty() && (ASelectId == 0 || !LocateGridKey(FView, ASelectId, colId))) FView->FocusRecord(0);
   FLoading = false;
 
@@ -288,30 +305,6 @@ void TfrmStockDocuments::LoadDocuments(int32_t ASelectId) {
                                                           "(według cen zakupu)."),
                                         static_cast<int>(FItems.size()), MoneyText(income), MoneyText(outcome)));
   UpdateButtons();
-}
-
-// Straight into the cells by creation position, without variants: the list may hold a hundred thousand
-// rows. The date is written by LoadDocuments.
-void TfrmStockDocuments::FillRow(int ARow, const TStockDocument& ADocument) {
-  TAppGridData* data = FView->Data();
-  const auto setText = [data, ARow](int AColumn, const QString& AText) {
-    if (!AText.isEmpty()) data->SetText(ARow, AColumn, AText);
-  };
-  data->SetInteger(ARow, colId, ADocument.Id);
-  data->SetText(ARow, colNumber, StockDocumentNumber(ADocument));
-  data->SetText(ARow, colKind, StockDocumentTitle(ADocument));
-  setText(colDescription, ADocument.Description);
-  setText(colSource, IsExternalIssue(ADocument) && !IsReceiptSaleIssue(ADocument) ? ADocument.InvoiceNumber
-                                                                                   : ADocument.SourceNumber);
-  data->SetInteger(ARow, colLines, ADocument.LineCount);
-  data->SetMoney(ARow, colIncome, ADocument.IncomeValue);
-  data->SetMoney(ARow, colOutcome, ADocument.OutcomeValue);
-  setText(colCreatedBy, ADocument.CreatedBy);
-  data->SetText(ARow, colWarehouse,
-                ADocument.Kind == sdkTransfer
-                    ? ADocument.WarehouseName + QString::fromUtf8(" → ") + ADocument.TargetWarehouseName
-                    : ADocument.WarehouseName);
-  if (!ADocument.Party.Name.isEmpty()) data->SetText(ARow, colParty, ADocument.Party.Caption());
 }
 
 QString TfrmStockDocuments::EmptyListText() const {

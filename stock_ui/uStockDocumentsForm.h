@@ -13,6 +13,10 @@
 #include <QDate>
 #include <QList>
 #include <functional>
+#include <memory>
+
+template <class TRecord>
+class TAppGridColumns;
 
 class QPushButton;
 class TAppComboBox;
@@ -142,7 +146,6 @@ private:
   void BuildCommands();
   void BuildFilters();
   void BuildGrid();
-  void FillRow(int ARow, const TStockDocument& ADocument);
   bool AddDocument(TStockDocumentKind AKind);
   void ShowSavedDocument(const TStockDocument& ADocument);
   // The focused document as listed; false when none.
@@ -157,6 +160,7 @@ private:
   TProductAccess FAccess;
   QDate FToday;
   TStockDocuments FItems;
+  std::unique_ptr<TAppGridColumns<TStockDocument>> FColumns;
   TAppDateRangeFilter* FDates = nullptr;
   TAppComboBox* FKind = nullptr;
   TAppGrid* FGrid = nullptr;

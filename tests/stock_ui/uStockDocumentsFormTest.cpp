@@ -139,6 +139,20 @@ TEST_F(StockDocumentsForm, PeriodInOneYearAsksForThatYearOnly) {
   EXPECT_EQ(Text(Numbers(*Form)), "");
 }
 
+TEST_F(StockDocumentsForm, AReloadOfAsManyRowsLeavesNoCellOfTheRowsBefore) {
+  AddReceiptAndIssue();
+  Sql(QStringLiteral("UPDATE magazyn_dokument SET opis = 'Remanent', numer_zrodla = 'SP 1' WHERE id = %1").arg(FPw));
+  auto Form = Window();
+  ASSERT_EQ(U8(Cell(*Form, FPw, TfrmStockDocuments::colDescription)), "Remanent");
+  Sql(QStringLiteral("UPDATE magazyn_dokument SET opis = '', numer_zrodla = '' WHERE id = %1").arg(FPw));
+  Form->LoadDocuments(0);
+  ASSERT_EQ(GridRowCount(Form->View()), 2);
+  for (const int Column : {TfrmStockDocuments::colDescription, TfrmStockDocuments::colSource}) {
+    EXPECT_EQ(U8(Cell(*Form, FPw, Column)), "") << Column;
+    EXPECT_EQ(U8(Cell(*Form, FRw, Column)), "") << Column;
+  }
+}
+
 TEST_F(StockDocumentsForm, SummaryCountsAndTotals) {
   AddReceiptAndIssue();
   auto Form = Window();
