@@ -68,7 +68,7 @@ int32_t NewDocument(TStockDocumentKind AKind) {
 
 void SaveOneLine(int32_t ADocumentId, TStockDocumentKind AKind, int32_t AProductId) {
   TStockLine Line = InitStockLine(AProductId, Currency::FromInt(1),
-                                  AKind == sdkReceipt ? Currency::Parse(QStringLiteral("12.5")) : Currency(), slrItem);
+                                  AKind == sdkReceipt ? Currency::Parse(QStringLiteral("12.5"), rndHalfAwayFromZero) : Currency(), slrItem);
   Database().Repository->SaveLine(ADocumentId, Line, QStringLiteral("bench"));
 }
 

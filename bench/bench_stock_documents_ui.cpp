@@ -125,7 +125,7 @@ void BM_ScanIntoLargeDocument(benchmark::State& AState) {
     if (!Added || GridRowCount(Form.View()) != cScanLines) AState.SkipWithError(Form.StatusText().toUtf8().constData());
     // The focused row is the scanned line: priced from its batch, the batch named.
     const int Row = FocusedGridRow(Form.View());
-    if (Row < 0 || AppGridCurrency(GridValue(Form.View(), Row, TfrmStockDocument::colPrice)) != Currency::Parse(QStringLiteral("1.5")) ||
+    if (Row < 0 || AppGridCurrency(GridValue(Form.View(), Row, TfrmStockDocument::colPrice)) != Currency::Parse(QStringLiteral("1.5"), rndHalfAwayFromZero) ||
         !GridValue(Form.View(), Row, TfrmStockDocument::colBatch).toString().startsWith(u'P'))
       AState.SkipWithError("the scanned line lacks its price or batch");
   }

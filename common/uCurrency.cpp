@@ -1,5 +1,6 @@
 #include "common/uCurrency.h"
 
+#include "common/uAmountText.h"
 #include "common/uException.h"
 
 #include <QLocale>
@@ -16,6 +17,19 @@ namespace {
 int64_t Narrow(TInt128 AValue) {
   if (AValue > std::numeric_limits<int64_t>::max() || AValue < std::numeric_limits<int64_t>::min()) RaiseOverflow();
   return static_cast<int64_t>(AValue);
+}
+
+// AValueText: the value as the user wrote it or as the program holds it.
+[[noreturn]] void RaiseInexact(const QString& AValueText, int ADecimals) {
+  throw ERoundingError(
+      QString::fromUtf8("Wartość %1 ma za dużo cyfr po przecinku (dozwolone: %2).").arg(AValueText).arg(ADecimals));
+}
+
+QString ValueText(Currency AValue) {
+  TAmountTextFormat format;
+  format.Decimals = Currency::Decimals;
+  format.MinDecimals = 0;
+  return AmountText(AValue, format, rndExact);
 }
 
 constexpr int64_t Pow10(int AExp) {
@@ -42,6 +56,8 @@ int64_t Currency::RoundedQuotient(TInt128 ANumerator, TInt128 ADivisor, TRoundin
     case rndHalfEven:
       if (2 * r > ADivisor || (2 * r == ADivisor && (q & 1) != 0)) ++q;
       break;
+    case rndExact:
+      throw ERoundingError(QString::fromUtf8("Wynik ma za dużo cyfr po przecinku, by zapisać go dokładnie."));
     }
   }
   return Narrow(negative ? -q : q);
@@ -56,13 +72,14 @@ bool Currency::TryParse(const QString& AText, Currency& AResult, TRounding ARoun
   if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) { negative = s[i] == u'-'; ++i; }
   TInt128 whole = 0, fraction = 0, fractionScale = 1;
   int digits = 0, fractionDigits = 0;
-  bool separator = false;
+  bool separator = false, droppedNonZero = false;
   for (; i < s.size(); ++i) {
     const QChar c = s[i];
     if (c.isDigit() && c.unicode() < 128) {
       const int d = c.unicode() - u'0';
       if (separator) {
         if (fractionDigits < 30) { fraction = fraction * 10 + d; fractionScale *= 10; ++fractionDigits; }
+        else if (d != 0) droppedNonZero = true;
       } else {
         whole = whole * 10 + d;
         if (whole > static_cast<TInt128>(std::numeric_limits<int64_t>::max())) return false;
@@ -75,6 +92,8 @@ bool Currency::TryParse(const QString& AText, Currency& AResult, TRounding ARoun
     }
   }
   if (digits == 0) return false;
+  // A non-zero digit past the kept ones still counts: it lifts a tie above the half and is inexact.
+  if (droppedNonZero) { fraction = fraction * 10 + 1; fractionScale *= 10; }
   try {
     TInt128 scaled = whole * Scale;
     const int64_t frac = RoundedQuotient(fraction * Scale, fractionScale, ARounding);
@@ -83,15 +102,17 @@ bool Currency::TryParse(const QString& AText, Currency& AResult, TRounding ARoun
     AResult = FromRaw(Narrow(negative ? -scaled : scaled));
   } catch (const EOverflowError&) {
     return false;
+  } catch (const ERoundingError&) {
+    return false;
   }
   return true;
 }
 
 Currency Currency::Parse(const QString& AText, TRounding ARounding) {
   Currency c;
-  if (!TryParse(AText, c, ARounding))
-    throw EConvertError(QString::fromUtf8("\"%1\" nie jest prawidłową liczbą.").arg(AText));
-  return c;
+  if (TryParse(AText, c, ARounding)) return c;
+  if (ARounding == rndExact && TryParse(AText, c, rndTowardZero)) RaiseInexact(AText.trimmed(), Decimals);
+  throw EConvertError(QString::fromUtf8("\"%1\" nie jest prawidłową liczbą.").arg(AText));
 }
 
 Currency Currency::FromDouble(double AValue, TRounding ARounding) {
@@ -103,11 +124,13 @@ Currency Currency::FromDouble(double AValue, TRounding ARounding) {
   Currency viaShortest;
   const QString shortest = QString::number(AValue, 'f', QLocale::FloatingPointShortest);
   if (TryParse(shortest, viaShortest, ARounding)) return viaShortest;
+  if (ARounding == rndExact) RaiseInexact(QString(shortest).replace(u'.', u','), Decimals);
   double r = 0;
   switch (ARounding) {
   case rndTowardZero: r = std::trunc(scaled); break;
   case rndHalfAwayFromZero: r = std::round(scaled); break;
   case rndHalfEven: r = std::nearbyint(scaled); break;
+  case rndExact: break;
   }
   return FromRaw(static_cast<int64_t>(r));
 }
@@ -115,6 +138,7 @@ Currency Currency::FromDouble(double AValue, TRounding ARounding) {
 QString Currency::ToString(int ADecimals, TRounding ARounding) const {
   if (ADecimals < 0) ADecimals = 0;
   if (ADecimals > Decimals) ADecimals = Decimals;
+  if (ARounding == rndExact) Round(ADecimals, rndExact);
   const int64_t unit = Pow10(Decimals - ADecimals);
   const int64_t rounded = RoundedQuotient(FRaw, unit, ARounding); // value * 10^ADecimals
   const bool negative = rounded < 0;
@@ -133,10 +157,17 @@ Currency Currency::Round(int ADecimals, TRounding ARounding) const {
   if (ADecimals >= Decimals) return *this;
   if (ADecimals < 0) ADecimals = 0;
   const int64_t unit = Pow10(Decimals - ADecimals);
+  if (ARounding == rndExact) {
+    if (FRaw % unit != 0) RaiseInexact(ValueText(*this), ADecimals);
+    return *this;
+  }
   return FromRaw(Narrow(static_cast<TInt128>(RoundedQuotient(FRaw, unit, ARounding)) * unit));
 }
 
-int64_t Currency::ToInt(TRounding ARounding) const { return RoundedQuotient(FRaw, Scale, ARounding); }
+int64_t Currency::ToInt(TRounding ARounding) const {
+  if (ARounding == rndExact) Round(0, rndExact);
+  return RoundedQuotient(FRaw, Scale, ARounding);
+}
 
 Currency Currency::Multiply(Currency A, Currency B, TRounding ARounding) {
   return FromRaw(RoundedQuotient(static_cast<TInt128>(A.FRaw) * B.FRaw, Scale, ARounding));

@@ -13,6 +13,7 @@ enum TRounding {
   rndHalfAwayFromZero, // 2.5 -> 3, -2.5 -> -3
   rndHalfEven,         // 2.5 -> 2, 3.5 -> 4 (banker's rounding)
   rndTowardZero,       // truncation
+  rndExact,            // no rounding: ERoundingError when the value does not fit the decimals exactly
 };
 
 class Currency {
@@ -25,18 +26,20 @@ public:
   static constexpr Currency FromRaw(int64_t ARaw) noexcept { Currency c; c.FRaw = ARaw; return c; }
   static Currency FromInt(int64_t AValue);
   // Decimal text with a full stop or a comma as separator, optional sign, blanks around; more than four
-  // decimals are rounded with ARounding. Returns false for anything else (and on overflow).
-  static bool TryParse(const QString& AText, Currency& AResult, TRounding ARounding = rndHalfAwayFromZero);
-  static Currency Parse(const QString& AText, TRounding ARounding = rndHalfAwayFromZero);
-  // A floating value (as SQLite returns a NUMERIC column) rounded to the nearest ten-thousandth.
-  static Currency FromDouble(double AValue, TRounding ARounding = rndHalfAwayFromZero);
+  // decimals are rounded with ARounding. Returns false for anything else (on overflow, and with rndExact
+  // when a digit beyond the fourth decimal is not zero).
+  static bool TryParse(const QString& AText, Currency& AResult, TRounding ARounding);
+  // TryParse or EConvertError; with rndExact a number of too many decimals raises ERoundingError.
+  static Currency Parse(const QString& AText, TRounding ARounding);
+  // A floating value (as SQLite returns a NUMERIC column) rounded to four decimals with ARounding.
+  static Currency FromDouble(double AValue, TRounding ARounding);
 
   constexpr int64_t Raw() const noexcept { return FRaw; }
   double ToDouble() const noexcept { return static_cast<double>(FRaw) / Scale; }
   // Invariant text with a full stop and exactly ADecimals decimals (0..4), rounded with ARounding.
-  QString ToString(int ADecimals = 4, TRounding ARounding = rndHalfAwayFromZero) const;
+  QString ToString(int ADecimals, TRounding ARounding) const;
 
-  // Rounds to ADecimals (0..4) decimal places.
+  // Rounds to ADecimals (0..4) decimal places; rndExact returns the value itself or raises ERoundingError.
   Currency Round(int ADecimals, TRounding ARounding) const;
   // Whole part after rounding to 0 decimals.
   int64_t ToInt(TRounding ARounding) const;

@@ -38,4 +38,6 @@ VARENTA_DECLARE_EXCEPTION(EArgumentNilException, EArgumentException);
 VARENTA_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException);
 VARENTA_DECLARE_EXCEPTION(EConvertError, Exception);
 VARENTA_DECLARE_EXCEPTION(EOverflowError, Exception);
+// A narrowing with rndExact that would change the value.
+VARENTA_DECLARE_EXCEPTION(ERoundingError, EConvertError);
 VARENTA_DECLARE_EXCEPTION(EInOutError, Exception);

@@ -1,5 +1,6 @@
 #include "common/uFormat.h"
 
+#include "common/uAmountText.h"
 #include "common/uException.h"
 
 #include <QLocale>
@@ -19,39 +20,26 @@ const QChar kThousandSeparator = QChar(0x00A0);
   throw EConvertError(QString::fromUtf8("Brak argumentu dla formatu \"%1\".").arg(AFormat));
 }
 
-QString GroupThousands(const QString& ADigits) {
-  QString out;
-  const int n = static_cast<int>(ADigits.size());
-  for (int i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out += kThousandSeparator;
-    out += ADigits[i];
-  }
-  return out;
-}
-
 // Fixed text of a value with APrec decimals; AGroup adds thousands separators.
 QString FixedText(const TFormatArg& AArg, int APrec, bool AGroup) {
-  QString text;
-  if (AArg.Kind() == TFormatArg::fakCurrency) {
-    if (APrec > 4) {
-      text = AArg.CurrencyValue().ToString(4, rndHalfAwayFromZero) + QString(APrec - 4, u'0');
-    } else {
-      text = AArg.CurrencyValue().ToString(APrec, rndHalfAwayFromZero);
-    }
-  } else {
-    text = QString::number(AArg.Float(), 'f', APrec);
-  }
-  bool negative = text.startsWith(u'-');
-  if (negative) text.remove(0, 1);
-  QString whole = text, frac;
+  TAmountTextFormat format;
+  format.Decimals = APrec;
+  format.MinDecimals = APrec;
+  if (AGroup) format.GroupSeparator = kThousandSeparator;
+  format.DecimalPoint = kDecimalSeparator;
+  if (AArg.Kind() == TFormatArg::fakCurrency) return AmountText(AArg.CurrencyValue(), format, rndHalfAwayFromZero);
+  TAmountDigits digits;
+  QString text = QString::number(AArg.Float(), 'f', APrec);
+  digits.Negative = text.startsWith(u'-');
+  if (digits.Negative) text.remove(0, 1);
   const auto dot = text.indexOf(u'.');
-  if (dot >= 0) { whole = text.left(dot); frac = text.mid(dot + 1); }
+  digits.Whole = dot < 0 ? text : text.left(dot);
+  digits.Fraction = dot < 0 ? QString() : text.mid(dot + 1);
   // "-0,00" reads as "0,00"
-  if (negative && whole.count(u'0') == whole.size() && frac.count(u'0') == frac.size()) negative = false;
-  QString out = negative ? QStringLiteral("-") : QString();
-  out += AGroup ? GroupThousands(whole) : whole;
-  if (!frac.isEmpty()) out += kDecimalSeparator + frac;
-  return out;
+  if (digits.Negative && digits.Whole.count(u'0') == digits.Whole.size() &&
+      digits.Fraction.count(u'0') == digits.Fraction.size())
+    digits.Negative = false;
+  return AmountDigitsText(digits, format);
 }
 
 QString ScientificText(double AValue, int APrec) {

@@ -249,7 +249,7 @@ void DbInTransaction(TDbConnection& AConnection, const std::function<void()>& AP
 // The sortable text form of dates on SQLite.
 QString DbDateTimeText(const QDateTime& AValue);
 
-// Currency::FromDouble(AValue) without its detour through text: the same value, the same errors.
+// Currency::FromDouble(AValue, rndHalfAwayFromZero) without its detour through text: the same value, the same errors.
 Currency DbCurrencyOfDouble(double AValue);
 
 // Value of the first "name=value" line whose name equals AName case-insensitively; AFound tells whether

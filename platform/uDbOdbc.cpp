@@ -154,7 +154,7 @@ public:
       sqlType = SQL_DECIMAL;
       size = 19;
       digits = 4;
-      const QByteArray text = AValue.Money.ToString(4).toLatin1();
+      const QByteArray text = AValue.Money.ToString(4, rndHalfAwayFromZero).toLatin1();
       buffer.Data.assign(text.constData(), text.constData() + text.size() + 1);
       pointer = buffer.Data.data();
       capacity = text.size() + 1;

@@ -166,13 +166,13 @@ Currency CurrencyOf(const QVariant& AValue) {
     const QString text = AValue.toString().trimmed();
     if (text.isEmpty())
       return Currency();
-    if (text.contains(QLatin1Char(',')) || !Currency::TryParse(text, value)) {
+    if (text.contains(QLatin1Char(',')) || !Currency::TryParse(text, value, rndHalfAwayFromZero)) {
       // scientific notation from a floating sum, else not a number at all
       bool ok = false;
       const double number = QLocale::c().toDouble(text, &ok);
       if (!ok)
         throw EConvertError(Format(QStringLiteral("\"%s\" nie jest poprawną liczbą."), text));
-      return Currency::FromDouble(number);
+      return Currency::FromDouble(number, rndHalfAwayFromZero);
     }
     return value;
   }
@@ -312,11 +312,11 @@ bool ParseStoredDate(const char* ABytes, int ASize, QDate& ADate, QTime& ATime) 
 Currency DbCurrencyOfDouble(double AValue) {
   // Currency::FromDouble parses the shortest text of the value; the same digits come from to_chars.
   if (!(AValue > -1e14 && AValue < 1e14))
-    return Currency::FromDouble(AValue);
+    return Currency::FromDouble(AValue, rndHalfAwayFromZero);
   char text[64];
   const auto [end, error] = std::to_chars(text, text + sizeof text, AValue, std::chars_format::fixed);
   if (error != std::errc())
-    return Currency::FromDouble(AValue);
+    return Currency::FromDouble(AValue, rndHalfAwayFromZero);
   const char* p = text;
   const bool negative = *p == '-';
   if (negative)

@@ -8,7 +8,7 @@
 
 namespace {
 
-const Currency MaxRulePrice = Currency::Parse(QStringLiteral("99999999.99"));
+const Currency MaxRulePrice = Currency::Parse(QStringLiteral("99999999.99"), rndHalfAwayFromZero);
 const Currency FullDiscount = Currency::FromInt(100);
 
 template <typename TList, typename TPredicate>

@@ -1,5 +1,6 @@
 #include "stock/uProductAmounts.h"
 
+#include "common/uAmountText.h"
 #include "stock/uProductError.h"
 
 #include <limits>
@@ -66,37 +67,6 @@ TInt128 QuotientRaw(Currency A, Currency B) {
 }
 
 // Digits of the whole part grouped by three with blanks.
-QString GroupedWhole(uint64_t AWhole) {
-  const QString digits = QString::number(AWhole);
-  QString result;
-  result.reserve(digits.size() + digits.size() / 3);
-  for (qsizetype i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) result += u' ';
-    result += digits[i];
-  }
-  return result;
-}
-
-// Sign, grouped whole part and ADecimals decimals of a value already rounded to ADecimals places.
-QString NumberText(int64_t ARounded, int ADecimals, bool ADropTrailingZeros) {
-  int64_t unit = 1;
-  for (int i = 0; i < ADecimals; ++i) unit *= 10;
-  const bool negative = ARounded < 0;
-  const TUInt128 magnitude = negative ? static_cast<TUInt128>(-static_cast<TInt128>(ARounded))
-                                      : static_cast<TUInt128>(ARounded);
-  const uint64_t whole = static_cast<uint64_t>(magnitude / static_cast<TUInt128>(unit));
-  const uint64_t fraction = static_cast<uint64_t>(magnitude % static_cast<TUInt128>(unit));
-  QString text = negative ? QStringLiteral("-") : QString();
-  text += GroupedWhole(whole);
-  if (ADecimals > 0) {
-    QString digits = QString::number(fraction).rightJustified(ADecimals, u'0');
-    if (ADropTrailingZeros)
-      while (!digits.isEmpty() && digits.endsWith(u'0')) digits.chop(1);
-    if (!digits.isEmpty()) text += u',' + digits;
-  }
-  return text;
-}
-
 bool IsBlankOrControl(QChar AChar) {
   return AChar.isSpace() || AChar.category() == QChar::Other_Control;
 }
@@ -150,11 +120,11 @@ Currency StoredSubtract(Currency A, Currency B) { return Saturated(static_cast<T
 Currency StoredWholeUnits(int64_t AUnits) { return Saturated(static_cast<TInt128>(AUnits) * Currency::Scale); }
 
 QString MoneyText(Currency AValue) {
-  const int64_t cents = Currency::RoundedQuotient(AValue.Raw(), 100, rndHalfAwayFromZero);
-  return NumberText(cents, 2, false) + QString::fromUtf8(" zł");
+  return AmountText(AValue, PolishAmountFormat(2, 2), rndHalfAwayFromZero) + QString::fromUtf8(" zł");
 }
 
-QString QuantityText(Currency AValue) { return NumberText(AValue.Raw(), Currency::Decimals, true); }
+// Four decimals hold every quantity: nothing is rounded.
+QString QuantityText(Currency AValue) { return AmountText(AValue, PolishAmountFormat(Currency::Decimals, 0), rndExact); }
 
 QString SingleFullStops(const QString& AText) {
   QString Result;

@@ -226,7 +226,7 @@ Currency TfrmStockLine::TypedValue(const TAppNumberEdit* AEdit) {
   text.remove(QChar(0x00A0));
   Currency value;
   if (text.isEmpty()) return Currency();
-  if (!Currency::TryParse(text, value)) return AEdit->Value();
+  if (!Currency::TryParse(text, value, rndHalfAwayFromZero)) return AEdit->Value();
   return value.Round(4, rndHalfAwayFromZero);
 }
 

@@ -167,7 +167,7 @@ TStockTurnoverReport TStockTurnover::Load(TProductRepository& ARepository, int32
 }
 
 QString TStockTurnover::CsvNumber(Currency AValue) {
-  QString Text = AValue.ToString(Currency::Decimals);
+  QString Text = AValue.ToString(Currency::Decimals, rndHalfAwayFromZero);
   while (Text.endsWith(u'0')) Text.chop(1);
   if (Text.endsWith(u'.')) Text.chop(1);
   Text.replace(u'.', u',');

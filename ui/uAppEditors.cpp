@@ -184,7 +184,7 @@ bool TAppNumberEdit::Commit() {
     SetValue(Currency());
     return true;
   }
-  if (!Currency::TryParse(text, value)) {
+  if (!Currency::TryParse(text, value, rndHalfAwayFromZero)) {
     ShowValue();
     return false;
   }

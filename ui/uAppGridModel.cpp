@@ -226,12 +226,12 @@ QVariant TAppGridColumn::Converted(const QVariant& AValue) const {
     if (AppGridIsCurrency(AValue)) return AValue;
     try {
       if (IsIntegral(AValue)) return QVariant::fromValue(Currency::FromInt(AValue.toLongLong()));
-      if (IsFloating(AValue)) return QVariant::fromValue(Currency::FromDouble(AValue.toDouble()));
+      if (IsFloating(AValue)) return QVariant::fromValue(Currency::FromDouble(AValue.toDouble(), rndHalfAwayFromZero));
     } catch (const Exception&) {
       return QVariant();
     }
     Currency value;
-    return Currency::TryParse(AValue.toString(), value) ? QVariant::fromValue(value) : QVariant();
+    return Currency::TryParse(AValue.toString(), value, rndHalfAwayFromZero) ? QVariant::fromValue(value) : QVariant();
   }
   case gkFloat: {
     if (AppGridIsCurrency(AValue)) return AppGridCurrency(AValue).ToDouble();

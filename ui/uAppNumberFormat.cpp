@@ -1,5 +1,7 @@
 #include "ui/uAppNumberFormat.h"
 
+#include "common/uAmountText.h"
+
 #include <QLocale>
 #include <QStringList>
 #include <cmath>
@@ -75,25 +77,15 @@ TSection ParseSection(const QString& AText) {
   return s;
 }
 
-QString Group(const QString& ADigits, const QString& ASeparator) {
-  QString out;
-  const qsizetype n = ADigits.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out += ASeparator;
-    out += ADigits[i];
-  }
-  return out;
-}
-
 // AIntDigits and AFracDigits: the magnitude rounded to the section's decimals, as plain digits.
-QString Compose(const TSection& S, bool AMinus, QString AIntDigits, QString AFracDigits) {
+QString Compose(const TSection& S, bool AMinus, const QString& AIntDigits, const QString& AFracDigits) {
   const QLocale locale;
-  while (AIntDigits.size() > 1 && AIntDigits.startsWith(QLatin1Char('0'))) AIntDigits.remove(0, 1);
-  if (AIntDigits == QLatin1String("0") && S.IntMin == 0) AIntDigits.clear();
-  while (AIntDigits.size() < S.IntMin) AIntDigits.prepend(QLatin1Char('0'));
-  while (AFracDigits.size() > S.FracMin && AFracDigits.endsWith(QLatin1Char('0'))) AFracDigits.chop(1);
-  QString text = S.Grouped ? Group(AIntDigits, locale.groupSeparator()) : AIntDigits;
-  if (!AFracDigits.isEmpty()) text += locale.decimalPoint() + AFracDigits;
+  TAmountTextFormat format;
+  format.MinDecimals = S.FracMin;
+  format.MinWholeDigits = S.IntMin;
+  if (S.Grouped) format.GroupSeparator = locale.groupSeparator();
+  format.DecimalPoint = locale.decimalPoint();
+  const QString text = AmountDigitsText({false, AIntDigits, AFracDigits}, format);
   return (AMinus ? QStringLiteral("-") : QString()) + S.Prefix + text + S.Suffix;
 }
 
@@ -127,10 +119,9 @@ void SplitDigits(const QString& AFixed, QString& AInt, QString& AFrac) {
 
 QString TAppNumberFormat::Format(const QString& APattern, Currency AValue) {
   return FormatWith(APattern, AValue.Sign(), [AValue](int ADecimals, QString& AInt, QString& AFrac) {
-    const Currency rounded = AValue.Abs().Round(qMin(ADecimals, Currency::Decimals), rndHalfAwayFromZero);
-    SplitDigits(rounded.ToString(Currency::Decimals), AInt, AFrac);
-    AFrac = AFrac.left(ADecimals);
-    while (AFrac.size() < ADecimals) AFrac += QLatin1Char('0');
+    const TAmountDigits digits = AmountDigits(AValue, ADecimals, rndHalfAwayFromZero);
+    AInt = digits.Whole;
+    AFrac = digits.Fraction;
   });
 }
 

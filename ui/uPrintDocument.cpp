@@ -1,5 +1,6 @@
 #include "ui/uPrintDocument.h"
 
+#include "common/uAmountText.h"
 #include "common/uFormat.h"
 
 TPrintSection TPrintSection::Make(const QString& ATitle) {
@@ -84,20 +85,7 @@ QString TPrintDocument::Text() const {
   return text;
 }
 
-QString PrintMoneyText(Currency AValue) {
-  const int64_t cents = AValue.Round(2, rndHalfAwayFromZero).Raw() / 100;
-  // The magnitude is taken unsigned so the lowest value does not overflow.
-  const uint64_t magnitude = cents < 0 ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
-  const QString digits = QString::number(magnitude / 100);
-  QString whole;
-  for (qsizetype i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0)
-      whole += QLatin1Char(' ');
-    whole += digits[i];
-  }
-  return (cents < 0 ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',') +
-         QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}
+QString PrintMoneyText(Currency AValue) { return AmountText(AValue, PolishAmountFormat(2, 2), rndHalfAwayFromZero); }
 
 QString PrintDateText(const QDate& ADate) {
   return ADate.isValid() ? ADate.toString(QStringLiteral("yyyy.MM.dd")) : QString();

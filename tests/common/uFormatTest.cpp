@@ -26,10 +26,10 @@ TEST(FormatTest, FillsPlaceholdersAsTheMessagesUseThem) {
 TEST(FormatTest, FloatingTypesUsePolishSeparators) {
   const QString nbsp = QString(QChar(0x00A0));
   EXPECT_EQ(Format("%.2f", 1234.5), "1234,50");
-  EXPECT_EQ(Format("%f", Currency::Parse("-0.004")), "0,00");
+  EXPECT_EQ(Format("%f", Currency::Parse("-0.004", rndHalfAwayFromZero)), "0,00");
   EXPECT_EQ(Format("%.2n", 1234567.891), "1" + nbsp + "234" + nbsp + "567,89");
-  EXPECT_EQ(Format("%m", Currency::Parse("1234.505")), "1" + nbsp + QString::fromUtf8("234,51 zł"));
-  EXPECT_EQ(Format("%.4f", Currency::Parse("12.3456")), "12,3456");
+  EXPECT_EQ(Format("%m", Currency::Parse("1234.505", rndHalfAwayFromZero)), "1" + nbsp + QString::fromUtf8("234,51 zł"));
+  EXPECT_EQ(Format("%.4f", Currency::Parse("12.3456", rndHalfAwayFromZero)), "12,3456");
   EXPECT_EQ(Format("%g", 0.5), "0,5");
   EXPECT_EQ(Format("%.3e", 1234.5), "1,23E+003");
 }

@@ -105,12 +105,12 @@ TEST(DbConnectionTest, CurrencyOfDoubleEqualsCurrencyFromDouble) {
   for (const double value : values) {
     QString expected, actual;
     try {
-      expected = Currency::FromDouble(value).ToString();
+      expected = Currency::FromDouble(value, rndHalfAwayFromZero).ToString(Currency::Decimals, rndHalfAwayFromZero);
     } catch (const Exception& e) {
       expected = e.Message();
     }
     try {
-      actual = DbCurrencyOfDouble(value).ToString();
+      actual = DbCurrencyOfDouble(value).ToString(Currency::Decimals, rndHalfAwayFromZero);
     } catch (const Exception& e) {
       actual = e.Message();
     }
@@ -313,23 +313,23 @@ TEST_P(DbMechanicsTest, NewIdExecutesThenReadsTheLastRowId) {
 
 TEST_P(DbMechanicsTest, DecimalsReadBackAtFourPlaces) {
   TDbQuery insert(FConnection, QStringLiteral("INSERT INTO t (n, m) VALUES (1, :m)"));
-  insert.SetCurrencyParam(QStringLiteral("m"), Currency::Parse(QStringLiteral("0.1")));
+  insert.SetCurrencyParam(QStringLiteral("m"), Currency::Parse(QStringLiteral("0.1"), rndHalfAwayFromZero));
   for (int i = 0; i < 10; ++i)
     insert.ExecSQL();
   insert.SetSQL(QStringLiteral("INSERT INTO t (n, m) VALUES (2, :m)"));
-  const Currency big = Currency::Parse(QStringLiteral("123456789.1234"));
+  const Currency big = Currency::Parse(QStringLiteral("123456789.1234"), rndHalfAwayFromZero);
   insert.SetCurrencyParam(QStringLiteral("m"), big);
   insert.ExecSQL();
-  insert.SetCurrencyParam(QStringLiteral("m"), Currency::Parse(QStringLiteral("-5")));
+  insert.SetCurrencyParam(QStringLiteral("m"), Currency::Parse(QStringLiteral("-5"), rndHalfAwayFromZero));
   insert.ExecSQL();
 
   TDbQuery query(FConnection, QStringLiteral("SELECT SUM(m) AS total FROM t WHERE n = 1"));
   query.Open();
   EXPECT_EQ(query.FieldCurrency(QStringLiteral("total")), Currency::FromInt(1));
-  EXPECT_EQ(query.FieldCurrency(QStringLiteral("total")).ToString(), QStringLiteral("1.0000"));
+  EXPECT_EQ(query.FieldCurrency(QStringLiteral("total")).ToString(Currency::Decimals, rndHalfAwayFromZero), QStringLiteral("1.0000"));
   query.SetSQL(QStringLiteral("SELECT m FROM t WHERE n = 2 ORDER BY m"));
   query.Open();
-  EXPECT_EQ(query.FieldCurrency(0), Currency::Parse(QStringLiteral("-5")));
+  EXPECT_EQ(query.FieldCurrency(0), Currency::Parse(QStringLiteral("-5"), rndHalfAwayFromZero));
   query.Next();
   EXPECT_EQ(query.FieldCurrency(0), big);
   EXPECT_DOUBLE_EQ(query.FieldFloat(0), 123456789.1234);
@@ -392,7 +392,7 @@ TEST_P(DbMechanicsTest, TypedReadsMatchTheGeneralConversions) {
       EXPECT_EQ(query.FieldIsNull(field), value.isNull());
       if (value.typeId() != QMetaType::Double)
         continue;
-      EXPECT_EQ(query.FieldCurrency(field), Currency::FromDouble(value.toDouble()));
+      EXPECT_EQ(query.FieldCurrency(field), Currency::FromDouble(value.toDouble(), rndHalfAwayFromZero));
       EXPECT_EQ(query.FieldInteger(field), std::llround(value.toDouble()));
     }
   }

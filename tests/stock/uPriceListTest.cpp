@@ -4,7 +4,7 @@
 
 namespace {
 
-Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText)); }
+Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText), rndHalfAwayFromZero); }
 std::string S(const QString& AText) { return AText.toStdString(); }
 
 TProduct Item(int32_t AId, const char* ANet, const char* AGross, bool AFromGross = false, const char* AGroup = "") {

@@ -10,7 +10,7 @@
 
 namespace {
 
-Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText)); }
+Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText), rndHalfAwayFromZero); }
 Currency Raw(int64_t AValue) { return Currency::FromRaw(AValue); }
 
 struct TAmountCase {
@@ -54,7 +54,7 @@ TEST(ProductAmounts, ExamplesGiveTheirResults) {
       {"MultiplyAmounts at the bound", [] { return MultiplyAmounts(C("1000000"), C("100000"), 4); }, "100000000000"},
   };
   for (const TAmountCase& Case : Cases)
-    EXPECT_EQ(Case.Compute(), C(Case.Expected)) << Case.Name << " gave " << Case.Compute().ToString().toStdString();
+    EXPECT_EQ(Case.Compute(), C(Case.Expected)) << Case.Name << " gave " << Case.Compute().ToString(Currency::Decimals, rndHalfAwayFromZero).toStdString();
 }
 
 TEST(ProductAmounts, ResultsBeyondTheBoundAreRefused) {
@@ -106,7 +106,7 @@ TEST(ProductAmounts, StoredFiguresAreExactBeyondTheBound) {
       {"difference beyond Currency", StoredSubtract(Min, C("1")), Min},
       {"quotient by zero", StoredDivide(C("5"), Currency()), Currency()},
   };
-  for (const auto& Case : Cases) EXPECT_EQ(Case.Got, Case.Expected) << Case.Name << " gave " << Case.Got.ToString().toStdString();
+  for (const auto& Case : Cases) EXPECT_EQ(Case.Got, Case.Expected) << Case.Name << " gave " << Case.Got.ToString(Currency::Decimals, rndHalfAwayFromZero).toStdString();
   EXPECT_TRUE(IsProductAmount(C("100000000000")));
   EXPECT_TRUE(IsProductAmount(C("-100000000000")));
   EXPECT_FALSE(IsProductAmount(C("100000000000.0001")));

@@ -12,7 +12,7 @@
 
 namespace {
 
-Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText)); }
+Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText), rndHalfAwayFromZero); }
 QString U(const char* AUtf8) { return QString::fromUtf8(AUtf8); }
 QString Chars(int ACount, char AChar = 'x') { return QString(ACount, QLatin1Char(AChar)); }
 

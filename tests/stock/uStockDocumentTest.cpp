@@ -6,7 +6,7 @@
 
 namespace {
 
-Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText)); }
+Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText), rndHalfAwayFromZero); }
 QString U(const char* AText) { return QString::fromUtf8(AText); }
 QString Repeat(int ACount) { return QString(ACount, u'x'); }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText)); }
+Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText), rndHalfAwayFromZero); }
 QDate D(const char* AText) { return AText ? QDate::fromString(QString::fromLatin1(AText), Qt::ISODate) : QDate(); }
 
 TFifoMove Move(int32_t ALine, int32_t ADocument, TStockDocumentKind AKind, const char* ADay, int32_t AWarehouse,
@@ -93,7 +93,7 @@ QStringList AllocationsText(const TFifoResult& AResult) {
 
 QStringList CostsText(const TFifoResult& AResult) {
   QStringList lines;
-  for (const TFifoLineCost& c : AResult.Costs) lines << QStringLiteral("L%1 %2").arg(c.LineId).arg(c.Price.ToString());
+  for (const TFifoLineCost& c : AResult.Costs) lines << QStringLiteral("L%1 %2").arg(c.LineId).arg(c.Price.ToString(Currency::Decimals, rndHalfAwayFromZero));
   return lines;
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText)); }
+Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText), rndHalfAwayFromZero); }
 QString U(const char* AText) { return QString::fromUtf8(AText); }
 
 TProduct Item(int32_t AId, TProductKind AKind, const char* ACode, const char* APurchasePrice = "0") {
@@ -43,7 +43,7 @@ QStringList Describe(const TStockLines& ALines) {
   QStringList Result;
   for (const TStockLine& L : ALines)
     Result << QStringLiteral("%1 %2 @%3 [%4 x%5] set %6 %7 role %8 #%9")
-                  .arg(L.Code, L.Quantity.ToString(), L.Price.ToString(), L.LineUnit, L.Factor.ToString())
+                  .arg(L.Code, L.Quantity.ToString(Currency::Decimals, rndHalfAwayFromZero), L.Price.ToString(Currency::Decimals, rndHalfAwayFromZero), L.LineUnit, L.Factor.ToString(Currency::Decimals, rndHalfAwayFromZero))
                   .arg(L.SetId)
                   .arg(L.SetName)
                   .arg(static_cast<int>(L.Role))

@@ -12,10 +12,10 @@ TStockInventoryLine CountedLine(const char* ACode, const char* AStock, const cha
   TStockInventoryLine Line;
   Line.Code = U(ACode);
   Line.Name = QStringLiteral("Nazwa");
-  Line.Stock = Currency::Parse(U(AStock));
-  Line.Counted = Currency::Parse(U(ACounted));
+  Line.Stock = Currency::Parse(U(AStock), rndHalfAwayFromZero);
+  Line.Counted = Currency::Parse(U(ACounted), rndHalfAwayFromZero);
   Line.IsCounted = AIsCounted;
-  Line.Price = Currency::Parse(U(APrice));
+  Line.Price = Currency::Parse(U(APrice), rndHalfAwayFromZero);
   return Line;
 }
 
@@ -39,13 +39,13 @@ TEST(StockInventoryRecord, NumberStateAndFigures) {
   const TStockInventoryLines Lines{CountedLine("A", "10", "7", "2.555"), CountedLine("B", "1", "4", "1.005"),
                                    CountedLine("C", "5", "0", "1", false), CountedLine("", "2", "2", "9")};
   EXPECT_EQ(Lines[0].Difference(), Currency::FromInt(-3));
-  EXPECT_EQ(Lines[0].DifferenceValue(), Currency::Parse(QStringLiteral("-7.67")));
+  EXPECT_EQ(Lines[0].DifferenceValue(), Currency::Parse(QStringLiteral("-7.67"), rndHalfAwayFromZero));
   EXPECT_TRUE(Lines[2].Difference().IsZero());
   EXPECT_EQ(Lines[3].ProductText().toStdString(), "Nazwa");
   EXPECT_EQ(CountCountedStockInventoryLines(Lines), 3);
   EXPECT_EQ(CountStockInventoryDifferences(Lines), 2);
-  EXPECT_EQ(StockInventorySurplusValue(Lines), Currency::Parse(QStringLiteral("3.02")));
-  EXPECT_EQ(StockInventoryShortageValue(Lines), Currency::Parse(QStringLiteral("7.67")));
+  EXPECT_EQ(StockInventorySurplusValue(Lines), Currency::Parse(QStringLiteral("3.02"), rndHalfAwayFromZero));
+  EXPECT_EQ(StockInventoryShortageValue(Lines), Currency::Parse(QStringLiteral("7.67"), rndHalfAwayFromZero));
 }
 
 TEST(StockInventoryRecord, Validation) {

@@ -26,7 +26,7 @@ QHash<QString, QString> DescriptionValues(const QString& ADescription) {
   return values;
 }
 
-std::string Str(Currency AValue) { return AValue.ToString().toStdString(); }
+std::string Str(Currency AValue) { return AValue.ToString(Currency::Decimals, rndHalfAwayFromZero).toStdString(); }
 
 QStringList RowsOf(TDbConnection& AConnection, const QString& ASql) {
   TDbQuery query(AConnection, ASql);
@@ -122,11 +122,11 @@ protected:
       SCOPED_TRACE(document.Description.toStdString());
       EXPECT_EQ(static_cast<int>(document.Lines.size()), expected.value(QStringLiteral("n")).toInt());
       EXPECT_EQ(listed.LineCount, document.Lines.size());
-      EXPECT_EQ(Str(quantity), Str(Currency::Parse(expected.value(QStringLiteral("q")))));
+      EXPECT_EQ(Str(quantity), Str(Currency::Parse(expected.value(QStringLiteral("q")), rndHalfAwayFromZero)));
       EXPECT_EQ(Str(listed.IncomeValue), Str(StockDocumentIncomeValue(document.Lines)));
       EXPECT_EQ(Str(listed.OutcomeValue), Str(StockDocumentOutcomeValue(document.Lines)));
       if (document.Kind == sdkReceipt) {
-        EXPECT_EQ(Str(listed.IncomeValue), Str(Currency::Parse(expected.value(QStringLiteral("v")))));
+        EXPECT_EQ(Str(listed.IncomeValue), Str(Currency::Parse(expected.value(QStringLiteral("v")), rndHalfAwayFromZero)));
       } else {
         EXPECT_EQ(document.Kind, sdkIssue);
       }

@@ -66,7 +66,7 @@ private:
     }
     const QString description = QStringLiteral("n=%1;q=%2;v=%3")
                                     .arg(count)
-                                    .arg(quantity.ToString(), StockDocumentIncomeValue(lines).ToString());
+                                    .arg(quantity.ToString(Currency::Decimals, rndHalfAwayFromZero), StockDocumentIncomeValue(lines).ToString(Currency::Decimals, rndHalfAwayFromZero));
     TStockDocument document = NewDocument(sdkReceipt, description);
     for (TStockLine& line : lines) FRepository.SaveLine(document.Id, line, QStringLiteral("Zapis"));
     return document.Id;
@@ -89,7 +89,7 @@ private:
     }
     if (lines.isEmpty()) return 0;
     TStockDocument document =
-        NewDocument(sdkIssue, QStringLiteral("n=%1;q=%2").arg(lines.size()).arg(quantity.ToString()));
+        NewDocument(sdkIssue, QStringLiteral("n=%1;q=%2").arg(lines.size()).arg(quantity.ToString(Currency::Decimals, rndHalfAwayFromZero)));
     for (TStockLine& line : lines) FRepository.SaveLine(document.Id, line, QStringLiteral("Zapis"));
     return document.Id;
   }

@@ -4,7 +4,7 @@
 
 namespace {
 
-Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText)); }
+Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText), rndHalfAwayFromZero); }
 QString U(const char* AText) { return QString::fromUtf8(AText); }
 
 TStockOrderLine Line(int32_t AId, int32_t AProductId, const char* AQuantity, const char* ARealized = "0") {

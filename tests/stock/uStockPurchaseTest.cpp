@@ -6,7 +6,7 @@
 
 namespace {
 
-Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText)); }
+Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText), rndHalfAwayFromZero); }
 
 TProduct Product(int32_t AId, const char* ACode, const char* AName, const char* AGtin = "", TProductKind AKind = pkGoods,
                  bool AActive = true) {

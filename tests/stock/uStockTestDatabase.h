@@ -68,7 +68,7 @@ protected:
 
   // "5.6667", "7": an amount without trailing zeros.
   static QString AmountText(Currency AValue) {
-    QString Text = AValue.ToString();
+    QString Text = AValue.ToString(Currency::Decimals, rndHalfAwayFromZero);
     while (Text.endsWith(u'0')) Text.chop(1);
     if (Text.endsWith(u'.')) Text.chop(1);
     return Text;
@@ -91,7 +91,7 @@ protected:
     return QStringLiteral("(none)");
   }
 
-  static Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText)); }
+  static Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText), rndHalfAwayFromZero); }
   static QDate D(const char* AText) { return QDate::fromString(QString::fromLatin1(AText), Qt::ISODate); }
   static std::string Text(const QStringList& ALines) { return ALines.join(u'\n').toStdString(); }
 

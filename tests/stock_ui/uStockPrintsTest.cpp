@@ -31,8 +31,8 @@ std::string U8(const char* AText) { return AText; }
 
 TStockLine Line(int APosition, const char* ACode, const char* AQuantity, const char* APrice,
                 TStockLineRole ARole = slrItem) {
-  TStockLine L = InitStockLine(0, Currency::Parse(QString::fromLatin1(AQuantity)),
-                               Currency::Parse(QString::fromLatin1(APrice)), ARole);
+  TStockLine L = InitStockLine(0, Currency::Parse(QString::fromLatin1(AQuantity), rndHalfAwayFromZero),
+                               Currency::Parse(QString::fromLatin1(APrice), rndHalfAwayFromZero), ARole);
   L.Position = APosition;
   L.Code = QString::fromUtf8(ACode);
   L.Name = QStringLiteral("Towar ") + L.Code;
@@ -405,7 +405,7 @@ TEST(StockPrintTexts, PriceText) {
   } Cases[] = {{"12.5", "12,50"}, {"0.1234", "0,1234"}, {"0", "0,00"}, {"1234567.891", "1 234 567,891"},
                {"-0.05", "-0,05"}, {"-1000", "-1 000,00"}};
   for (const auto& Case : Cases)
-    EXPECT_EQ(TStockPrints::PriceText(Currency::Parse(QString::fromLatin1(Case.Value))), QString::fromUtf8(Case.Text));
+    EXPECT_EQ(TStockPrints::PriceText(Currency::Parse(QString::fromLatin1(Case.Value), rndHalfAwayFromZero)), QString::fromUtf8(Case.Text));
 }
 
 TEST_F(StockPrints, WarehouseDocumentAsPdf) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText)); }
+Currency C(const char* AText) { return Currency::Parse(QString::fromLatin1(AText), rndHalfAwayFromZero); }
 QDate D(const char* AText) { return QDate::fromString(QString::fromLatin1(AText), Qt::ISODate); }
 
 TProduct Item(int32_t AId, const char* ACode, const char* AName, TProductKind AKind = pkGoods, const char* AGroup = "") {

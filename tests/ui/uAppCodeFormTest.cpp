@@ -148,11 +148,11 @@ TEST_F(AppCodeFormTest, NumberEditorsShowTheirFormat) {
   EXPECT_EQ(whole->text(), "1" + nb + "234" + nb + "567");
   TAppNumberEdit* money = form.AddNumber(form.Body(), QStringLiteral("Kwota:"), 2, 100);
   EXPECT_EQ(money->DisplayFormat(), ",0.00;-,0.00");
-  money->SetValue(Currency::Parse(QStringLiteral("-1234.5")));
+  money->SetValue(Currency::Parse(QStringLiteral("-1234.5"), rndHalfAwayFromZero));
   EXPECT_EQ(money->text(), "-1" + nb + "234,50");
   money->setText(QStringLiteral("12,345"));
   EXPECT_TRUE(money->Commit());
-  EXPECT_EQ(money->Value(), Currency::Parse(QStringLiteral("12.35")));
+  EXPECT_EQ(money->Value(), Currency::Parse(QStringLiteral("12.35"), rndHalfAwayFromZero));
   money->setText(QStringLiteral("abc"));
   EXPECT_FALSE(money->Commit());
   EXPECT_EQ(money->text(), "12,35");

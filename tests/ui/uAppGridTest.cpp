@@ -15,7 +15,7 @@
 
 namespace {
 
-Currency Money(const char* AText) { return Currency::Parse(QString::fromLatin1(AText)); }
+Currency Money(const char* AText) { return Currency::Parse(QString::fromLatin1(AText), rndHalfAwayFromZero); }
 
 class AppGridTest : public TUiTest {
 protected:

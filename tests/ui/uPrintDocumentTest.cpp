@@ -109,7 +109,7 @@ TEST(PrintDocument, MoneyAndDateTexts) {
   } money[] = {{"1000000", "1 000 000,00"}, {"1234.5", "1 234,50"}, {"0", "0,00"}, {"-0.5", "-0,50"},
                {"-0.004", "0,00"}, {"0.005", "0,01"}, {"-999.995", "-1 000,00"}, {"123", "123,00"}};
   for (const auto& c : money)
-    EXPECT_EQ(PrintMoneyText(Currency::Parse(QString::fromUtf8(c.Value))), QString::fromUtf8(c.Text)) << c.Value;
+    EXPECT_EQ(PrintMoneyText(Currency::Parse(QString::fromUtf8(c.Value), rndHalfAwayFromZero)), QString::fromUtf8(c.Text)) << c.Value;
   EXPECT_EQ(PrintMoneyText(Currency::FromRaw(INT64_MIN)), QStringLiteral("-922 337 203 685 477,58"));
 
   const QDateTime at(QDate(2026, 11, 27), QTime(15, 13, 59));
