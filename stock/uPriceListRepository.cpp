@@ -15,45 +15,57 @@ namespace {
 
 const QString ListGoneText = QStringLiteral("Nie znaleziono cennika - mógł zostać usunięty.");
 
-TPriceList ReadHeader(const TDbQuery& AQuery) {
-  TPriceList L;
-  L.Id = static_cast<int32_t>(AQuery.FieldInteger(0));
-  L.CompanyId = static_cast<int32_t>(AQuery.FieldInteger(1));
-  L.Name = AQuery.FieldText(2);
-  L.Description = AQuery.FieldText(3);
-  L.Active = AQuery.FieldInteger(4) == 1;
-  ReadStockAuditColumns(L, AQuery, 5);
-  return L;
+using TListMapping = TDbRowMapping<TPriceList>;
+
+const TListMapping& ListMapping() {
+  using M = TListMapping;
+  using L = TPriceList;
+  static const M Map(QStringLiteral("cennik"), QList<M::TDbColumn>{
+                                                   M::Key<&L::Id>("id"),
+                                                   M::Field<&L::CompanyId>("id_firma", dcuSelect | dcuInsert),
+                                                   M::Field<&L::Name>("nazwa"),
+                                                   M::Field<&L::Description>("opis"),
+                                                   M::Field<&L::Active>("aktywny"),
+                                               } + StockAuditColumns<L>());
+  return Map;
 }
 
-TPriceListItem ReadItem(const TDbQuery& AQuery) {
-  TPriceListItem I;
-  I.Id = static_cast<int32_t>(AQuery.FieldInteger(0));
-  I.PriceListId = static_cast<int32_t>(AQuery.FieldInteger(1));
-  I.ProductId = static_cast<int32_t>(AQuery.FieldInteger(2));
-  I.Group = AQuery.FieldText(3);
-  I.HasPrice = !AQuery.FieldIsNull(4);
-  I.NetPrice = AQuery.FieldCurrency(4);
-  I.Discount = AQuery.FieldCurrency(5);
-  I.Code = AQuery.FieldText(6);
-  I.Name = AQuery.FieldText(7);
-  I.UnitName = AQuery.FieldText(8);
-  I.CatalogPrice = AQuery.FieldCurrency(9);
-  return I;
-}
+using TItemMapping = TDbRowMapping<TPriceListItem>;
 
-// id_towar, grupa, cena_netto and rabat of a rule: exactly one of each pair is set.
-void BindItem(TDbQuery& AQuery, const TPriceListItem& AItem) {
-  const bool GroupRule = AItem.ProductId == 0;
-  AQuery.SetIntegerParam(QStringLiteral("id_towar"), AItem.ProductId);
-  AQuery.SetTextParam(QStringLiteral("grupa"), GroupRule ? AItem.Group.trimmed() : QString());
-  if (AItem.HasPrice) {
-    AQuery.SetCurrencyParam(QStringLiteral("cena_netto"), AItem.NetPrice);
-    AQuery.SetNullParam(QStringLiteral("rabat"));
-  } else {
-    AQuery.SetNullParam(QStringLiteral("cena_netto"));
-    AQuery.SetCurrencyParam(QStringLiteral("rabat"), AItem.Discount);
-  }
+// A rule with its item's texts; the caller sets id_cennik of a write. Of id_towar and grupa, and of
+// cena_netto and rabat, a rule sets exactly one.
+const TItemMapping& ItemMapping() {
+  using M = TItemMapping;
+  using I = TPriceListItem;
+  static const M Map(QStringLiteral("cennik_pozycja"), {
+      M::Key<&I::Id>("id"),
+      M::Field<&I::PriceListId>("id_cennik", dcuSelect | dcuInsert | dcuKey),
+      M::Id<&I::ProductId>("id_towar"),
+      M::Custom(
+          "grupa", dcuReadWrite, [](I& R, const TDbQuery& Q, int N) { R.Group = Q.FieldText(N); },
+          [](const I& R, TDbQuery& Q, const QString& N) { Q.SetTextParam(N, R.ProductId == 0 ? R.Group.trimmed() : QString()); }),
+      M::Custom(
+          "cena_netto", dcuReadWrite,
+          [](I& R, const TDbQuery& Q, int N) {
+            R.HasPrice = !Q.FieldIsNull(N);
+            R.NetPrice = Q.FieldCurrency(N);
+          },
+          [](const I& R, TDbQuery& Q, const QString& N) {
+            if (R.HasPrice) Q.SetCurrencyParam(N, R.NetPrice);
+            else Q.SetNullParam(N);
+          }),
+      M::Custom(
+          "rabat", dcuReadWrite, [](I& R, const TDbQuery& Q, int N) { R.Discount = Q.FieldCurrency(N); },
+          [](const I& R, TDbQuery& Q, const QString& N) {
+            if (R.HasPrice) Q.SetNullParam(N);
+            else Q.SetCurrencyParam(N, R.Discount);
+          }),
+      M::Computed<&I::Code>("kod", "t.kod"),
+      M::Computed<&I::Name>("nazwa", "t.nazwa"),
+      M::Computed<&I::UnitName>("jednostka", "t.jednostka"),
+      M::Computed<&I::CatalogPrice>("cena_katalogowa", "t.cena_netto"),
+  });
+  return Map;
 }
 
 } // namespace
@@ -71,24 +83,28 @@ TPriceLists TPriceListRepository::ReadLists(const QString& AWhere, const char* A
   TPriceLists Lists;
   QHash<int32_t, qsizetype> IndexOfId;
   {
-    TDbQuery Query(*FConnection, QStringLiteral("SELECT c.id, c.id_firma, c.nazwa, c.opis, c.aktywny, c.utworzyl, "
-                                                "c.data_utworzenia, c.zmienil, c.data_modyfikacji, c.wersja "
-                                                "FROM cennik c WHERE ") + AWhere);
+    TDbQuery Query(*FConnection, QStringLiteral("SELECT ") + ListMapping().SelectList(u"c") +
+                                     QStringLiteral(" FROM cennik c WHERE ") + AWhere);
     Query.SetParam(Param, AValue);
-    for (Query.Open(); !Query.Eof(); Query.Next()) {
-      IndexOfId.insert(static_cast<int32_t>(Query.FieldInteger(0)), Lists.size());
-      Lists.append(ReadHeader(Query));
+    Query.Open();
+    const TDbRowReader<TPriceList> Reader(ListMapping(), Query);
+    for (; !Query.Eof(); Query.Next()) {
+      TPriceList List = Reader.Read();
+      IndexOfId.insert(List.Id, Lists.size());
+      Lists.append(std::move(List));
     }
   }
   if (Lists.isEmpty()) return Lists;
   {
-    TDbQuery Query(*FConnection, QStringLiteral("SELECT p.id, p.id_cennik, p.id_towar, p.grupa, p.cena_netto, p.rabat, "
-                                                "t.kod, t.nazwa, t.jednostka, t.cena_netto FROM cennik_pozycja p "
-                                                "JOIN cennik c ON c.id = p.id_cennik LEFT JOIN towar t ON t.id = p.id_towar "
-                                                "WHERE ") + AWhere + QStringLiteral(" ORDER BY p.id"));
+    TDbQuery Query(*FConnection, QStringLiteral("SELECT ") + ItemMapping().SelectList(u"p") +
+                                     QStringLiteral(" FROM cennik_pozycja p JOIN cennik c ON c.id = p.id_cennik "
+                                                    "LEFT JOIN towar t ON t.id = p.id_towar WHERE ") +
+                                     AWhere + QStringLiteral(" ORDER BY p.id"));
     Query.SetParam(Param, AValue);
-    for (Query.Open(); !Query.Eof(); Query.Next()) {
-      const TPriceListItem Item = ReadItem(Query);
+    Query.Open();
+    const TDbRowReader<TPriceListItem> Reader(ItemMapping(), Query);
+    for (; !Query.Eof(); Query.Next()) {
+      const TPriceListItem Item = Reader.Read();
       // A list another workstation added after the headers were read is not among them.
       if (const auto It = IndexOfId.constFind(Item.PriceListId); It != IndexOfId.cend()) Lists[*It].Items.append(Item);
     }
@@ -139,11 +155,9 @@ TProductPrice TPriceListRepository::PriceFor(int32_t ACompanyId, int32_t AContra
 }
 
 void TPriceListRepository::InsertPriceListItem(int32_t APriceListId, const TPriceListItem& AItem) {
-  TDbQuery Insert(*FConnection, DbInsertSql(*FConnection,
-                                            QStringLiteral("INSERT INTO cennik_pozycja (id_cennik, id_towar, grupa, cena_netto, rabat)"),
-                                            QStringLiteral("VALUES (:id_cennik, :id_towar, :grupa, :cena_netto, :rabat)")));
+  TDbQuery Insert(*FConnection, ItemMapping().InsertSql(*FConnection));
+  ItemMapping().Bind(Insert, AItem);
   Insert.SetParam(QStringLiteral("id_cennik"), APriceListId);
-  BindItem(Insert, AItem);
   Insert.NewId();
 }
 
@@ -179,31 +193,17 @@ void TPriceListRepository::SavePriceList(TPriceList& AList, const QString& AUser
   const QDateTime Stamp = FProducts->CurrentTime();
   InTransaction([&] {
     if (W.Id != 0) {
-      TDbQuery Update(*FConnection, QStringLiteral("UPDATE cennik SET nazwa = :nazwa, opis = :opis, aktywny = :aktywny, "
-                                                   "zmienil = :uzytkownik, data_modyfikacji = :czas, wersja = wersja + 1 "
-                                                   "WHERE id = :id AND wersja = :wersja"));
-      Update.SetTextParam(QStringLiteral("nazwa"), W.Name);
-      Update.SetTextParam(QStringLiteral("opis"), W.Description);
-      Update.SetParam(QStringLiteral("aktywny"), SqlBoolValue(W.Active));
+      TDbQuery Update(*FConnection, ListMapping().UpdateSql(StockAuditUpdateAssignments()));
+      ListMapping().Bind(Update, W);
       Update.SetTextParam(QStringLiteral("uzytkownik"), AUser);
       Update.SetDateTimeParam(QStringLiteral("czas"), Stamp);
-      Update.SetParam(QStringLiteral("id"), W.Id);
-      Update.SetParam(QStringLiteral("wersja"), W.Version);
       RequireRowUpdated(srkPriceList, Stored.Name, Update.ExecSQL());
       for (const TPriceListItem& Old : Stored.Items)
         if (IndexOfPriceListItem(W.Items, Old.Id) < 0)
           SqlExecute(*FConnection, QStringLiteral("DELETE FROM cennik_pozycja WHERE id = :id"), {{"id", Old.Id}});
     } else {
-      TDbQuery Insert(*FConnection,
-                      DbInsertSql(*FConnection,
-                                  QStringLiteral("INSERT INTO cennik (id_firma, nazwa, opis, aktywny, utworzyl, data_utworzenia, "
-                                                 "zmienil, data_modyfikacji, wersja)"),
-                                  QStringLiteral("VALUES (:id_firma, :nazwa, :opis, :aktywny, :uzytkownik, :czas, :uzytkownik, "
-                                                 ":czas, 0)")));
-      Insert.SetParam(QStringLiteral("id_firma"), W.CompanyId);
-      Insert.SetTextParam(QStringLiteral("nazwa"), W.Name);
-      Insert.SetTextParam(QStringLiteral("opis"), W.Description);
-      Insert.SetParam(QStringLiteral("aktywny"), SqlBoolValue(W.Active));
+      TDbQuery Insert(*FConnection, ListMapping().InsertSql(*FConnection, StockAuditInsertValues()));
+      ListMapping().Bind(Insert, W);
       Insert.SetTextParam(QStringLiteral("uzytkownik"), AUser);
       Insert.SetDateTimeParam(QStringLiteral("czas"), Stamp);
       W.Id = static_cast<int32_t>(Insert.NewId());
@@ -214,11 +214,8 @@ void TPriceListRepository::SavePriceList(TPriceList& AList, const QString& AUser
         InsertPriceListItem(W.Id, Item);
         continue;
       }
-      TDbQuery Update(*FConnection, QStringLiteral("UPDATE cennik_pozycja SET id_towar = :id_towar, grupa = :grupa, "
-                                                   "cena_netto = :cena_netto, rabat = :rabat "
-                                                   "WHERE id = :id AND id_cennik = :id_cennik"));
-      BindItem(Update, Item);
-      Update.SetParam(QStringLiteral("id"), Item.Id);
+      TDbQuery Update(*FConnection, ItemMapping().UpdateSql());
+      ItemMapping().Bind(Update, Item);
       Update.SetParam(QStringLiteral("id_cennik"), W.Id);
       Update.ExecSQL();
     }

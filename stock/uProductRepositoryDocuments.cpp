@@ -3,9 +3,11 @@
 #include "stock/uProductRepository.h"
 
 #include "common/uFormat.h"
+#include "db/uDbRowMapping.h"
 #include "platform/uDbConnection.h"
 #include "stock/uProductAmounts.h"
 #include "stock/uStockGeneratedLines.h"
+#include "stock/uStockQueries.h"
 
 #include <QHash>
 #include <QSet>
@@ -17,15 +19,82 @@ namespace {
 
 QString Text(const char* AUtf8) { return QString::fromUtf8(AUtf8); }
 
-// Column order read by ReadDocumentRow.
-const QString HeaderSql = QStringLiteral(
-    "SELECT d.id, d.id_firma, d.rodzaj, d.rok, d.numer_kolejny, d.data, d.opis, d.zrodlo, d.id_zrodlo, d.numer_zrodla, "
-    "d.utworzyl, d.data_utworzenia, d.zmienil, d.data_modyfikacji, d.wersja, d.id_magazyn, d.id_magazyn_docelowy, "
-    "d.id_kontrahent, d.kontrahent_nazwa, d.kontrahent_identyfikator, d.id_faktura_wz, d.numer_faktury_wz, "
-    "d.id_zamowienie, d.id_faktura_zakupu, d.numer_faktury_zakupu, m.nazwa AS magazyn_nazwa, "
-    "md.nazwa AS magazyn_docelowy_nazwa, z.rok AS zamowienie_rok, z.numer_kolejny AS zamowienie_numer "
-    "FROM magazyn_dokument d LEFT JOIN magazyn m ON m.id = d.id_magazyn "
-    "LEFT JOIN magazyn md ON md.id = d.id_magazyn_docelowy LEFT JOIN zamowienie z ON z.id = d.id_zamowienie");
+using THeaderMapping = TDbRowMapping<TStockDocument>;
+
+// The header row with its warehouses' names; firm, kind, number, source and order are set once, by the
+// INSERT; the invoices are joined by their own routines.
+const THeaderMapping& HeaderMapping() {
+  using M = THeaderMapping;
+  using D = TStockDocument;
+  static const M Map(
+      QStringLiteral("magazyn_dokument"),
+      QList<M::TDbColumn>{
+          M::Key<&D::Id>("id"),
+          M::Field<&D::CompanyId>("id_firma", dcuSelect | dcuInsert),
+          M::Enum<&StockDocumentKindOf, &StockDocumentKindValue, &D::Kind>("rodzaj", dcuSelect | dcuInsert),
+          M::Field<&D::Year>("rok", dcuSelect | dcuInsert),
+          M::Field<&D::Sequence>("numer_kolejny", dcuSelect | dcuInsert),
+          M::Field<&D::Date>("data"),
+          M::Field<&D::Description>("opis"),
+          M::Enum<&StockSourceOf, &StockSourceValue, &D::Source>("zrodlo", dcuSelect | dcuInsert),
+          M::Id<&D::SourceId>("id_zrodlo", dcuSelect | dcuInsert),
+          M::Field<&D::SourceNumber>("numer_zrodla"),
+          M::Id<&D::WarehouseId>("id_magazyn"),
+          M::Id<&D::TargetWarehouseId>("id_magazyn_docelowy"),
+      } + StockPartyColumns<D>() +
+          QList<M::TDbColumn>{
+              M::Id<&D::InvoiceId>("id_faktura_wz", dcuSelect),
+              M::Field<&D::InvoiceNumber>("numer_faktury_wz", dcuSelect),
+              M::Id<&D::OrderId>("id_zamowienie", dcuSelect | dcuInsert),
+              M::Id<&D::PurchaseInvoiceId>("id_faktura_zakupu", dcuSelect),
+              M::Field<&D::PurchaseInvoiceNumber>("numer_faktury_zakupu", dcuSelect),
+              M::Custom(
+                  "magazyn_nazwa", dcuSelect,
+                  [](D& R, const TDbQuery& Q, int I) {
+                    R.WarehouseName = R.WarehouseId == 0 ? MainWarehouseName : Q.FieldText(I);
+                  },
+                  nullptr, "m.nazwa"),
+              M::Custom(
+                  "magazyn_docelowy_nazwa", dcuSelect,
+                  [](D& R, const TDbQuery& Q, int I) {
+                    if (R.TargetWarehouseId != 0) R.TargetWarehouseName = Q.FieldText(I);
+                    else if (R.Kind == sdkTransfer) R.TargetWarehouseName = MainWarehouseName;
+                  },
+                  nullptr, "md.nazwa"),
+          } +
+          StockAuditColumns<D>());
+  return Map;
+}
+
+const QString& HeaderSql() {
+  static const QString Sql = QStringLiteral("SELECT ") + HeaderMapping().SelectList(u"d") + QStringLiteral(
+      ", z.rok AS zamowienie_rok, z.numer_kolejny AS zamowienie_numer "
+      "FROM magazyn_dokument d LEFT JOIN magazyn m ON m.id = d.id_magazyn "
+      "LEFT JOIN magazyn md ON md.id = d.id_magazyn_docelowy LEFT JOIN zamowienie z ON z.id = d.id_zamowienie");
+  return Sql;
+}
+
+// Reads the header rows of HeaderSql: the mapped columns, then the order's number of its two joined ones.
+class THeaderReader {
+public:
+  explicit THeaderReader(const TDbQuery& AQuery)
+      : FQuery(AQuery), FRows(HeaderMapping(), AQuery), FOrderYear(AQuery.FieldIndex(QStringLiteral("zamowienie_rok"))),
+        FOrderNumber(AQuery.FieldIndex(QStringLiteral("zamowienie_numer"))) {}
+
+  TStockDocument Read() const {
+    TStockDocument D = FRows.Read();
+    if (D.OrderId != 0)
+      D.OrderNumber = Format(QStringLiteral("ZK %d/%d"), static_cast<int32_t>(FQuery.FieldInteger(FOrderNumber)),
+                             static_cast<int32_t>(FQuery.FieldInteger(FOrderYear)));
+    return D;
+  }
+
+private:
+  const TDbQuery& FQuery;
+  TDbRowReader<TStockDocument> FRows;
+  int FOrderYear;
+  int FOrderNumber;
+};
 
 const QString LinesSql = QStringLiteral(
     "SELECT p.id, p.id_magazyn_dokument, p.kolejnosc, p.id_towar, p.ilosc, p.cena, p.rola, p.id_towar_zestaw, "
@@ -43,25 +112,9 @@ QList<int32_t> DistinctProductIds(const TStockLines& ALines) {
 
 // The header's parameters of an INSERT or an UPDATE (each statement takes the names it has).
 void BindDocument(TDbQuery& AQuery, const TStockDocument& D, const QString& AUser, const QDateTime& AStamp) {
-  AQuery.SetParam(QStringLiteral("id"), D.Id);
-  AQuery.SetParam(QStringLiteral("wersja"), D.Version);
-  AQuery.SetParam(QStringLiteral("id_firma"), D.CompanyId);
-  AQuery.SetParam(QStringLiteral("rodzaj"), StockDocumentKindValue(D.Kind));
-  AQuery.SetParam(QStringLiteral("rok"), D.Year);
-  AQuery.SetParam(QStringLiteral("numer_kolejny"), D.Sequence);
-  AQuery.SetDateParam(QStringLiteral("data"), D.Date);
-  AQuery.SetTextParam(QStringLiteral("opis"), D.Description);
-  AQuery.SetParam(QStringLiteral("zrodlo"), StockSourceValue(D.Source));
-  AQuery.SetIntegerParam(QStringLiteral("id_zrodlo"), D.SourceId);
-  AQuery.SetTextParam(QStringLiteral("numer_zrodla"), D.SourceNumber);
+  HeaderMapping().Bind(AQuery, D);
   AQuery.SetTextParam(QStringLiteral("uzytkownik"), AUser);
   AQuery.SetDateTimeParam(QStringLiteral("czas"), AStamp);
-  AQuery.SetIntegerParam(QStringLiteral("id_magazyn"), D.WarehouseId);
-  AQuery.SetIntegerParam(QStringLiteral("id_magazyn_docelowy"), D.TargetWarehouseId);
-  AQuery.SetIntegerParam(QStringLiteral("id_kontrahent"), D.Party.Id);
-  AQuery.SetTextParam(QStringLiteral("kontrahent_nazwa"), D.Party.Name);
-  AQuery.SetTextParam(QStringLiteral("kontrahent_identyfikator"), D.Party.TaxId);
-  AQuery.SetIntegerParam(QStringLiteral("id_zamowienie"), D.OrderId);
 }
 
 // Newest first: date, then id, both descending. The documents are moved once each, along the cycles of
@@ -133,6 +186,9 @@ private:
 
 } // namespace
 
+// A single row; a list reads through one THeaderReader, which finds the columns once.
+TStockDocument TProductRepository::ReadDocumentRow(const TDbQuery& AQuery) { return THeaderReader(AQuery).Read(); }
+
 // ---- Reading ----
 
 TStockDocuments TProductRepository::GetDocuments(int32_t ACompanyId, int32_t AYear, TStockDocumentKinds AKinds) const {
@@ -146,12 +202,14 @@ TStockDocuments TProductRepository::GetDocuments(int32_t ACompanyId, int32_t AYe
   Result.reserve(static_cast<qsizetype>(Rows));
   // Read in the table's order (a year's through its index, newest entered first) and put in date order
   // here: walking the date index would visit the table's pages at random.
-  auto Headers = NewQuery(HeaderSql + QStringLiteral(" WHERE d.id_firma = :id_firma") + YearCondition +
+  auto Headers = NewQuery(HeaderSql() + QStringLiteral(" WHERE d.id_firma = :id_firma") + YearCondition +
                           (AYear != 0 ? QStringLiteral(" ORDER BY d.id DESC") : QString()));
   Headers->SetParam(QStringLiteral("id_firma"), ACompanyId);
   Headers->SetParam(QStringLiteral("rok"), AYear);
-  for (Headers->Open(); !Headers->Eof(); Headers->Next()) {
-    TStockDocument D = ReadDocumentRow(*Headers);
+  Headers->Open();
+  const THeaderReader Reader(*Headers);
+  for (; !Headers->Eof(); Headers->Next()) {
+    TStockDocument D = Reader.Read();
     if (!AKinds.IsEmpty() && !AKinds.Contains(D.Kind)) continue;
     Result.append(std::move(D));
   }
@@ -215,7 +273,7 @@ QList<int32_t> TProductRepository::GetDocumentYears(int32_t ACompanyId) const {
 
 bool TProductRepository::FindDocument(int32_t AId, TStockDocument& ADocument) const {
   ADocument = TStockDocument();
-  auto Header = NewQuery(HeaderSql + QStringLiteral(" WHERE d.id = :id"));
+  auto Header = NewQuery(HeaderSql() + QStringLiteral(" WHERE d.id = :id"));
   Header->SetParam(QStringLiteral("id"), AId);
   Header->Open();
   if (Header->Eof()) return false;
@@ -278,12 +336,7 @@ void TProductRepository::SaveDocument(TStockDocument& ADocument, const QString& 
 
     const QDateTime Now = CurrentTime();
     InTransaction([&] {
-      auto Update = NewQuery(QStringLiteral(
-          "UPDATE magazyn_dokument SET data = :data, opis = :opis, numer_zrodla = :numer_zrodla, zmienil = :uzytkownik, "
-          "data_modyfikacji = :czas, wersja = wersja + 1, id_magazyn = :id_magazyn, "
-          "id_magazyn_docelowy = :id_magazyn_docelowy, id_kontrahent = :id_kontrahent, "
-          "kontrahent_nazwa = :kontrahent_nazwa, kontrahent_identyfikator = :kontrahent_identyfikator "
-          "WHERE id = :id AND wersja = :wersja"));
+      auto Update = NewQuery(HeaderMapping().UpdateSql(StockAuditUpdateAssignments()));
       BindDocument(*Update, D, AUser, Now);
       RequireRowUpdated(srkDocument, Number, Update->ExecSQL());
       const QList<int32_t> Items = DistinctProductIds(Stored.Lines);
@@ -358,14 +411,7 @@ void TProductRepository::InsertDocument(TStockDocument& ADocument, const QString
   const QDateTime Now = CurrentTime();
   ADocument.Year = ADocument.Date.year();
   ADocument.Sequence = NextDocumentNumber(ADocument.CompanyId, ADocument.Kind, ADocument.Year);
-  auto Insert = NewQuery(DbInsertSql(
-      Connection(),
-      QStringLiteral("INSERT INTO magazyn_dokument (id_firma, rodzaj, rok, numer_kolejny, data, opis, zrodlo, id_zrodlo, "
-                     "numer_zrodla, utworzyl, data_utworzenia, zmienil, data_modyfikacji, wersja, id_magazyn, "
-                     "id_magazyn_docelowy, id_kontrahent, kontrahent_nazwa, kontrahent_identyfikator, id_zamowienie)"),
-      QStringLiteral("VALUES (:id_firma, :rodzaj, :rok, :numer_kolejny, :data, :opis, :zrodlo, :id_zrodlo, :numer_zrodla, "
-                     ":uzytkownik, :czas, :uzytkownik, :czas, 0, :id_magazyn, :id_magazyn_docelowy, :id_kontrahent, "
-                     ":kontrahent_nazwa, :kontrahent_identyfikator, :id_zamowienie)")));
+  auto Insert = NewQuery(HeaderMapping().InsertSql(Connection(), StockAuditInsertValues()));
   BindDocument(*Insert, ADocument, AUser, Now);
   ADocument.Id = NewId(*Insert);
 }

@@ -5,6 +5,7 @@
 #include "stock/uProductRepository.h"
 
 #include "common/uFormat.h"
+#include "db/uDbRowMapping.h"
 #include "db/uLogger.h"
 #include "platform/uDbConnection.h"
 #include "stock/uProductAmounts.h"
@@ -121,118 +122,86 @@ TRowPlan PlanRows(const QList<TStoredRow<TRow>>& AStored, const QList<TRow>& ANe
   return Plan;
 }
 
-// The columns of a result table after its id; the first is id_towar.
-struct TResultTable {
-  const char* Name;
-  const char* Columns;
-};
-
-const TResultTable LayerTable{"magazyn_partia", "id_towar, id_magazyn, id_pozycja_przychodu, id_dokument, data, partia, "
-                                                "data_waznosci, cena, ilosc, kolejnosc"};
-const TResultTable AllocationTable{"magazyn_rozchod_partii", "id_towar, id_pozycja, id_pozycja_przychodu, id_magazyn, "
-                                                             "partia, data_waznosci, ilosc, cena, brak"};
-
-// The columns of ATable as ":column" parameters, or as "column = :column".
-QString ColumnParams(const TResultTable& ATable, bool AAssignments) {
-  QStringList Parts;
-  for (const QString& Column : QString::fromLatin1(ATable.Columns).split(QStringLiteral(", ")))
-    Parts << (AAssignments ? Column + QStringLiteral(" = :") + Column : u':' + Column);
-  return Parts.join(QStringLiteral(", "));
-}
-
-// Read in the column order of TResultTable after "id".
-TFifoSlice ReadLayer(const TDbQuery& AQuery) {
-  TFifoSlice Row;
-  Row.WarehouseId = static_cast<int32_t>(AQuery.FieldInteger(2));
-  Row.SourceLineId = static_cast<int32_t>(AQuery.FieldInteger(3));
-  Row.SourceDocumentId = static_cast<int32_t>(AQuery.FieldInteger(4));
-  Row.SourceDate = AQuery.FieldDate(5);
-  Row.Batch = AQuery.FieldText(6);
-  Row.Expiry = AQuery.FieldDate(7);
-  Row.Price = AQuery.FieldCurrency(8);
-  Row.Quantity = AQuery.FieldCurrency(9);
-  Row.Sequence = static_cast<int32_t>(AQuery.FieldInteger(10));
-  return Row;
-}
-
-TFifoAllocation ReadAllocation(const TDbQuery& AQuery) {
-  TFifoAllocation Row;
-  Row.LineId = static_cast<int32_t>(AQuery.FieldInteger(2));
-  Row.SourceLineId = static_cast<int32_t>(AQuery.FieldInteger(3));
-  Row.WarehouseId = static_cast<int32_t>(AQuery.FieldInteger(4));
-  Row.Batch = AQuery.FieldText(5);
-  Row.Expiry = AQuery.FieldDate(6);
-  Row.Quantity = AQuery.FieldCurrency(7);
-  Row.Price = AQuery.FieldCurrency(8);
-  Row.Shortage = AQuery.FieldInteger(9) != 0;
-  return Row;
-}
-
-void BindLayer(TDbQuery& AQuery, const TFifoSlice& ARow) {
-  AQuery.SetParam(QStringLiteral("id_magazyn"), ARow.WarehouseId);
-  AQuery.SetParam(QStringLiteral("id_pozycja_przychodu"), ARow.SourceLineId);
-  AQuery.SetParam(QStringLiteral("id_dokument"), ARow.SourceDocumentId);
-  AQuery.SetDateParam(QStringLiteral("data"), ARow.SourceDate);
-  AQuery.SetTextParam(QStringLiteral("partia"), ARow.Batch);
-  AQuery.SetDateParam(QStringLiteral("data_waznosci"), ARow.Expiry);
-  AQuery.SetCurrencyParam(QStringLiteral("cena"), ARow.Price);
-  AQuery.SetCurrencyParam(QStringLiteral("ilosc"), ARow.Quantity);
-  AQuery.SetParam(QStringLiteral("kolejnosc"), ARow.Sequence);
-}
-
-void BindAllocation(TDbQuery& AQuery, const TFifoAllocation& ARow) {
-  AQuery.SetParam(QStringLiteral("id_pozycja"), ARow.LineId);
-  AQuery.SetParam(QStringLiteral("id_pozycja_przychodu"), ARow.SourceLineId);
-  AQuery.SetParam(QStringLiteral("id_magazyn"), ARow.WarehouseId);
-  AQuery.SetTextParam(QStringLiteral("partia"), ARow.Batch);
-  AQuery.SetDateParam(QStringLiteral("data_waznosci"), ARow.Expiry);
-  AQuery.SetCurrencyParam(QStringLiteral("ilosc"), ARow.Quantity);
-  AQuery.SetCurrencyParam(QStringLiteral("cena"), ARow.Price);
-  AQuery.SetParam(QStringLiteral("brak"), SqlBoolValue(ARow.Shortage));
-}
-
-// The item's rows of ATable by id.
+// A stored row of a result table: its id, the item (set by the writer) and the row's values.
 template <typename TRow>
-QList<TStoredRow<TRow>> LoadStoredRows(TDbConnection& AConnection, const TResultTable& ATable, int32_t AProductId,
-                                       TRow (*ARead)(const TDbQuery&)) {
-  TDbQuery Query(AConnection, QStringLiteral("SELECT id, %1 FROM %2 WHERE id_towar = :id_towar ORDER BY id")
-                                  .arg(QLatin1String(ATable.Columns), QLatin1String(ATable.Name)));
+using TStoredRowMapping = TDbRowMapping<TStoredRow<TRow>>;
+
+const TStoredRowMapping<TFifoSlice>& LayerMapping() {
+  using M = TStoredRowMapping<TFifoSlice>;
+  using S = TStoredRow<TFifoSlice>;
+  static const M Map(QStringLiteral("magazyn_partia"), {
+      M::Key<&S::Id>("id"),
+      M::Param("id_towar"),
+      M::Field<&S::Row, &TFifoSlice::WarehouseId>("id_magazyn"),
+      M::Field<&S::Row, &TFifoSlice::SourceLineId>("id_pozycja_przychodu"),
+      M::Field<&S::Row, &TFifoSlice::SourceDocumentId>("id_dokument"),
+      M::Field<&S::Row, &TFifoSlice::SourceDate>("data"),
+      M::Field<&S::Row, &TFifoSlice::Batch>("partia"),
+      M::Field<&S::Row, &TFifoSlice::Expiry>("data_waznosci"),
+      M::Field<&S::Row, &TFifoSlice::Price>("cena"),
+      M::Field<&S::Row, &TFifoSlice::Quantity>("ilosc"),
+      M::Field<&S::Row, &TFifoSlice::Sequence>("kolejnosc"),
+  });
+  return Map;
+}
+
+const TStoredRowMapping<TFifoAllocation>& AllocationMapping() {
+  using M = TStoredRowMapping<TFifoAllocation>;
+  using S = TStoredRow<TFifoAllocation>;
+  static const M Map(QStringLiteral("magazyn_rozchod_partii"), {
+      M::Key<&S::Id>("id"),
+      M::Param("id_towar"),
+      M::Field<&S::Row, &TFifoAllocation::LineId>("id_pozycja"),
+      M::Field<&S::Row, &TFifoAllocation::SourceLineId>("id_pozycja_przychodu"),
+      M::Field<&S::Row, &TFifoAllocation::WarehouseId>("id_magazyn"),
+      M::Field<&S::Row, &TFifoAllocation::Batch>("partia"),
+      M::Field<&S::Row, &TFifoAllocation::Expiry>("data_waznosci"),
+      M::Field<&S::Row, &TFifoAllocation::Quantity>("ilosc"),
+      M::Field<&S::Row, &TFifoAllocation::Price>("cena"),
+      M::Field<&S::Row, &TFifoAllocation::Shortage>("brak"),
+  });
+  return Map;
+}
+
+// The item's rows of a result table by id.
+template <typename TRow>
+QList<TStoredRow<TRow>> LoadStoredRows(TDbConnection& AConnection, const TStoredRowMapping<TRow>& AMapping,
+                                       int32_t AProductId) {
+  TDbQuery Query(AConnection, QStringLiteral("SELECT %1 FROM %2 WHERE id_towar = :id_towar ORDER BY id")
+                                  .arg(AMapping.SelectList(), AMapping.Table()));
   Query.SetParam(QStringLiteral("id_towar"), AProductId);
   QList<TStoredRow<TRow>> Rows;
-  for (Query.Open(); !Query.Eof(); Query.Next()) Rows.append({Query.FieldInteger(0), ARead(Query)});
+  Query.Open();
+  const TDbRowReader<TStoredRow<TRow>> Reader(AMapping, Query);
+  for (; !Query.Eof(); Query.Next()) Rows.append(Reader.Read());
   return Rows;
 }
 
-// Makes the item's rows of ATable, read by id, equal ANew in its order (PlanRows).
+// Makes the item's rows of a result table, read by id, equal ANew in its order (PlanRows).
 template <typename TRow>
-void WriteRows(TDbConnection& AConnection, const TResultTable& ATable, int32_t AProductId,
-               const QList<TStoredRow<TRow>>& AStored, const QList<TRow>& ANew,
-               void (*ABind)(TDbQuery&, const TRow&)) {
+void WriteRows(TDbConnection& AConnection, const TStoredRowMapping<TRow>& AMapping, int32_t AProductId,
+               const QList<TStoredRow<TRow>>& AStored, const QList<TRow>& ANew) {
   const TRowPlan Plan = PlanRows(AStored, ANew);
-  const QLatin1String Table(ATable.Name);
   if (!Plan.Deletes.isEmpty()) {
-    TDbQuery Delete(AConnection, QStringLiteral("DELETE FROM %1 WHERE id = :id").arg(Table));
+    TDbQuery Delete(AConnection, QStringLiteral("DELETE FROM %1 WHERE id = :id").arg(AMapping.Table()));
     for (const int64_t Id : Plan.Deletes) {
       Delete.SetParam(QStringLiteral("id"), Id);
       Delete.ExecSQL();
     }
   }
   if (!Plan.Updates.isEmpty()) {
-    TDbQuery Update(AConnection,
-                    QStringLiteral("UPDATE %1 SET %2 WHERE id = :id").arg(Table, ColumnParams(ATable, true)));
+    TDbQuery Update(AConnection, AMapping.UpdateSql());
     for (const auto& [Id, Index] : Plan.Updates) {
-      Update.SetParam(QStringLiteral("id"), Id);
       Update.SetParam(QStringLiteral("id_towar"), AProductId);
-      ABind(Update, ANew[Index]);
+      AMapping.Bind(Update, {Id, ANew[Index]});
       Update.ExecSQL();
     }
   }
   if (Plan.FirstInsert < ANew.size()) {
-    TDbQuery Insert(AConnection, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(Table, QLatin1String(ATable.Columns), ColumnParams(ATable, false)));
+    TDbQuery Insert(AConnection, AMapping.InsertSql());
     for (qsizetype i = Plan.FirstInsert; i < ANew.size(); ++i) {
       Insert.SetParam(QStringLiteral("id_towar"), AProductId);
-      ABind(Insert, ANew[i]);
+      AMapping.Bind(Insert, {0, ANew[i]});
       Insert.ExecSQL();
     }
   }
@@ -401,9 +370,8 @@ QList<int32_t> TProductRepository::RebuildProductFifo(int32_t AProductId) {
   // Only the rows that differ from the stored ones are written: a line saved at the end of a long
   // history changes a layer or two and adds an allocation.
   TDbConnection& C = Connection();
-  WriteRows(C, LayerTable, AProductId, LoadStoredRows(C, LayerTable, AProductId, &ReadLayer), Result.Slices, &BindLayer);
-  WriteRows(C, AllocationTable, AProductId, LoadStoredRows(C, AllocationTable, AProductId, &ReadAllocation),
-            Result.Allocations, &BindAllocation);
+  WriteRows(C, LayerMapping(), AProductId, LoadStoredRows(C, LayerMapping(), AProductId), Result.Slices);
+  WriteRows(C, AllocationMapping(), AProductId, LoadStoredRows(C, AllocationMapping(), AProductId), Result.Allocations);
 
   TIdList Next;
   for (const int32_t Document : Assemblies.Ids())

@@ -490,38 +490,6 @@ QHash<int32_t, QHash<int32_t, Currency>> TProductRepository::StocksAt(int32_t AC
 
 // ---- Row readers ----
 
-// Read by position, in the column order of the document reads' header query (the list reads many rows).
-TStockDocument TProductRepository::ReadDocumentRow(const TDbQuery& AQuery) {
-  const auto Int = [&](int AIndex) { return static_cast<int32_t>(AQuery.FieldInteger(AIndex)); };
-  TStockDocument D;
-  D.Id = Int(0);
-  D.CompanyId = Int(1);
-  D.Kind = StockDocumentKindOf(Int(2));
-  D.Year = Int(3);
-  D.Sequence = Int(4);
-  D.Date = AQuery.FieldDate(5);
-  D.Description = AQuery.FieldText(6);
-  D.Source = StockSourceOf(Int(7));
-  D.SourceId = Int(8);
-  D.SourceNumber = AQuery.FieldText(9);
-  ReadStockAuditColumns(D, AQuery, 10);
-  D.WarehouseId = Int(15);
-  D.TargetWarehouseId = Int(16);
-  D.Party = TStockParty::Make(Int(17), AQuery.FieldText(18), AQuery.FieldText(19));
-  D.InvoiceId = Int(20);
-  D.InvoiceNumber = AQuery.FieldText(21);
-  D.OrderId = Int(22);
-  D.PurchaseInvoiceId = Int(23);
-  D.PurchaseInvoiceNumber = AQuery.FieldText(24);
-  D.WarehouseName = D.WarehouseId == 0 ? MainWarehouseName : AQuery.FieldText(25);
-  if (D.TargetWarehouseId != 0)
-    D.TargetWarehouseName = AQuery.FieldText(26);
-  else if (D.Kind == sdkTransfer)
-    D.TargetWarehouseName = MainWarehouseName;
-  if (D.OrderId != 0) D.OrderNumber = Format(QStringLiteral("ZK %d/%d"), Int(28), Int(27));
-  return D;
-}
-
 TStockLine TProductRepository::ReadLineRow(const TDbQuery& AQuery) {
   TStockLine L;
   L.Id = IntegerOf(AQuery, "id");

@@ -19,57 +19,82 @@ namespace {
 
 QString Text(const char* AUtf8) { return QString::fromUtf8(AUtf8); }
 
-// Column order read by ReadOrderRow.
-const QString OrderSelectSql = QStringLiteral(
-    "SELECT z.id, z.id_firma, z.rodzaj, z.rok, z.numer_kolejny, z.data, z.termin, z.id_kontrahent, "
-    "z.kontrahent_nazwa, z.kontrahent_identyfikator, z.numer_kontrahenta, z.uwagi, z.anulowane, z.utworzyl, "
-    "z.data_utworzenia, z.zmienil, z.data_modyfikacji, z.wersja FROM zamowienie z WHERE ");
+using TOrderMapping = TDbRowMapping<TStockOrder>;
 
-// Column order read by ReadLineRow; the condition on "zamowienie z" follows.
-const QString LineSelectSql = QStringLiteral(
-    "SELECT p.id, p.id_zamowienie, p.kolejnosc, p.id_towar, p.ilosc, p.cena, p.jednostka, p.przelicznik, "
-    "(SELECT COALESCE(SUM(r.ilosc), 0) + 0.0 FROM zamowienie_realizacja r WHERE r.id_zamowienie_pozycja = p.id) "
-    "AS zrealizowano, t.kod, t.nazwa, t.jednostka AS jednostka_towaru, t.rodzaj "
-    "FROM zamowienie_pozycja p JOIN zamowienie z ON z.id = p.id_zamowienie JOIN towar t ON t.id = p.id_towar WHERE ");
-
-TStockOrder ReadOrderRow(const TDbQuery& Q) {
-  TStockOrder O;
-  O.Id = static_cast<int32_t>(Q.FieldInteger(0));
-  O.CompanyId = static_cast<int32_t>(Q.FieldInteger(1));
-  O.Kind = StockOrderKindOf(static_cast<int>(Q.FieldInteger(2)));
-  O.Year = static_cast<int32_t>(Q.FieldInteger(3));
-  O.Sequence = static_cast<int32_t>(Q.FieldInteger(4));
-  O.Date = Q.FieldDate(5);
-  O.DueDate = Q.FieldDate(6);
-  O.Party = TStockParty::Make(static_cast<int32_t>(Q.FieldInteger(7)), Q.FieldText(8), Q.FieldText(9));
-  O.PartyReference = Q.FieldText(10);
-  O.Notes = Q.FieldText(11);
-  O.Cancelled = Q.FieldInteger(12) == 1;
-  ReadStockAuditColumns(O, Q, 13);
-  return O;
+// The header row; firm, kind, number and the cancel flag are set once, by the INSERT.
+const TOrderMapping& OrderMapping() {
+  using M = TOrderMapping;
+  using O = TStockOrder;
+  static const M Map(QStringLiteral("zamowienie"),
+                     QList<M::TDbColumn>{
+                         M::Key<&O::Id>("id"),
+                         M::Field<&O::CompanyId>("id_firma", dcuSelect | dcuInsert),
+                         M::Enum<&StockOrderKindOf, &StockOrderKindValue, &O::Kind>("rodzaj", dcuSelect | dcuInsert),
+                         M::Field<&O::Year>("rok", dcuSelect | dcuInsert),
+                         M::Field<&O::Sequence>("numer_kolejny", dcuSelect | dcuInsert),
+                         M::Field<&O::Date>("data"),
+                         M::Field<&O::DueDate>("termin"),
+                     } + StockPartyColumns<O>() +
+                         QList<M::TDbColumn>{
+                             M::Field<&O::PartyReference>("numer_kontrahenta"),
+                             M::Field<&O::Notes>("uwagi"),
+                             M::Field<&O::Cancelled>("anulowane", dcuSelect),
+                         } +
+                         StockAuditColumns<O>());
+  return Map;
 }
 
-TStockOrderLine ReadLineRow(const TDbQuery& Q) {
-  TStockOrderLine L;
-  L.Id = static_cast<int32_t>(Q.FieldInteger(0));
-  L.OrderId = static_cast<int32_t>(Q.FieldInteger(1));
-  L.Position = static_cast<int32_t>(Q.FieldInteger(2));
-  L.ProductId = static_cast<int32_t>(Q.FieldInteger(3));
-  L.Quantity = Q.FieldCurrency(4);
-  L.Price = Q.FieldCurrency(5);
-  // A stored unit without a usable factor is read as the base unit.
-  const QString Unit = Q.FieldText(6);
-  const Currency Factor = Q.FieldCurrency(7);
-  if (!Unit.isEmpty() && Factor.Sign() > 0) {
-    L.LineUnit = Unit;
-    L.Factor = Factor;
-  }
-  L.Realized = Q.FieldCurrency(8);
-  L.Code = Q.FieldText(9);
-  L.Name = Q.FieldText(10);
-  L.UnitName = Q.FieldText(11);
-  L.ProductKind = ProductKindOf(static_cast<int>(Q.FieldInteger(12)));
-  return L;
+using TOrderLineMapping = TDbRowMapping<TStockOrderLine>;
+
+// A line with its realised quantity and its item's texts; the caller sets id_zamowienie of a write.
+const TOrderLineMapping& OrderLineMapping() {
+  using M = TOrderLineMapping;
+  using L = TStockOrderLine;
+  static const M Map(QStringLiteral("zamowienie_pozycja"), {
+      M::Key<&L::Id>("id"),
+      M::Field<&L::OrderId>("id_zamowienie", dcuSelect | dcuInsert | dcuKey),
+      M::Field<&L::Position>("kolejnosc"),
+      M::Field<&L::ProductId>("id_towar"),
+      M::Field<&L::Quantity>("ilosc"),
+      M::Field<&L::Price>("cena"),
+      // Unit and factor only for a line not in the base unit; a stored unit without a usable factor is
+      // read as the base unit.
+      M::Custom(
+          "jednostka", dcuReadWrite, [](L& R, const TDbQuery& Q, int I) { R.LineUnit = Q.FieldText(I); },
+          [](const L& R, TDbQuery& Q, const QString& N) {
+            if (!R.LineUnit.isEmpty() && StockOrderLineFactor(R) != Currency::FromInt(1)) Q.SetTextParam(N, R.LineUnit);
+            else Q.SetNullParam(N);
+          }),
+      M::Custom(
+          "przelicznik", dcuReadWrite,
+          [](L& R, const TDbQuery& Q, int I) {
+            const Currency Factor = Q.FieldCurrency(I);
+            if (!R.LineUnit.isEmpty() && Factor.Sign() > 0) R.Factor = Factor;
+            else R.LineUnit.clear();
+          },
+          [](const L& R, TDbQuery& Q, const QString& N) {
+            if (!R.LineUnit.isEmpty() && StockOrderLineFactor(R) != Currency::FromInt(1)) Q.SetCurrencyParam(N, R.Factor);
+            else Q.SetNullParam(N);
+          }),
+      M::Computed<&L::Realized>("zrealizowano", "(SELECT COALESCE(SUM(r.ilosc), 0) + 0.0 FROM zamowienie_realizacja r "
+                                                "WHERE r.id_zamowienie_pozycja = p.id)"),
+      M::Computed<&L::Code>("kod", "t.kod"),
+      M::Computed<&L::Name>("nazwa", "t.nazwa"),
+      M::Computed<&L::UnitName>("jednostka_towaru", "t.jednostka"),
+      M::Joined(M::Enum<&ProductKindOf, &ProductKindValue, &L::ProductKind>("rodzaj"), "t.rodzaj"),
+  });
+  return Map;
+}
+
+QString OrderSelectSql() {
+  return QStringLiteral("SELECT ") + OrderMapping().SelectList(u"z") + QStringLiteral(" FROM zamowienie z WHERE ");
+}
+
+// The condition on "zamowienie z" follows.
+QString LineSelectSql() {
+  return QStringLiteral("SELECT ") + OrderLineMapping().SelectList(u"p") +
+         QStringLiteral(" FROM zamowienie_pozycja p JOIN zamowienie z ON z.id = p.id_zamowienie "
+                        "JOIN towar t ON t.id = p.id_towar WHERE ");
 }
 
 void SetParams(TDbQuery& AQuery, TSqlIntegerParams AParams) {
@@ -78,38 +103,9 @@ void SetParams(TDbQuery& AQuery, TSqlIntegerParams AParams) {
 
 // The header's parameters of an INSERT or an UPDATE (each statement takes the names it has).
 void BindOrder(TDbQuery& AQuery, const TStockOrder& O, const QString& AUser, const QDateTime& AStamp) {
-  AQuery.SetParam(QStringLiteral("id"), O.Id);
-  AQuery.SetParam(QStringLiteral("wersja"), O.Version);
-  AQuery.SetParam(QStringLiteral("id_firma"), O.CompanyId);
-  AQuery.SetParam(QStringLiteral("rodzaj"), StockOrderKindValue(O.Kind));
-  AQuery.SetParam(QStringLiteral("rok"), O.Year);
-  AQuery.SetParam(QStringLiteral("numer_kolejny"), O.Sequence);
-  AQuery.SetDateParam(QStringLiteral("data"), O.Date);
-  AQuery.SetDateParam(QStringLiteral("termin"), O.DueDate);
-  AQuery.SetIntegerParam(QStringLiteral("id_kontrahent"), O.Party.Id);
-  AQuery.SetTextParam(QStringLiteral("kontrahent_nazwa"), O.Party.Name);
-  AQuery.SetTextParam(QStringLiteral("kontrahent_identyfikator"), O.Party.TaxId);
-  AQuery.SetTextParam(QStringLiteral("numer_kontrahenta"), O.PartyReference);
-  AQuery.SetTextParam(QStringLiteral("uwagi"), O.Notes);
+  OrderMapping().Bind(AQuery, O);
   AQuery.SetTextParam(QStringLiteral("uzytkownik"), AUser);
   AQuery.SetDateTimeParam(QStringLiteral("czas"), AStamp);
-}
-
-void BindLine(TDbQuery& AQuery, int32_t AOrderId, const TStockOrderLine& L) {
-  AQuery.SetParam(QStringLiteral("id"), L.Id);
-  AQuery.SetParam(QStringLiteral("id_zamowienie"), AOrderId);
-  AQuery.SetParam(QStringLiteral("kolejnosc"), L.Position);
-  AQuery.SetParam(QStringLiteral("id_towar"), L.ProductId);
-  AQuery.SetCurrencyParam(QStringLiteral("ilosc"), L.Quantity);
-  AQuery.SetCurrencyParam(QStringLiteral("cena"), L.Price);
-  // Unit and factor only for a line not in the base unit.
-  if (!L.LineUnit.isEmpty() && StockOrderLineFactor(L) != Currency::FromInt(1)) {
-    AQuery.SetTextParam(QStringLiteral("jednostka"), L.LineUnit);
-    AQuery.SetCurrencyParam(QStringLiteral("przelicznik"), L.Factor);
-  } else {
-    AQuery.SetNullParam(QStringLiteral("jednostka"));
-    AQuery.SetNullParam(QStringLiteral("przelicznik"));
-  }
 }
 
 const TStockOrderLine* LineWithId(const TStockOrderLines& ALines, int32_t AId) {
@@ -151,20 +147,24 @@ TStockOrders TStockOrderRepository::ReadOrders(const QString& AWhere, TSqlIntege
   TStockOrders Orders;
   QHash<int32_t, qsizetype> IndexOf;
   {
-    TDbQuery Query(*FConnection, OrderSelectSql + AWhere + QStringLiteral(" ORDER BY z.data DESC, z.id DESC"));
+    TDbQuery Query(*FConnection, OrderSelectSql() + AWhere + QStringLiteral(" ORDER BY z.data DESC, z.id DESC"));
     SetParams(Query, AParams);
-    for (Query.Open(); !Query.Eof(); Query.Next()) {
-      TStockOrder O = ReadOrderRow(Query);
+    Query.Open();
+    const TDbRowReader<TStockOrder> Reader(OrderMapping(), Query);
+    for (; !Query.Eof(); Query.Next()) {
+      TStockOrder O = Reader.Read();
       IndexOf.insert(O.Id, Orders.size());
       Orders.append(std::move(O));
     }
   }
   if (Orders.isEmpty()) return Orders;
 
-  TDbQuery Lines(*FConnection, LineSelectSql + AWhere + QStringLiteral(" ORDER BY p.id_zamowienie, p.kolejnosc, p.id"));
+  TDbQuery Lines(*FConnection, LineSelectSql() + AWhere + QStringLiteral(" ORDER BY p.id_zamowienie, p.kolejnosc, p.id"));
   SetParams(Lines, AParams);
-  for (Lines.Open(); !Lines.Eof(); Lines.Next()) {
-    TStockOrderLine Line = ReadLineRow(Lines);
+  Lines.Open();
+  const TDbRowReader<TStockOrderLine> LineReader(OrderLineMapping(), Lines);
+  for (; !Lines.Eof(); Lines.Next()) {
+    TStockOrderLine Line = LineReader.Read();
     const auto Found = IndexOf.constFind(Line.OrderId);
     if (Found != IndexOf.cend()) Orders[*Found].Lines.append(std::move(Line));
   }
@@ -323,11 +323,7 @@ void TStockOrderRepository::WriteOrder(TStockOrder& O, const TStockOrder* AStore
   const QDateTime Now = FProducts->CurrentTime();
   DbInTransaction(*FConnection, [&] {
     if (AStored) {
-      TDbQuery Update(*FConnection, QStringLiteral(
-          "UPDATE zamowienie SET data = :data, termin = :termin, id_kontrahent = :id_kontrahent, "
-          "kontrahent_nazwa = :kontrahent_nazwa, kontrahent_identyfikator = :kontrahent_identyfikator, "
-          "numer_kontrahenta = :numer_kontrahenta, uwagi = :uwagi, zmienil = :uzytkownik, data_modyfikacji = :czas, "
-          "wersja = wersja + 1 WHERE id = :id AND wersja = :wersja"));
+      TDbQuery Update(*FConnection, OrderMapping().UpdateSql(StockAuditUpdateAssignments()));
       BindOrder(Update, O, AUser, Now);
       RequireRowUpdated(srkOrder, StockOrderNumber(*AStored), Update.ExecSQL());
       for (const TStockOrderLine& Saved : AStored->Lines)
@@ -336,25 +332,18 @@ void TStockOrderRepository::WriteOrder(TStockOrder& O, const TStockOrder* AStore
     } else {
       O.Year = O.Date.year();
       O.Sequence = NextOrderSequence(O.CompanyId, O.Kind, O.Year);
-      TDbQuery Insert(*FConnection, DbInsertSql(*FConnection,
-          QStringLiteral("INSERT INTO zamowienie (id_firma, rodzaj, rok, numer_kolejny, data, termin, id_kontrahent, "
-                         "kontrahent_nazwa, kontrahent_identyfikator, numer_kontrahenta, uwagi, anulowane, utworzyl, "
-                         "data_utworzenia, zmienil, data_modyfikacji, wersja)"),
-          QStringLiteral("VALUES (:id_firma, :rodzaj, :rok, :numer_kolejny, :data, :termin, :id_kontrahent, "
-                         ":kontrahent_nazwa, :kontrahent_identyfikator, :numer_kontrahenta, :uwagi, 0, :uzytkownik, "
-                         ":czas, :uzytkownik, :czas, 0)")));
+      TDbQuery Insert(*FConnection, OrderMapping().InsertSql(*FConnection, QList<std::pair<QString, QString>>{
+                                        {QStringLiteral("anulowane"), QStringLiteral("0")}} +
+                                                                StockAuditInsertValues()));
       BindOrder(Insert, O, AUser, Now);
       O.Id = static_cast<int32_t>(Insert.NewId());
     }
-    TDbQuery UpdateLine(*FConnection, QStringLiteral(
-        "UPDATE zamowienie_pozycja SET kolejnosc = :kolejnosc, id_towar = :id_towar, ilosc = :ilosc, cena = :cena, "
-        "jednostka = :jednostka, przelicznik = :przelicznik WHERE id = :id AND id_zamowienie = :id_zamowienie"));
-    TDbQuery InsertLine(*FConnection, QStringLiteral(
-        "INSERT INTO zamowienie_pozycja (id_zamowienie, kolejnosc, id_towar, ilosc, cena, jednostka, przelicznik) "
-        "VALUES (:id_zamowienie, :kolejnosc, :id_towar, :ilosc, :cena, :jednostka, :przelicznik)"));
+    TDbQuery UpdateLine(*FConnection, OrderLineMapping().UpdateSql());
+    TDbQuery InsertLine(*FConnection, OrderLineMapping().InsertSql());
     for (const TStockOrderLine& Line : O.Lines) {
       TDbQuery& Statement = Line.Id != 0 ? UpdateLine : InsertLine;
-      BindLine(Statement, O.Id, Line);
+      OrderLineMapping().Bind(Statement, Line);
+      Statement.SetParam(QStringLiteral("id_zamowienie"), O.Id);
       Statement.ExecSQL();
     }
   });

@@ -78,3 +78,18 @@ Currency StoredSumField(const TDbQuery& AQuery, int AIndex) {
     return Currency::FromRaw(Negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max());
   }
 }
+
+QList<std::pair<QString, QString>> StockAuditInsertValues() {
+  const QString User = QStringLiteral(":uzytkownik");
+  const QString Time = QStringLiteral(":czas");
+  return {{QStringLiteral("utworzyl"), User},
+          {QStringLiteral("data_utworzenia"), Time},
+          {QStringLiteral("zmienil"), User},
+          {QStringLiteral("data_modyfikacji"), Time},
+          {QStringLiteral("wersja"), QStringLiteral("0")}};
+}
+
+QStringList StockAuditUpdateAssignments() {
+  return {QStringLiteral("zmienil = :uzytkownik"), QStringLiteral("data_modyfikacji = :czas"),
+          QStringLiteral("wersja = wersja + 1")};
+}

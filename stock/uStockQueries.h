@@ -6,6 +6,7 @@
 // carry the NULL rules: empty text, integer 0 (SetIntegerParam) and an invalid date-time as NULL;
 // Currency and SetParam values never NULL. Reading reverses them.
 #include "common/uCurrency.h"
+#include "db/uDbRowMapping.h"
 #include "platform/uDbConnection.h"
 
 #include <QString>
@@ -33,6 +34,38 @@ void ReadStockAuditColumns(TRecord& ARecord, const TDbQuery& AQuery, int AFirst)
   ARecord.ModifiedAt = AQuery.FieldDateTime(AFirst + 3);
   ARecord.Version = static_cast<int32_t>(AQuery.FieldInteger(AFirst + 4));
 }
+// The same five columns in a row mapping: read only, since a write takes them from the parameters
+// ":uzytkownik" and ":czas" (StockAuditInsertValues, StockAuditUpdateAssignments); wersja is also the
+// UPDATE's row condition beside the key, so an UPDATE of a changed row changes nothing.
+template <class TRecord>
+QList<typename TDbRowMapping<TRecord>::TDbColumn> StockAuditColumns() {
+  using M = TDbRowMapping<TRecord>;
+  return {M::template Field<&TRecord::CreatedBy>("utworzyl", dcuSelect),
+          M::template Field<&TRecord::CreatedAt>("data_utworzenia", dcuSelect),
+          M::template Field<&TRecord::ModifiedBy>("zmienil", dcuSelect),
+          M::template Field<&TRecord::ModifiedAt>("data_modyfikacji", dcuSelect),
+          M::template Field<&TRecord::Version>("wersja", dcuSelect | dcuKey)};
+}
+// The counterparty columns id_kontrahent (0 as NULL), kontrahent_nazwa and kontrahent_identyfikator of a
+// record's Party; the texts are read as TStockParty::Make trims them.
+template <class TRecord>
+QList<typename TDbRowMapping<TRecord>::TDbColumn> StockPartyColumns() {
+  using M = TDbRowMapping<TRecord>;
+  using P = decltype(TRecord::Party);
+  return {M::template Id<&TRecord::Party, &P::Id>("id_kontrahent"),
+          M::Custom(
+              "kontrahent_nazwa", dcuReadWrite,
+              [](TRecord& R, const TDbQuery& Q, int I) { R.Party.Name = P::Make(0, Q.FieldText(I), QString()).Name; },
+              [](const TRecord& R, TDbQuery& Q, const QString& N) { Q.SetTextParam(N, R.Party.Name); }),
+          M::Custom(
+              "kontrahent_identyfikator", dcuReadWrite,
+              [](TRecord& R, const TDbQuery& Q, int I) { R.Party.TaxId = P::Make(0, QString(), Q.FieldText(I)).TaxId; },
+              [](const TRecord& R, TDbQuery& Q, const QString& N) { Q.SetTextParam(N, R.Party.TaxId); })};
+}
+// The audit columns' values of a new row: the user and the time as creator and last editor, version 0.
+QList<std::pair<QString, QString>> StockAuditInsertValues();
+// The audit assignments of an UPDATE: the user and the time as last editor, the version raised.
+QStringList StockAuditUpdateAssignments();
 // A decimal column that sums stored rows (which an older program or a direct edit may have put beyond any
 // bound): its value, held at Currency's nearest end when it lies beyond Currency's range.
 Currency StoredSumField(const TDbQuery& AQuery, int AIndex);
