@@ -1,5 +1,6 @@
 #include "stock_ui/uStockPrints.h"
 
+#include "common/uAmountText.h"
 #include "common/uFormat.h"
 #include "stock/uProductAmounts.h"
 
@@ -83,17 +84,8 @@ Currency DiscountedPrice(Currency APrice, Currency ADiscount) {
 QString TStockPrints::CompanyText(const TCompany& ACompany) { return CompanyLine(ACompany); }
 
 QString TStockPrints::PriceText(Currency AValue) {
-  const int64_t Raw = AValue.Raw();
-  const uint64_t Magnitude = Raw < 0 ? 0 - static_cast<uint64_t>(Raw) : static_cast<uint64_t>(Raw);
-  const QString Digits = QString::number(Magnitude / Currency::Scale);
-  QString Whole;
-  for (qsizetype i = 0; i < Digits.size(); ++i) {
-    if (i > 0 && (Digits.size() - i) % 3 == 0) Whole += u' ';
-    Whole += Digits[i];
-  }
-  QString Fraction = QStringLiteral("%1").arg(Magnitude % Currency::Scale, 4, 10, QLatin1Char('0'));
-  while (Fraction.size() > 2 && Fraction.endsWith(u'0')) Fraction.chop(1);
-  return (Raw < 0 ? QStringLiteral("-") : QString()) + Whole + u',' + Fraction;
+  // Four decimals are the value itself: nothing is rounded.
+  return AmountText(AValue, PolishAmountFormat(Currency::Decimals, 2), rndExact);
 }
 
 TPrintDocument TStockPrints::Document(const TCompany& ACompany, const TStockDocument& ADocument) {

@@ -403,7 +403,8 @@ TEST(StockPrintTexts, PriceText) {
     const char* Value;
     const char* Text;
   } Cases[] = {{"12.5", "12,50"}, {"0.1234", "0,1234"}, {"0", "0,00"}, {"1234567.891", "1 234 567,891"},
-               {"-0.05", "-0,05"}, {"-1000", "-1 000,00"}};
+               {"-0.05", "-0,05"}, {"-1000", "-1 000,00"},
+               {"-922337203685477.5808", "-922 337 203 685 477,5808"}, {"922337203685477.5807", "922 337 203 685 477,5807"}};
   for (const auto& Case : Cases)
     EXPECT_EQ(TStockPrints::PriceText(Currency::Parse(QString::fromLatin1(Case.Value), rndHalfAwayFromZero)), QString::fromUtf8(Case.Text));
 }
