@@ -1,5 +1,6 @@
 // TDbQuery: the values of named parameters.
 #include "platform/uDbConnectionImpl.h"
+#include "platform/uDbParamValue.h"
 
 QStringList TDbQuery::ParamNames() const { return FImpl->Parsed.Names; }
 bool TDbQuery::ParamExists(const QString& AName) const { return FImpl->ParamIndex(AName) >= 0; }
@@ -104,21 +105,23 @@ void TDbQuery::SetNullParam(const QString& AName) {
 }
 
 void TDbQuery::SetValueParam(const QString& AName, const QVariant& AValue) {
-  TDbParamValue* slot = FImpl->Slot(AName);
-  if (!slot)
-    return;
-  TDbParamValue& value = *slot;
+  if (TDbParamValue* slot = FImpl->Slot(AName))
+    *slot = DbParamValueOf(AValue, AName);
+}
+
+TDbParamValue DbParamValueOf(const QVariant& AValue, const QString& AName) {
+  TDbParamValue Result;
   if (AValue.isNull() && AValue.typeId() != QMetaType::QString && AValue.typeId() != QMetaType::QByteArray) {
-    PutNull(value, vkText);
-    return;
+    PutNull(Result, vkText);
+    return Result;
   }
   if (AValue.metaType() == QMetaType::fromType<Currency>()) {
-    PutCurrency(value, AValue.value<Currency>());
-    return;
+    PutCurrency(Result, AValue.value<Currency>());
+    return Result;
   }
   switch (AValue.typeId()) {
   case QMetaType::Bool:
-    PutInteger(value, AValue.toBool() ? 1 : 0);
+    PutInteger(Result, AValue.toBool() ? 1 : 0);
     break;
   case QMetaType::Char:
   case QMetaType::SChar:
@@ -129,33 +132,34 @@ void TDbQuery::SetValueParam(const QString& AName, const QVariant& AValue) {
   case QMetaType::UInt:
   case QMetaType::Long:
   case QMetaType::LongLong:
-    PutInteger(value, AValue.toLongLong());
+    PutInteger(Result, AValue.toLongLong());
     break;
   case QMetaType::ULong:
   case QMetaType::ULongLong: {
     const qulonglong number = AValue.toULongLong();
     if (number > qulonglong(INT64_MAX))
       throw EDatabaseError(Format(QStringLiteral("Wartość parametru %s przekracza zakres liczby całkowitej."), AName));
-    PutInteger(value, static_cast<int64_t>(number));
+    PutInteger(Result, static_cast<int64_t>(number));
     break;
   }
   case QMetaType::Float:
   case QMetaType::Double:
-    PutFloat(value, AValue.toDouble());
+    PutFloat(Result, AValue.toDouble());
     break;
   case QMetaType::QString:
-    PutText(value, AValue.toString());
+    PutText(Result, AValue.toString());
     break;
   case QMetaType::QByteArray:
-    PutBlob(value, AValue.toByteArray());
+    PutBlob(Result, AValue.toByteArray());
     break;
   case QMetaType::QDateTime:
-    PutDateTime(value, AValue.toDateTime(), vkDateTime);
+    PutDateTime(Result, AValue.toDateTime(), vkDateTime);
     break;
   case QMetaType::QDate:
-    PutDate(value, AValue.toDate());
+    PutDate(Result, AValue.toDate());
     break;
   default:
     throw EDatabaseError(Format(QStringLiteral("Nieobsługiwany typ wartości parametru %s."), AName));
   }
+  return Result;
 }

@@ -1,5 +1,7 @@
 #include "tests/support/uTestScriptedSqlServer.h"
 
+#include "platform/uDbParamValue.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -9,41 +11,20 @@ namespace {
 
 const QString cSqlServer = QStringLiteral("SQL Server");
 
-// A value of an answer as the ODBC back end hands it over.
+// A value of an answer as the ODBC back end hands it over: read as a bound value would be, then given
+// back in the type the driver gives for its column.
 QVariant AsOdbcValue(const QVariant& AValue) {
-  if (!AValue.isValid() || AValue.isNull())
-    return QVariant();
-  if (AValue.metaType() == QMetaType::fromType<Currency>())
-    return QVariant(AValue.value<Currency>().ToString(Currency::Decimals, rndHalfAwayFromZero));
-  switch (AValue.typeId()) {
-  case QMetaType::Bool:
-    return QVariant(static_cast<qint64>(AValue.toBool() ? 1 : 0));
-  case QMetaType::Char:
-  case QMetaType::SChar:
-  case QMetaType::UChar:
-  case QMetaType::Short:
-  case QMetaType::UShort:
-  case QMetaType::Int:
-  case QMetaType::UInt:
-  case QMetaType::Long:
-  case QMetaType::LongLong:
-    return QVariant(static_cast<qint64>(AValue.toLongLong()));
-  case QMetaType::ULong:
-  case QMetaType::ULongLong:
-    if (AValue.toULongLong() > qulonglong(INT64_MAX))
-      throw std::invalid_argument("scripted value beyond a BIGINT");
-    return QVariant(static_cast<qint64>(AValue.toULongLong()));
-  case QMetaType::Float:
-  case QMetaType::Double:
-    return QVariant(AValue.toDouble());
-  case QMetaType::QString:
-  case QMetaType::QByteArray:
-  case QMetaType::QDateTime:
-    return AValue;
-  case QMetaType::QDate:
-    return QVariant(QDateTime(AValue.toDate(), QTime(0, 0)));
-  default:
-    throw std::invalid_argument(std::string("scripted value of a type no SQL Server column gives: ") + AValue.typeName());
+  if (!AValue.isValid()) return QVariant();
+  const TDbParamValue Value = DbParamValueOf(AValue, QStringLiteral("(skrypt)"));
+  switch (Value.Kind) {
+  case vkInteger: return QVariant(static_cast<qint64>(Value.Integer));
+  case vkCurrency: return QVariant(Value.Money.ToString(Currency::Decimals, rndHalfAwayFromZero));
+  case vkFloat: return QVariant(Value.Float);
+  case vkText: return QVariant(Value.Text);
+  case vkBlob: return QVariant(Value.Blob);
+  case vkDateTime: return QVariant(Value.DateTime);
+  case vkDate: return QVariant(QDateTime(Value.Date, QTime(0, 0)));
+  default: return QVariant();
   }
 }
 
