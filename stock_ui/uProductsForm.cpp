@@ -10,6 +10,7 @@
 #include "ui/uAppCommandRow.h"
 #include "ui/uAppDialog.h"
 #include "ui/uAppFont.h"
+#include "ui/uAppGridColumns.h"
 #include "ui/uAppGridGrouping.h"
 #include "ui/uAppScale.h"
 
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+
+#include <array>
 
 namespace {
 
@@ -32,18 +35,6 @@ QString SearchTextOf(const TProduct& AProduct) {
   QString text = AProduct.Code + u' ' + AProduct.Name + u' ' + AProduct.Group + u' ' + AProduct.Gtin + u' ' + AProduct.Pkwiu;
   for (const TProductUnit& unit : AProduct.Units) text += u' ' + unit.Gtin;
   return FoldText(NormalizeSpaces(text));
-}
-
-// Cells are written only when they hold something: the rows start empty.
-void SetText(TAppGridView* AView, int ARow, int AColumn, const QString& AText) {
-  if (!AText.isEmpty()) AView->SetValue(ARow, AColumn, AText);
-}
-void SetAmount(TAppGridView* AView, int ARow, int AColumn, Currency AValue) {
-  AView->SetValue(ARow, AColumn, QVariant::fromValue(AValue));
-}
-// Empty unless above zero.
-void SetPositive(TAppGridView* AView, int ARow, int AColumn, Currency AValue) {
-  if (AValue.Sign() > 0) SetAmount(AView, ARow, AColumn, AValue);
 }
 
 }  // namespace
@@ -133,42 +124,91 @@ void TfrmProducts::BuildGrid() {
   FView->setObjectName(QStringLiteral("tvProducts"));
   TAppLayoutItem::Of(FGrid)->SetAlignVert(avClient);
   const bool services = FMode == pcmServices;
-  struct TColumn {
-    const char* Caption;
-    TAppGridValueType Type;
-    const char* Format;
-    int Width;
-    bool Hidden;
+  const bool noStock = !FShowStock;
+  using TCell = TAppGridCell;
+  using TWriter = TAppGridColumns<TProduct>::TWriter;
+  // The stock columns stay empty for a user who may not see stock.
+  const auto withStock = [this](TWriter AWrite) { return FShowStock ? AWrite : TWriter([](const TProduct&, TCell&) {}); };
+  const auto amount = [](Currency TProduct::*AField, bool AGoodsOnly) {
+    return [AField, AGoodsOnly](const TProduct& P, TCell& C) {
+      if (!AGoodsOnly || P.Kind == pkGoods) C.Money(P.*AField);
+    };
   };
-  const TColumn columns[] = {
-      {"Id", gvInteger, nullptr, 0, true},
-      {"Kod", gvString, nullptr, 110, false},
-      {"Nazwa", gvString, nullptr, 240, false},
-      {"Rodzaj", gvString, nullptr, 70, services},
-      {"Grupa", gvString, nullptr, 110, false},
-      {"J.m.", gvString, nullptr, 50, false},
-      {"VAT", gvString, nullptr, 50, false},
-      {"Cena netto", gvCurrency, ",0.00", 90, false},
-      {"Cena brutto", gvCurrency, ",0.00", 90, false},
-      {"Cena zakupu", gvCurrency, ",0.00##", 90, services},
-      {"Stan", gvCurrency, ",0.####", 80, !FShowStock},
-      {"Dostępne", gvCurrency, ",0.####", 80, !FShowStock},
-      {"Zarezerwowane", gvCurrency, ",0.####", 95, !FShowStock},
-      {"Zamówione", gvCurrency, ",0.####", 95, !FShowStock},
-      {"Wartość stanu", gvCurrency, ",0.00", 100, !FShowStock},
-      {"Stan min.", gvCurrency, ",0.####", 80, !FShowStock},
-      {"Składniki", gvInteger, nullptr, 70, services},
-      {"GTIN", gvString, nullptr, 110, services},
-      {"PKWiU", gvString, nullptr, 90, false},
-      {"GTU", gvString, nullptr, 60, false},
-      {"Aktywna", gvString, nullptr, 60, false},
+  // Empty unless above zero.
+  const auto positive = [](Currency AValue, TCell& C) {
+    if (AValue.Sign() > 0) C.Money(AValue);
   };
-  for (const TColumn& column : columns) {
-    TAppGridColumn* made = AddGridColumn(FView, QString::fromUtf8(column.Caption), column.Type, column.Width, column.Hidden);
-    if (column.Format) SetGridColumnFormat(made, QString::fromLatin1(column.Format));
-    // A column hidden by mode or right is not offered to be shown either.
-    if (column.Hidden) made->SetVisibleForCustomization(false);
-  }
+  FColumns = std::make_unique<TAppGridColumns<TProduct>>();
+  (*FColumns)
+      .Add(colId, {.Caption = QStringLiteral("Id"), .Kind = gckKey,
+                   .Write = [](const TProduct& P, TCell& C) { C.Integer(P.Id); }})
+      .Add(colCode, {.Caption = QStringLiteral("Kod"), .Width = 110,
+                     .Write = [](const TProduct& P, TCell& C) { C.Text(P.Code); }})
+      .Add(colName, {.Caption = QStringLiteral("Nazwa"), .Width = 240,
+                     .Write = [](const TProduct& P, TCell& C) { C.Text(P.Name); }})
+      .Add(colKind, {.Caption = QStringLiteral("Rodzaj"), .Width = 70, .Hidden = services,
+                     .Write = [kinds = std::array<QString, 3>{ProductKindText(pkGoods), ProductKindText(pkService),
+                                                             ProductKindText(pkSet)}](const TProduct& P, TCell& C) {
+                       C.Text(kinds[P.Kind]);
+                     }})
+      .Add(colGroup, {.Caption = QStringLiteral("Grupa"), .Width = 110,
+                      .Write = [](const TProduct& P, TCell& C) { C.Text(P.Group); }})
+      .Add(colUnit, {.Caption = QStringLiteral("J.m."), .Width = 50,
+                     .Write = [](const TProduct& P, TCell& C) { C.Text(P.UnitName); }})
+      .Add(colVat, {.Caption = QStringLiteral("VAT"), .Width = 50,
+                    .Write = [this](const TProduct& P, TCell& C) {
+                      auto vat = FVatTexts.constFind(P.VatRate);
+                      if (vat == FVatTexts.constEnd()) vat = FVatTexts.insert(P.VatRate, VatRateText(P.VatRate));
+                      C.Text(*vat);
+                    }})
+      .Add(colNetPrice, {.Caption = QStringLiteral("Cena netto"), .Type = gvCurrency, .Width = 90,
+                         .Format = QStringLiteral(",0.00"), .Write = amount(&TProduct::NetPrice, false)})
+      .Add(colGrossPrice, {.Caption = QStringLiteral("Cena brutto"), .Type = gvCurrency, .Width = 90,
+                           .Format = QStringLiteral(",0.00"), .Write = amount(&TProduct::GrossPrice, false)})
+      .Add(colPurchasePrice, {.Caption = QStringLiteral("Cena zakupu"), .Type = gvCurrency, .Width = 90,
+                              .Format = QStringLiteral(",0.00##"), .Hidden = services,
+                              .Write = amount(&TProduct::PurchasePrice, true)})
+      .Add(colStock, {.Caption = QStringLiteral("Stan"), .Type = gvCurrency, .Width = 80,
+                      .Format = QStringLiteral(",0.####"), .Hidden = noStock,
+                      .Write = withStock(amount(&TProduct::Stock, true))})
+      .Add(colAvailable, {.Caption = QString::fromUtf8("Dostępne"), .Type = gvCurrency, .Width = 80,
+                          .Format = QStringLiteral(",0.####"), .Hidden = noStock,
+                          .Write = withStock([this](const TProduct& P, TCell& C) {
+                            C.Money(P.Available - FReserved.value(P.Id));
+                          })})
+      .Add(colReserved, {.Caption = QStringLiteral("Zarezerwowane"), .Type = gvCurrency, .Width = 95,
+                         .Format = QStringLiteral(",0.####"), .Hidden = noStock,
+                         .Write = withStock([this, positive](const TProduct& P, TCell& C) {
+                           positive(FReserved.value(P.Id), C);
+                         })})
+      .Add(colOrdered, {.Caption = QString::fromUtf8("Zamówione"), .Type = gvCurrency, .Width = 95,
+                        .Format = QStringLiteral(",0.####"), .Hidden = noStock,
+                        .Write = withStock([this, positive](const TProduct& P, TCell& C) {
+                          positive(FOrdered.value(P.Id), C);
+                        })})
+      .Add(colStockValue, {.Caption = QString::fromUtf8("Wartość stanu"), .Type = gvCurrency, .Width = 100,
+                           .Format = QStringLiteral(",0.00"), .Hidden = noStock,
+                           .Write = withStock([](const TProduct& P, TCell& C) {
+                             if (P.Kind == pkGoods) C.Money(ProductStockValue(P));
+                           })})
+      .Add(colMinStock, {.Caption = QStringLiteral("Stan min."), .Type = gvCurrency, .Width = 80,
+                         .Format = QStringLiteral(",0.####"), .Hidden = noStock,
+                         .Write = withStock([positive](const TProduct& P, TCell& C) { positive(P.MinStock, C); })})
+      .Add(colComponents, {.Caption = QString::fromUtf8("Składniki"), .Type = gvInteger, .Width = 70, .Hidden = services,
+                           .Write = [](const TProduct& P, TCell& C) {
+                             if (P.ComponentCount > 0) C.Integer(P.ComponentCount);
+                           }})
+      .Add(colGtin, {.Caption = QStringLiteral("GTIN"), .Width = 110, .Hidden = services,
+                     .Write = [](const TProduct& P, TCell& C) { C.Text(P.Gtin); }})
+      .Add(colPkwiu, {.Caption = QStringLiteral("PKWiU"), .Width = 90,
+                      .Write = [](const TProduct& P, TCell& C) { C.Text(P.Pkwiu); }})
+      .Add(colGtu, {.Caption = QStringLiteral("GTU"), .Width = 60,
+                    .Write = [](const TProduct& P, TCell& C) { C.Text(P.Gtu); }})
+      .Add(colActive, {.Caption = QStringLiteral("Aktywna"), .Width = 60,
+                       .Write = [](const TProduct& P, TCell& C) {
+                         C.Text(P.Active ? QStringLiteral("tak") : QStringLiteral("nie"));
+                       }});
+  FColumns->Build(FView);
   // Sums that would add sets to goods, or minimum levels and component counts, mean nothing.
   for (const int position : {colAvailable, colMinStock, colComponents})
     TAppGridGrouping::ExcludeFromSummary(FView->ColumnAtPosition(position));
@@ -279,49 +319,15 @@ void TfrmProducts::WriteRows() {
   FItems.clear();
   FItems.reserve(FShownIndexes.size());
   for (const int index : FShownIndexes) FItems.append(FAll[index]);
-  const QString kinds[] = {ProductKindText(pkGoods), ProductKindText(pkService), ProductKindText(pkSet)};
-  QHash<QString, QString> vatTexts;
   FShownValue = Currency();
   FShownBelowMinimum = 0;
-  FView->BeginUpdate();
-  SetGridRowCount(FView, 0);
-  SetGridRowCount(FView, static_cast<int>(FItems.size()));
-  for (int row = 0; row < FItems.size(); ++row) {
-    const TProduct& product = FItems[row];
-    const bool goods = product.Kind == pkGoods;
-    FView->SetValue(row, colId, product.Id);
-    SetText(FView, row, colCode, product.Code);
-    SetText(FView, row, colName, product.Name);
-    SetText(FView, row, colKind, kinds[product.Kind]);
-    SetText(FView, row, colGroup, product.Group);
-    SetText(FView, row, colUnit, product.UnitName);
-    auto vat = vatTexts.constFind(product.VatRate);
-    if (vat == vatTexts.constEnd()) vat = vatTexts.insert(product.VatRate, VatRateText(product.VatRate));
-    SetText(FView, row, colVat, *vat);
-    SetAmount(FView, row, colNetPrice, product.NetPrice);
-    SetAmount(FView, row, colGrossPrice, product.GrossPrice);
-    if (goods) SetAmount(FView, row, colPurchasePrice, product.PurchasePrice);
-    if (FShowStock) {
-      const Currency reserved = FReserved.value(product.Id);
-      if (goods) SetAmount(FView, row, colStock, product.Stock);
-      SetAmount(FView, row, colAvailable, product.Available - reserved);
-      SetPositive(FView, row, colReserved, reserved);
-      SetPositive(FView, row, colOrdered, FOrdered.value(product.Id));
-      if (goods) {
-        const Currency value = ProductStockValue(product);
-        SetAmount(FView, row, colStockValue, value);
-        FShownValue = AddAmounts(FShownValue, value);
-      }
-      SetPositive(FView, row, colMinStock, product.MinStock);
-    }
-    if (product.ComponentCount > 0) FView->SetValue(row, colComponents, product.ComponentCount);
-    SetText(FView, row, colGtin, product.Gtin);
-    SetText(FView, row, colPkwiu, product.Pkwiu);
-    SetText(FView, row, colGtu, product.Gtu);
-    SetText(FView, row, colActive, product.Active ? QStringLiteral("tak") : QStringLiteral("nie"));
+  for (const TProduct& product : FItems) {
+    if (FShowStock && product.Kind == pkGoods) FShownValue = AddAmounts(FShownValue, ProductStockValue(product));
     if (IsBelowMinStock(product)) ++FShownBelowMinimum;
   }
-  FView->EndUpdate();
+  // Rows start empty: a cell without a value is left unwritten.
+  SetGridRowCount(FView, 0);
+  FColumns->Fill(FView, FItems);
 }
 
 QString TfrmProducts::SummaryText() const { return FSummary->text(); }

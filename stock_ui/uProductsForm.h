@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
@@ -23,6 +24,8 @@ class QPushButton;
 class TAppComboBox;
 class TProductRepository;
 class TStockWindows;
+template <class TRecord>
+class TAppGridColumns;
 
 enum TProductCatalogMode { pcmGoods, pcmServices };
 // The positions of the "Pokaż:" list of the goods mode.
@@ -129,6 +132,8 @@ private:
   // Per item id: open customer orders' and supplier orders' remaining quantities, as read at the last load.
   QHash<int32_t, Currency> FReserved;
   QHash<int32_t, Currency> FOrdered;
+  // VAT rate texts by stored rate, made once per rate.
+  QHash<QString, QString> FVatTexts;
   Currency FShownValue;
   int FShownBelowMinimum = 0;
 
@@ -141,6 +146,7 @@ private:
   QCheckBox* FInactive = nullptr;
   TAppGrid* FGrid = nullptr;
   TAppGridView* FView = nullptr;
+  std::unique_ptr<TAppGridColumns<TProduct>> FColumns;
   TAppLabel* FSummary = nullptr;
   QPushButton* FAddButton = nullptr;
   QPushButton* FAddSetButton = nullptr;
