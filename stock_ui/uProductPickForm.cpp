@@ -6,6 +6,7 @@
 #include "stock/uProductRepository.h"
 #include "ui/uAppComboBox.h"
 #include "ui/uAppFont.h"
+#include "ui/uAppGridColumns.h"
 #include "ui/uAppGridGrouping.h"
 #include "ui/uAppScale.h"
 #include "ui/uAppSetup.h"
@@ -14,6 +15,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <array>
 
 namespace {
 
@@ -73,22 +76,47 @@ void TfrmProductPick::BuildBody(bool AShowStock) {
   grdItems = AddGrid(Body(), tvItems, 320);
   grdItems->setObjectName(QStringLiteral("grdItems"));
   tvItems->setObjectName(QStringLiteral("tvItems"));
-  AddGridColumn(tvItems, QStringLiteral("Id"), gvInteger, 0, true);
-  AddGridColumn(tvItems, QStringLiteral("Kod"), gvString, 110);
-  AddGridColumn(tvItems, QStringLiteral("Nazwa"), gvString, 260);
-  AddGridColumn(tvItems, QStringLiteral("Rodzaj"), gvString, 70);
-  AddGridColumn(tvItems, QStringLiteral("Grupa"), gvString, 110);
-  AddGridColumn(tvItems, QStringLiteral("J.m."), gvString, 50);
-  AddGridColumn(tvItems, QStringLiteral("VAT"), gvString, 50);
-  // Prices and stock of different items are not summed.
-  const auto amountColumn = [this](const QString& ACaption, const QString& AFormat, bool AHidden) {
-    TAppGridColumn* column = AddGridColumn(tvItems, ACaption, gvCurrency, 90, AHidden);
-    SetGridColumnFormat(column, AFormat);
-    TAppGridGrouping::ExcludeFromSummary(column);
+  using TCell = TAppGridCell;
+  const auto price = [](Currency TProduct::*AField) {
+    return [AField](const TProduct& P, TCell& C) { C.Money(P.*AField); };
   };
-  amountColumn(QStringLiteral("Cena netto"), QStringLiteral(",0.00"), false);
-  amountColumn(QStringLiteral("Cena brutto"), QStringLiteral(",0.00"), false);
-  amountColumn(QString::fromUtf8("Stan / dostępne"), QStringLiteral(",0.####"), !AShowStock);
+  FColumns = std::make_unique<TAppGridColumns<TProduct>>();
+  (*FColumns)
+      .Add(colId, {.Caption = QStringLiteral("Id"), .Kind = gckKey,
+                   .Write = [](const TProduct& P, TCell& C) { C.Integer(P.Id); }})
+      .Add(colCode, {.Caption = QStringLiteral("Kod"), .Width = 110,
+                     .Write = [](const TProduct& P, TCell& C) { C.Text(P.Code); }})
+      .Add(colName, {.Caption = QStringLiteral("Nazwa"), .Width = 260,
+                     .Write = [](const TProduct& P, TCell& C) { C.Text(P.Name); }})
+      .Add(colKind, {.Caption = QStringLiteral("Rodzaj"), .Width = 70,
+                     .Write = [kinds = std::array<QString, 3>{ProductKindText(pkGoods), ProductKindText(pkService),
+                                                             ProductKindText(pkSet)}](const TProduct& P, TCell& C) {
+                       C.Text(kinds[P.Kind]);
+                     }})
+      .Add(colGroup, {.Caption = QStringLiteral("Grupa"), .Width = 110,
+                      .Write = [](const TProduct& P, TCell& C) { C.Text(P.Group); }})
+      .Add(colUnit, {.Caption = QStringLiteral("J.m."), .Width = 50,
+                     .Write = [](const TProduct& P, TCell& C) { C.Text(P.UnitName); }})
+      .Add(colVat, {.Caption = QStringLiteral("VAT"), .Width = 50,
+                    .Write = [this](const TProduct& P, TCell& C) {
+                      auto vat = FVatTexts.constFind(P.VatRate);
+                      if (vat == FVatTexts.constEnd()) vat = FVatTexts.insert(P.VatRate, VatRateText(P.VatRate));
+                      C.Text(*vat);
+                    }})
+      .Add(colNetPrice, {.Caption = QStringLiteral("Cena netto"), .Type = gvCurrency, .Width = 90,
+                         .Format = QStringLiteral(",0.00"), .Write = price(&TProduct::NetPrice)})
+      .Add(colGrossPrice, {.Caption = QStringLiteral("Cena brutto"), .Type = gvCurrency, .Width = 90,
+                           .Format = QStringLiteral(",0.00"), .Write = price(&TProduct::GrossPrice)})
+      .Add(colStock, {.Caption = QString::fromUtf8("Stan / dostępne"), .Type = gvCurrency, .Width = 90,
+                      .Format = QStringLiteral(",0.####"), .Hidden = !AShowStock,
+                      .Write = [AShowStock](const TProduct& P, TCell& C) {
+                        if (AShowStock && P.Kind != pkService) C.Money(P.Available);
+                        else C.Empty();
+                      }});
+  FColumns->Build(tvItems);
+  // Prices and stock of different items are not summed.
+  for (const int position : {colNetPrice, colGrossPrice, colStock})
+    TAppGridGrouping::ExcludeFromSummary(tvItems->ColumnAtPosition(position));
   connect(tvItems->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateChoice(); });
   tvItems->OnKeyDown = [this](TAppGridView*, int AKey, Qt::KeyboardModifiers) {
     if (!IsEnterKey(AKey)) return false;
@@ -206,29 +234,8 @@ void TfrmProductPick::FillList() {
 }
 
 void TfrmProductPick::WriteRows() {
-  tvItems->BeginUpdate();
-  SetGridRowCount(tvItems, static_cast<int>(FShownIndexes.size()));
-  // Cells by creation position straight into the view's data: the one loop of a keystroke that grows
-  // with the list.
-  const QVariant kinds[] = {ProductKindText(pkGoods), ProductKindText(pkService), ProductKindText(pkSet)};
-  QHash<QString, QVariant> vatTexts;
-  for (int row = 0; row < FShownIndexes.size(); ++row) {
-    const TProduct& item = FAll[FShownIndexes[row]];
-    auto vat = vatTexts.constFind(item.VatRate);
-    if (vat == vatTexts.constEnd()) vat = vatTexts.insert(item.VatRate, VatRateText(item.VatRate));
-    tvItems->SetValue(row, colId, item.Id);
-    tvItems->SetValue(row, colCode, item.Code);
-    tvItems->SetValue(row, colName, item.Name);
-    tvItems->SetValue(row, colKind, kinds[item.Kind]);
-    tvItems->SetValue(row, colGroup, item.Group);
-    tvItems->SetValue(row, colUnit, item.UnitName);
-    tvItems->SetValue(row, colVat, *vat);
-    tvItems->SetValue(row, colNetPrice, QVariant::fromValue(item.NetPrice));
-    tvItems->SetValue(row, colGrossPrice, QVariant::fromValue(item.GrossPrice));
-    if (FShowStock)
-      tvItems->SetValue(row, colStock, item.Kind == pkService ? QVariant() : QVariant::fromValue(item.Available));
-  }
-  tvItems->EndUpdate();
+  // The one loop of a keystroke that grows with the list: cells straight into the view's data.
+  FColumns->FillIndexed(tvItems, FAll, FShownIndexes);
 }
 
 const TProducts& TfrmProductPick::Items() const {

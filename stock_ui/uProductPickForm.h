@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QLineEdit;
 class QPushButton;
@@ -22,6 +23,9 @@ class TProductRepository;
 
 // An optional condition an item must meet to be offered.
 using TProductMatchFunc = std::function<bool(const TProduct& AProduct)>;
+
+template <class TRecord>
+class TAppGridColumns;
 
 class TfrmProductPick : public TAppCodeForm {
   Q_OBJECT
@@ -115,6 +119,9 @@ private:
   TAppComboBox* cbUnit = nullptr;
   TAppGrid* grdItems = nullptr;
   TAppGridView* tvItems = nullptr;
+  std::unique_ptr<TAppGridColumns<TProduct>> FColumns;
+  // VAT rate texts by stored rate, made once per rate.
+  QHash<QString, QString> FVatTexts;
   TAppLabel* lblInfo = nullptr;
   QPushButton* btnChoose = nullptr;
   QPushButton* btnCancel = nullptr;

@@ -128,6 +128,18 @@ public:
     AView->EndUpdate();
   }
 
+  // One row per index into ARecords: a filtered view of a list kept whole.
+  template <class TRecords, class TIndexes>
+  void FillIndexed(TAppGridView* AView, const TRecords& ARecords, const TIndexes& AIndexes) const {
+    if (!AView) return;
+    AView->BeginUpdate();
+    SetGridRowCount(AView, static_cast<int>(AIndexes.size()));
+    TAppGridCell::TDayCache days;
+    int row = 0;
+    for (const auto index : AIndexes) FillRow(AView, row++, ARecords[index], false, days);
+    AView->EndUpdate();
+  }
+
 private:
   void FillRow(TAppGridView* AView, int ARow, const TRecord& ARecord, bool ASkipEmpty,
                TAppGridCell::TDayCache& ADays) const {
