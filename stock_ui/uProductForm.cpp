@@ -8,6 +8,7 @@
 #include "ui/uAppComboBox.h"
 #include "ui/uAppDialog.h"
 #include "ui/uAppFont.h"
+#include "ui/uAppGridColumns.h"
 #include "ui/uAppGridGrouping.h"
 #include "ui/uAppScale.h"
 #include "ui/uAppSetup.h"
@@ -192,19 +193,42 @@ void TfrmProduct::BuildStockTab() {
       "partie z najkrótszą datą ważności (można wskazać partię). Wycena zawsze według partii (FIFO)."));
 
   FMovementsView = AddList(FStockTab, QStringLiteral("Movements"), 220);
-  AddGridDateColumn(FMovementsView, QStringLiteral("Data"), 80);
-  AddGridColumn(FMovementsView, QStringLiteral("Dokument"), gvString, 100);
-  AddGridColumn(FMovementsView, QStringLiteral("Rodzaj"), gvString, 150);
-  SetGridColumnFormat(AddGridColumn(FMovementsView, QStringLiteral("Przychód"), gvCurrency, 80), QStringLiteral(",0.####"));
-  SetGridColumnFormat(AddGridColumn(FMovementsView, QStringLiteral("Rozchód"), gvCurrency, 80), QStringLiteral(",0.####"));
-  TAppGridColumn* balance = AddGridColumn(FMovementsView, QStringLiteral("Stan"), gvCurrency, 80);
-  SetGridColumnFormat(balance, QStringLiteral(",0.####"));
-  TAppGridGrouping::ExcludeFromSummary(balance);
-  SetGridColumnFormat(AddGridColumn(FMovementsView, QStringLiteral("Cena"), gvCurrency, 90), QStringLiteral(",0.00##"));
-  AddGridColumn(FMovementsView, QStringLiteral("Faktura"), gvString, 120);
-  AddGridColumn(FMovementsView, QStringLiteral("Opis"), gvString, 160);
-  TAppGridColumn* warehouse = AddGridColumn(FMovementsView, QStringLiteral("Magazyn"), gvString, 140, !FUsesWarehouses);
-  if (!FUsesWarehouses) warehouse->SetVisibleForCustomization(false);
+  using TMovement = TStockMovement;
+  const auto quantity = [](Currency AValue) { return AValue.Sign() != 0 ? QVariant::fromValue(AValue) : QVariant(); };
+  FMovementColumns = std::make_unique<TAppGridColumns<TMovement>>();
+  (*FMovementColumns)
+      .AddKey(colMoveId, [](const TMovement& M) { return QVariant(M.DocumentId); })
+      .Add(colMoveDate, {.Caption = QStringLiteral("Data"), .Width = 80,
+                         .Value = [](const TMovement& M) { return QVariant(M.Date); }, .Kind = gckDate})
+      .Add(colMoveNumber, {.Caption = QStringLiteral("Dokument"), .Width = 100,
+                           .Value = [](const TMovement& M) { return QVariant(M.Number); }})
+      .Add(colMoveKind, {.Caption = QStringLiteral("Rodzaj"), .Width = 150,
+                         .Value = [](const TMovement& M) { return QVariant(StockDocumentKindText(M.Kind)); }})
+      .Add(colMoveIncome, {.Caption = QString::fromUtf8("Przychód"), .Type = gvCurrency, .Width = 80,
+                           .Value = [quantity](const TMovement& M) {
+                             return M.Quantity.Sign() > 0 ? quantity(M.Quantity) : QVariant();
+                           },
+                           .Format = QStringLiteral(",0.####")})
+      .Add(colMoveOutcome, {.Caption = QString::fromUtf8("Rozchód"), .Type = gvCurrency, .Width = 80,
+                            .Value = [quantity](const TMovement& M) {
+                              return M.Quantity.Sign() < 0 ? quantity(-M.Quantity) : QVariant();
+                            },
+                            .Format = QStringLiteral(",0.####")})
+      .Add(colMoveBalance, {.Caption = QStringLiteral("Stan"), .Type = gvCurrency, .Width = 80,
+                            .Value = [](const TMovement& M) { return QVariant::fromValue(M.Balance); },
+                            .Format = QStringLiteral(",0.####")})
+      .Add(colMovePrice, {.Caption = QStringLiteral("Cena"), .Type = gvCurrency, .Width = 90,
+                          .Value = [](const TMovement& M) { return QVariant::fromValue(M.Price); },
+                          .Format = QStringLiteral(",0.00##")})
+      .Add(colMoveInvoice, {.Caption = QStringLiteral("Faktura"), .Width = 120,
+                            .Value = [](const TMovement& M) { return QVariant(M.SourceNumber); }})
+      .Add(colMoveDescription, {.Caption = QStringLiteral("Opis"), .Width = 160,
+                                .Value = [](const TMovement& M) { return QVariant(M.Description); }})
+      .Add(colMoveWarehouse, {.Caption = QStringLiteral("Magazyn"), .Width = 140,
+                              .Value = [](const TMovement& M) { return QVariant(M.WarehouseName); },
+                              .Hidden = !FUsesWarehouses});
+  FMovementColumns->Build(FMovementsView);
+  TAppGridGrouping::ExcludeFromSummary(FMovementsView->ColumnAtPosition(colMoveBalance));
   FStockTab->SetLayoutVisible(IsShownStockTab());
 }
 
@@ -214,7 +238,6 @@ TAppGridView* TfrmProduct::AddList(TAppLayoutGroup* ATab, const QString& AName, 
   grid->setObjectName(QStringLiteral("grd") + AName);
   view->setObjectName(QStringLiteral("tv") + AName);
   TAppLayoutItem::Of(grid)->SetAlignVert(avClient);
-  AddGridColumn(view, QStringLiteral("Id"), gvInteger, 0, true);
   return view;
 }
 
@@ -461,25 +484,7 @@ bool TfrmProduct::EnsureSaved(const QString& AWhat) {
 void TfrmProduct::LoadMovements() {
   FMovements.clear();
   if (FProduct.Id != 0 && IsShownStockTab()) FMovements = FRepository->GetMovements(FProduct.Id);
-  FMovementsView->BeginUpdate();
-  SetGridRowCount(FMovementsView, static_cast<int>(FMovements.size()));
-  for (int row = 0; row < FMovements.size(); ++row) {
-    const TStockMovement& movement = FMovements[row];
-    FMovementsView->SetValue(row, colMoveId, movement.DocumentId);
-    SetGridDate(FMovementsView, row, colMoveDate, movement.Date);
-    FMovementsView->SetValue(row, colMoveNumber, movement.Number);
-    FMovementsView->SetValue(row, colMoveKind, StockDocumentKindText(movement.Kind));
-    FMovementsView->SetValue(row, colMoveIncome,
-                             movement.Quantity.Sign() > 0 ? QVariant::fromValue(movement.Quantity) : QVariant());
-    FMovementsView->SetValue(row, colMoveOutcome,
-                             movement.Quantity.Sign() < 0 ? QVariant::fromValue(-movement.Quantity) : QVariant());
-    FMovementsView->SetValue(row, colMoveBalance, QVariant::fromValue(movement.Balance));
-    FMovementsView->SetValue(row, colMovePrice, QVariant::fromValue(movement.Price));
-    FMovementsView->SetValue(row, colMoveInvoice, movement.SourceNumber);
-    FMovementsView->SetValue(row, colMoveDescription, movement.Description);
-    FMovementsView->SetValue(row, colMoveWarehouse, movement.WarehouseName);
-  }
-  FMovementsView->EndUpdate();
+  FMovementColumns->Fill(FMovementsView, FMovements);
   if (!FMovements.isEmpty()) FMovementsView->FocusRecord(static_cast<int>(FMovements.size()) - 1);
 
   Currency stock;

@@ -14,12 +14,15 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class TAppComboBox;
 class TProductRepository;
+template <class TRecord>
+class TAppGridColumns;
 
 // Runs a repository command of a catalogue window: an EProductError or ECompanyError becomes the
 // window's status in the error colour and the answer false; any other error passes on.
@@ -234,7 +237,9 @@ private:
   TAppLabel* FStockInfo = nullptr;
   QCheckBox* FTrackBatches = nullptr;
   TAppGridView* FMovementsView = nullptr;
+  std::unique_ptr<TAppGridColumns<TStockMovement>> FMovementColumns;
   TAppGridView* FComponentsView = nullptr;
+  std::unique_ptr<TAppGridColumns<TProductComponent>> FComponentColumns;
   TAppLabel* FComponentsInfo = nullptr;
   QPushButton* FAddComponent = nullptr;
   QPushButton* FEditComponent = nullptr;
@@ -242,6 +247,7 @@ private:
   QPushButton* FMoveUp = nullptr;
   QPushButton* FMoveDown = nullptr;
   TAppGridView* FUnitsView = nullptr;
+  std::unique_ptr<TAppGridColumns<TProductUnit>> FUnitColumns;
   QLineEdit* FUnitName = nullptr;
   TAppNumberEdit* FUnitFactor = nullptr;
   QLineEdit* FUnitGtin = nullptr;

@@ -5,6 +5,7 @@
 #include "common/uFormat.h"
 #include "stock/uProductRepository.h"
 #include "ui/uAppFont.h"
+#include "ui/uAppGridColumns.h"
 #include "ui/uAppGridGrouping.h"
 
 #include <QLineEdit>
@@ -43,23 +44,46 @@ void TfrmProduct::BuildComponentsTab() {
   FMoveDown->setObjectName(QStringLiteral("btnMoveDown"));
 
   FComponentsView = AddList(FComponentsTab, QStringLiteral("Components"), 220);
-  AddGridColumn(FComponentsView, QStringLiteral("Lp."), gvInteger, 40);
-  AddGridColumn(FComponentsView, QStringLiteral("Kod"), gvString, 100);
-  AddGridColumn(FComponentsView, QStringLiteral("Nazwa"), gvString, 200);
-  AddGridColumn(FComponentsView, QStringLiteral("Rodzaj"), gvString, 70);
-  SetGridColumnFormat(AddGridColumn(FComponentsView, QStringLiteral("Ilość"), gvCurrency, 80), QStringLiteral(",0.####"));
-  AddGridColumn(FComponentsView, QStringLiteral("J.m."), gvString, 50);
-  AddGridColumn(FComponentsView, QStringLiteral("VAT"), gvString, 50);
-  SetGridColumnFormat(AddGridColumn(FComponentsView, QStringLiteral("Cena netto"), gvCurrency, 90), QStringLiteral(",0.00"));
-  SetGridColumnFormat(AddGridColumn(FComponentsView, QStringLiteral("Wartość"), gvCurrency, 90), QStringLiteral(",0.00"));
-  SetGridColumnFormat(AddGridColumn(FComponentsView, QStringLiteral("Koszt"), gvCurrency, 90), QStringLiteral(",0.00##"));
+  using TComponent = TProductComponent;
   const bool showStock = CanViewStock(FAccess);
-  TAppGridColumn* stock = AddGridColumn(FComponentsView, QStringLiteral("Stan"), gvCurrency, 80, !showStock);
-  SetGridColumnFormat(stock, QStringLiteral(",0.####"));
-  if (!showStock) stock->SetVisibleForCustomization(false);
+  FComponentColumns = std::make_unique<TAppGridColumns<TComponent>>();
+  (*FComponentColumns)
+      .AddKey(colCompId, [](const TComponent& C) { return QVariant(C.Id); })
+      .Add(colCompPosition, {.Caption = QStringLiteral("Lp."), .Type = gvInteger, .Width = 40,
+                             .Value = [](const TComponent& C) { return QVariant(C.Position); }})
+      .Add(colCompCode, {.Caption = QStringLiteral("Kod"), .Width = 100,
+                         .Value = [](const TComponent& C) { return QVariant(C.Code); }})
+      .Add(colCompName, {.Caption = QStringLiteral("Nazwa"), .Width = 200,
+                         .Value = [](const TComponent& C) { return QVariant(C.Name); }})
+      .Add(colCompKind, {.Caption = QStringLiteral("Rodzaj"), .Width = 70,
+                         .Value = [](const TComponent& C) { return QVariant(ProductKindText(C.Kind)); }})
+      .Add(colCompQuantity, {.Caption = QString::fromUtf8("Ilość"), .Type = gvCurrency, .Width = 80,
+                             .Value = [](const TComponent& C) { return AmountCell(C.Quantity); },
+                             .Format = QStringLiteral(",0.####")})
+      .Add(colCompUnit, {.Caption = QStringLiteral("J.m."), .Width = 50,
+                         .Value = [](const TComponent& C) { return QVariant(C.UnitName); }})
+      .Add(colCompVat, {.Caption = QStringLiteral("VAT"), .Width = 50,
+                        .Value = [](const TComponent& C) { return QVariant(VatRateText(C.VatRate)); }})
+      .Add(colCompNetPrice, {.Caption = QStringLiteral("Cena netto"), .Type = gvCurrency, .Width = 90,
+                             .Value = [](const TComponent& C) { return AmountCell(C.NetPrice); },
+                             .Format = QStringLiteral(",0.00")})
+      .Add(colCompValue, {.Caption = QString::fromUtf8("Wartość"), .Type = gvCurrency, .Width = 90,
+                          .Value = [](const TComponent& C) { return AmountCell(ComponentNetValue(C)); },
+                          .Format = QStringLiteral(",0.00")})
+      .Add(colCompCost, {.Caption = QStringLiteral("Koszt"), .Type = gvCurrency, .Width = 90,
+                         .Value = [](const TComponent& C) {
+                           return IsGoodsKind(C.Kind) ? AmountCell(ComponentPurchaseValue(C)) : QVariant();
+                         },
+                         .Format = QStringLiteral(",0.00##")})
+      .Add(colCompStock, {.Caption = QStringLiteral("Stan"), .Type = gvCurrency, .Width = 80,
+                          .Value = [](const TComponent& C) {
+                            return IsGoodsKind(C.Kind) ? AmountCell(C.Stock) : QVariant();
+                          },
+                          .Format = QStringLiteral(",0.####"), .Hidden = !showStock});
+  FComponentColumns->Build(FComponentsView);
   // Quantities and stocks of different components do not add up.
   TAppGridGrouping::ExcludeFromSummary(FComponentsView->ColumnAtPosition(colCompQuantity));
-  TAppGridGrouping::ExcludeFromSummary(stock);
+  TAppGridGrouping::ExcludeFromSummary(FComponentsView->ColumnAtPosition(colCompStock));
   FComponentsView->OnCellDblClick = [this](TAppGridView*, const TAppGridCellHit& AHit, Qt::MouseButton AButton,
                                            Qt::KeyboardModifiers) {
     if (AButton != Qt::LeftButton || AHit.Kind != rkData || AHit.Record < 0) return false;
@@ -91,25 +115,7 @@ void TfrmProduct::LoadComponents(int32_t ASelectId) {
   FProduct.Components = FComponents;
   FProduct.ComponentCount = static_cast<int32_t>(FComponents.size());
 
-  FComponentsView->BeginUpdate();
-  SetGridRowCount(FComponentsView, static_cast<int>(FComponents.size()));
-  for (int row = 0; row < FComponents.size(); ++row) {
-    const TProductComponent& component = FComponents[row];
-    const bool goods = IsGoodsKind(component.Kind);
-    FComponentsView->SetValue(row, colCompId, component.Id);
-    FComponentsView->SetValue(row, colCompPosition, component.Position);
-    FComponentsView->SetValue(row, colCompCode, component.Code);
-    FComponentsView->SetValue(row, colCompName, component.Name);
-    FComponentsView->SetValue(row, colCompKind, ProductKindText(component.Kind));
-    FComponentsView->SetValue(row, colCompQuantity, AmountCell(component.Quantity));
-    FComponentsView->SetValue(row, colCompUnit, component.UnitName);
-    FComponentsView->SetValue(row, colCompVat, VatRateText(component.VatRate));
-    FComponentsView->SetValue(row, colCompNetPrice, AmountCell(component.NetPrice));
-    FComponentsView->SetValue(row, colCompValue, AmountCell(ComponentNetValue(component)));
-    FComponentsView->SetValue(row, colCompCost, goods ? AmountCell(ComponentPurchaseValue(component)) : QVariant());
-    FComponentsView->SetValue(row, colCompStock, goods ? AmountCell(component.Stock) : QVariant());
-  }
-  FComponentsView->EndUpdate();
+  FComponentColumns->Fill(FComponentsView, FComponents);
   if (!FComponents.isEmpty() && !(select > 0 && LocateGridKey(FComponentsView, select, colCompId)))
     FComponentsView->FocusRecord(0);
 
@@ -193,13 +199,26 @@ void TfrmProduct::BuildUnitsTab() {
   FUnitsTab = AddGroup(FTabs, QStringLiteral("Jednostki"), ldVertical);
   FUnitsTab->setObjectName(QStringLiteral("tabUnits"));
   FUnitsView = AddList(FUnitsTab, QStringLiteral("Units"), 160);
-  AddGridColumn(FUnitsView, QStringLiteral("Lp."), gvInteger, 40);
-  AddGridColumn(FUnitsView, QStringLiteral("Jednostka"), gvString, 120);
-  TAppGridColumn* factor = AddGridColumn(FUnitsView, QStringLiteral("Przelicznik"), gvCurrency, 100);
-  SetGridColumnFormat(factor, QStringLiteral(",0.####"));
-  TAppGridGrouping::ExcludeFromSummary(factor);
-  AddGridColumn(FUnitsView, QStringLiteral("Opis"), gvString, 220);
-  AddGridColumn(FUnitsView, QStringLiteral("GTIN"), gvString, 140);
+  using TUnit = TProductUnit;
+  FUnitColumns = std::make_unique<TAppGridColumns<TUnit>>();
+  (*FUnitColumns)
+      .AddKey(colUnitId, [](const TUnit& U) { return QVariant(U.Id); })
+      .Add(colUnitPosition, {.Caption = QStringLiteral("Lp."), .Type = gvInteger, .Width = 40,
+                             .Value = [](const TUnit& U) { return QVariant(U.Position); }})
+      .Add(colUnitName, {.Caption = QStringLiteral("Jednostka"), .Width = 120,
+                         .Value = [](const TUnit& U) { return QVariant(U.Name); }})
+      .Add(colUnitFactor, {.Caption = QStringLiteral("Przelicznik"), .Type = gvCurrency, .Width = 100,
+                           .Value = [](const TUnit& U) { return AmountCell(U.Factor); },
+                           .Format = QStringLiteral(",0.####")})
+      .Add(colUnitDescription, {.Caption = QStringLiteral("Opis"), .Width = 220,
+                                .Value = [this](const TUnit& U) {
+                                  return QVariant(Format(QStringLiteral("1 %s = %s %s"), U.Name, QuantityText(U.Factor),
+                                                         FProduct.UnitName));
+                                }})
+      .Add(colUnitGtin, {.Caption = QStringLiteral("GTIN"), .Width = 140,
+                         .Value = [](const TUnit& U) { return QVariant(U.Gtin); }});
+  FUnitColumns->Build(FUnitsView);
+  TAppGridGrouping::ExcludeFromSummary(FUnitsView->ColumnAtPosition(colUnitFactor));
   connect(FUnitsView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UnitFocused(); });
 
   TAppLayoutGroup* boxes = AddPanel(FUnitsTab, ldHorizontal);
@@ -242,19 +261,7 @@ void TfrmProduct::LoadUnits(int32_t ASelectId) {
   FUnits = FProduct.Id != 0 ? FRepository->GetUnits(FProduct.Id) : TProductUnits();
   FProduct.Units = FUnits;
 
-  FUnitsView->BeginUpdate();
-  SetGridRowCount(FUnitsView, static_cast<int>(FUnits.size()));
-  for (int row = 0; row < FUnits.size(); ++row) {
-    const TProductUnit& unit = FUnits[row];
-    FUnitsView->SetValue(row, colUnitId, unit.Id);
-    FUnitsView->SetValue(row, colUnitPosition, unit.Position);
-    FUnitsView->SetValue(row, colUnitName, unit.Name);
-    FUnitsView->SetValue(row, colUnitFactor, AmountCell(unit.Factor));
-    FUnitsView->SetValue(row, colUnitDescription,
-                         Format(QStringLiteral("1 %s = %s %s"), unit.Name, QuantityText(unit.Factor), FProduct.UnitName));
-    FUnitsView->SetValue(row, colUnitGtin, unit.Gtin);
-  }
-  FUnitsView->EndUpdate();
+  FUnitColumns->Fill(FUnitsView, FUnits);
   if (!FUnits.isEmpty() && !SelectUnit(select)) FUnitsView->FocusRecord(0);
 
   FUnitsInfo->SetText(
