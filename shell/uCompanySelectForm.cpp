@@ -3,6 +3,7 @@
 #include "common/uFormat.h"
 #include "firms/uCompanyRepository.h"
 #include "ui/uAppFont.h"
+#include "ui/uAppGridColumns.h"
 #include "ui/uAppScale.h"
 #include "ui/uAppSetup.h"
 #include "ui/uAppTheme.h"
@@ -39,10 +40,16 @@ void TfrmCompanySelect::BuildList() {
   grid->setObjectName(QStringLiteral("grdCompanies"));
   tvCompanies->setObjectName(QStringLiteral("tvCompanies"));
   TAppLayoutItem::Of(grid)->SetAlignVert(avClient);
-  AddGridColumn(tvCompanies, QStringLiteral("Id"), gvInteger, 0, true);
-  AddGridColumn(tvCompanies, QStringLiteral("Firma"), gvString, 160);
-  AddGridColumn(tvCompanies, QStringLiteral("NIP / e-mail"), gvString, 140);
-  AddGridColumn(tvCompanies, QStringLiteral("Rodzaj"), gvString, 130);
+  FColumns = std::make_unique<TAppGridColumns<TCompany>>();
+  (*FColumns)
+      .AddKey(colId, [](const TCompany& C) { return QVariant(C.Id); })
+      .Add(colShortName, {.Caption = QStringLiteral("Firma"), .Width = 160,
+                          .Value = [](const TCompany& C) { return QVariant(C.ShortName); }})
+      .Add(colIdentity, {.Caption = QStringLiteral("NIP / e-mail"), .Width = 140,
+                         .Value = [](const TCompany& C) { return QVariant(IdentityText(C)); }})
+      .Add(colKind, {.Caption = QStringLiteral("Rodzaj"), .Width = 130,
+                     .Value = [](const TCompany& C) { return QVariant(CompanyKindCaption(C.Kind)); }});
+  FColumns->Build(tvCompanies);
   connect(tvCompanies->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateInfo(); });
   // Any double click on the list, on a row or beside the rows, acts as "Wybierz".
   tvCompanies->viewport()->installEventFilter(this);
@@ -121,16 +128,7 @@ void TfrmCompanySelect::LoadCompanies(int AFocusId) {
     else
       ++FHiddenCount;
   }
-  tvCompanies->BeginUpdate();
-  SetGridRowCount(tvCompanies, static_cast<int>(FCompanies.size()));
-  for (int row = 0; row < FCompanies.size(); ++row) {
-    const TCompany& company = FCompanies[row];
-    SetGridValue(tvCompanies, row, colId, company.Id);
-    SetGridValue(tvCompanies, row, colShortName, company.ShortName);
-    SetGridValue(tvCompanies, row, colIdentity, IdentityText(company));
-    SetGridValue(tvCompanies, row, colKind, CompanyKindCaption(company.Kind));
-  }
-  tvCompanies->EndUpdate();
+  FColumns->Fill(tvCompanies, FCompanies);
   if (!FCompanies.isEmpty() && !SelectById(AFocusId)) tvCompanies->FocusRecord(0);
   UpdateInfo();
 }

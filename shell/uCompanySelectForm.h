@@ -8,9 +8,12 @@
 
 #include <QList>
 #include <functional>
+#include <memory>
 
 class QPushButton;
 class TCompanyRepository;
+template <class TRecord>
+class TAppGridColumns;
 
 // True when the user may see the firm.
 using TCompanyFilterFunc = std::function<bool(const TCompany& ACompany)>;
@@ -90,6 +93,7 @@ private:
   bool FInfoIsWarning = false;
 
   TAppGridView* tvCompanies = nullptr;
+  std::unique_ptr<TAppGridColumns<TCompany>> FColumns;
   TAppLabel* lblInfo = nullptr;
   QPushButton* btnAdd = nullptr;
   QPushButton* btnEdit = nullptr;

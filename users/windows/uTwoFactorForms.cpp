@@ -7,6 +7,7 @@
 #include "ui/uAppClipboard.h"
 #include "ui/uAppDialog.h"
 #include "ui/uAppFont.h"
+#include "ui/uAppGridColumns.h"
 #include "ui/uAppGridRoutines.h"
 #include "ui/uAppRibbon.h"
 #include "ui/uAppScale.h"
@@ -313,9 +314,10 @@ TfrmTwoFactorRecoveryCodes::TfrmTwoFactorRecoveryCodes(QWidget* AOwner, const TU
   TAppGrid* grid = AddGrid(Body(), FView, 300);
   grid->setObjectName(QStringLiteral("grdCodes"));
   FView->setObjectName(QStringLiteral("tvCodes"));
-  AddGridColumn(FView, QStringLiteral("Kod zapasowy"), gvString, 0);
-  SetGridRowCount(FView, static_cast<int>(FCodes.size()));
-  for (int i = 0; i < FCodes.size(); ++i) SetGridValue(FView, i, 0, FCodes.at(i));
+  TAppGridColumns<QString> columns;
+  columns.Add(0, {.Caption = QStringLiteral("Kod zapasowy"), .Value = [](const QString& ACode) { return QVariant(ACode); }});
+  columns.Build(FView);
+  columns.Fill(FView, FCodes);
   AddFooterButton(QStringLiteral("Kopiuj kody"), aiCopy, [this] { CopyCodes(); }, mrNone)
       ->setObjectName(QStringLiteral("btnCopyCodes"));
   QPushButton* done = AddFooterButton(QStringLiteral("Gotowe"), aiOk, nullptr, mrOk);
