@@ -4,9 +4,9 @@
 #include "common/uFormat.h"
 #include "stock/uProductAmounts.h"
 #include "stock/uProductRepository.h"
+#include "stock_ui/uProductColumns.h"
 #include "ui/uAppComboBox.h"
 #include "ui/uAppFont.h"
-#include "ui/uAppGridColumns.h"
 #include "ui/uAppGridGrouping.h"
 #include "ui/uAppScale.h"
 #include "ui/uAppSetup.h"
@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <array>
 
 namespace {
 
@@ -77,36 +76,10 @@ void TfrmProductPick::BuildBody(bool AShowStock) {
   grdItems->setObjectName(QStringLiteral("grdItems"));
   tvItems->setObjectName(QStringLiteral("tvItems"));
   using TCell = TAppGridCell;
-  const auto price = [](Currency TProduct::*AField) {
-    return [AField](const TProduct& P, TCell& C) { C.Money(P.*AField); };
-  };
   FColumns = std::make_unique<TAppGridColumns<TProduct>>();
+  static_assert(static_cast<int>(colStock) == static_cast<int>(pcNext));
+  AddProductColumns(*FColumns, 260, false);
   (*FColumns)
-      .Add(colId, {.Caption = QStringLiteral("Id"), .Kind = gckKey,
-                   .Write = [](const TProduct& P, TCell& C) { C.Integer(P.Id); }})
-      .Add(colCode, {.Caption = QStringLiteral("Kod"), .Width = 110,
-                     .Write = [](const TProduct& P, TCell& C) { C.Text(P.Code); }})
-      .Add(colName, {.Caption = QStringLiteral("Nazwa"), .Width = 260,
-                     .Write = [](const TProduct& P, TCell& C) { C.Text(P.Name); }})
-      .Add(colKind, {.Caption = QStringLiteral("Rodzaj"), .Width = 70,
-                     .Write = [kinds = std::array<QString, 3>{ProductKindText(pkGoods), ProductKindText(pkService),
-                                                             ProductKindText(pkSet)}](const TProduct& P, TCell& C) {
-                       C.Text(kinds[P.Kind]);
-                     }})
-      .Add(colGroup, {.Caption = QStringLiteral("Grupa"), .Width = 110,
-                      .Write = [](const TProduct& P, TCell& C) { C.Text(P.Group); }})
-      .Add(colUnit, {.Caption = QStringLiteral("J.m."), .Width = 50,
-                     .Write = [](const TProduct& P, TCell& C) { C.Text(P.UnitName); }})
-      .Add(colVat, {.Caption = QStringLiteral("VAT"), .Width = 50,
-                    .Write = [this](const TProduct& P, TCell& C) {
-                      auto vat = FVatTexts.constFind(P.VatRate);
-                      if (vat == FVatTexts.constEnd()) vat = FVatTexts.insert(P.VatRate, VatRateText(P.VatRate));
-                      C.Text(*vat);
-                    }})
-      .Add(colNetPrice, {.Caption = QStringLiteral("Cena netto"), .Type = gvCurrency, .Width = 90,
-                         .Format = QStringLiteral(",0.00"), .Write = price(&TProduct::NetPrice)})
-      .Add(colGrossPrice, {.Caption = QStringLiteral("Cena brutto"), .Type = gvCurrency, .Width = 90,
-                           .Format = QStringLiteral(",0.00"), .Write = price(&TProduct::GrossPrice)})
       .Add(colStock, {.Caption = QString::fromUtf8("Stan / dostępne"), .Type = gvCurrency, .Width = 90,
                       .Format = QStringLiteral(",0.####"), .Hidden = !AShowStock,
                       .Write = [AShowStock](const TProduct& P, TCell& C) {

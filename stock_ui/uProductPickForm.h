@@ -120,8 +120,6 @@ private:
   TAppGrid* grdItems = nullptr;
   TAppGridView* tvItems = nullptr;
   std::unique_ptr<TAppGridColumns<TProduct>> FColumns;
-  // VAT rate texts by stored rate, made once per rate.
-  QHash<QString, QString> FVatTexts;
   TAppLabel* lblInfo = nullptr;
   QPushButton* btnChoose = nullptr;
   QPushButton* btnCancel = nullptr;

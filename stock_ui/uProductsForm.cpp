@@ -4,13 +4,13 @@
 #include "common/uFormat.h"
 #include "stock/uProductRepository.h"
 #include "stock/uStockOrderRepository.h"
+#include "stock_ui/uProductColumns.h"
 #include "stock_ui/uProductForm.h"
 #include "stock_ui/uStockWindows.h"
 #include "ui/uAppComboBox.h"
 #include "ui/uAppCommandRow.h"
 #include "ui/uAppDialog.h"
 #include "ui/uAppFont.h"
-#include "ui/uAppGridColumns.h"
 #include "ui/uAppGridGrouping.h"
 #include "ui/uAppScale.h"
 
@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include <array>
 
 namespace {
 
@@ -139,32 +138,9 @@ void TfrmProducts::BuildGrid() {
     if (AValue.Sign() > 0) C.Money(AValue);
   };
   FColumns = std::make_unique<TAppGridColumns<TProduct>>();
+  static_assert(static_cast<int>(colPurchasePrice) == static_cast<int>(pcNext));
+  AddProductColumns(*FColumns, 240, services);
   (*FColumns)
-      .Add(colId, {.Caption = QStringLiteral("Id"), .Kind = gckKey,
-                   .Write = [](const TProduct& P, TCell& C) { C.Integer(P.Id); }})
-      .Add(colCode, {.Caption = QStringLiteral("Kod"), .Width = 110,
-                     .Write = [](const TProduct& P, TCell& C) { C.Text(P.Code); }})
-      .Add(colName, {.Caption = QStringLiteral("Nazwa"), .Width = 240,
-                     .Write = [](const TProduct& P, TCell& C) { C.Text(P.Name); }})
-      .Add(colKind, {.Caption = QStringLiteral("Rodzaj"), .Width = 70, .Hidden = services,
-                     .Write = [kinds = std::array<QString, 3>{ProductKindText(pkGoods), ProductKindText(pkService),
-                                                             ProductKindText(pkSet)}](const TProduct& P, TCell& C) {
-                       C.Text(kinds[P.Kind]);
-                     }})
-      .Add(colGroup, {.Caption = QStringLiteral("Grupa"), .Width = 110,
-                      .Write = [](const TProduct& P, TCell& C) { C.Text(P.Group); }})
-      .Add(colUnit, {.Caption = QStringLiteral("J.m."), .Width = 50,
-                     .Write = [](const TProduct& P, TCell& C) { C.Text(P.UnitName); }})
-      .Add(colVat, {.Caption = QStringLiteral("VAT"), .Width = 50,
-                    .Write = [this](const TProduct& P, TCell& C) {
-                      auto vat = FVatTexts.constFind(P.VatRate);
-                      if (vat == FVatTexts.constEnd()) vat = FVatTexts.insert(P.VatRate, VatRateText(P.VatRate));
-                      C.Text(*vat);
-                    }})
-      .Add(colNetPrice, {.Caption = QStringLiteral("Cena netto"), .Type = gvCurrency, .Width = 90,
-                         .Format = QStringLiteral(",0.00"), .Write = amount(&TProduct::NetPrice, false)})
-      .Add(colGrossPrice, {.Caption = QStringLiteral("Cena brutto"), .Type = gvCurrency, .Width = 90,
-                           .Format = QStringLiteral(",0.00"), .Write = amount(&TProduct::GrossPrice, false)})
       .Add(colPurchasePrice, {.Caption = QStringLiteral("Cena zakupu"), .Type = gvCurrency, .Width = 90,
                               .Format = QStringLiteral(",0.00##"), .Hidden = services,
                               .Write = amount(&TProduct::PurchasePrice, true)})

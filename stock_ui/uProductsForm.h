@@ -132,8 +132,6 @@ private:
   // Per item id: open customer orders' and supplier orders' remaining quantities, as read at the last load.
   QHash<int32_t, Currency> FReserved;
   QHash<int32_t, Currency> FOrdered;
-  // VAT rate texts by stored rate, made once per rate.
-  QHash<QString, QString> FVatTexts;
   Currency FShownValue;
   int FShownBelowMinimum = 0;
 
