@@ -1,4 +1,6 @@
 // The commands of the main window that open other windows.
+#include "shell/uAppStartup.h"
+#include "shell/uProgramSettingsForm.h"
 #include "shell/uVarentaApp.h"
 #include "shell/uVarentaMainForm.h"
 #include "stock_ui/uStockWindows.h"
@@ -43,3 +45,12 @@ QString TfrmVarentaMain::AboutText() const {
 }
 
 void TfrmVarentaMain::ShowAbout() { TAppDialog::Information(AboutText(), QStringLiteral("O programie")); }
+
+void TfrmVarentaMain::ShowProgramSettings() {
+  TProgramSettingsOptions options;
+  options.Parameters = FSession.Parameters;
+  options.ConnectionParams = FSession.ConnectionParams;
+  options.CanEditBackup = FSession.User.IsAdmin;
+  if (SettingsBackup) options.Backup = SettingsBackup();
+  TfrmProgramSettings::Execute(options);
+}

@@ -160,6 +160,12 @@ void TfrmVarentaMain::BuildRibbon() {
   FExitButton = NewButton(QStringLiteral("Zakończ"), QStringLiteral("Zamknięcie programu"), aiExit, nullptr);
   connect(FExitButton, &TAppBarItem::Clicked, this, [this] { close(); });
   FAboutButton = NewButton(QStringLiteral("O programie"), QString(), aiInfo, &TfrmVarentaMain::ShowAbout);
+  FSettingsButton = NewButton(QStringLiteral("Parametry programu"),
+                              QStringLiteral("Parametry programu: wielkość okien i wygląd, zamykanie po bezczynności, "
+                                             "kopie bazy danych"),
+                              aiSettings, &TfrmVarentaMain::ShowProgramSettings);
+  FProgramSettingsButton = NewButton(FSettingsButton->Caption(), FSettingsButton->Hint(), aiSettings,
+                                     &TfrmVarentaMain::ShowProgramSettings);
 
   FHomeTab = layout.AddTab(QStringLiteral("Start"));
   FRecordsTab = layout.AddTab(QStringLiteral("Kartoteki"));
@@ -188,6 +194,7 @@ void TfrmVarentaMain::BuildRibbon() {
   layout.SetItems(FTradeBar, {stock("STOCK_ORDERS")}, {});
   layout.SetItems(FProductsBar, {stock("PRODUCTS")}, {stock("PRODUCTS_SERVICES"), stock("STOCK_PRICELISTS")});
   layout.SetItems(FBatchesBar, {}, {stock("STOCK_BATCHES"), stock("STOCK_INVENTORY")});
+  layout.SetItems(FProgramBar, {FProgramSettingsButton}, {});
   FHelpBar->ItemLinks()->Add(FAboutButton);
 
   BuildFileMenu();
@@ -209,6 +216,7 @@ void TfrmVarentaMain::BuildFileMenu() {
   links->Add(FPasswordButton);
   links->Add(FLogoutButton);
   links->Add(FCompanyButton);
+  links->Add(FSettingsButton)->SetBeginGroup(true);
   links->Add(FAboutButton)->SetBeginGroup(true);
   links->Add(FExitButton)->SetBeginGroup(true);
   FTwoFactor = TTwoFactorButton::Attach(
@@ -272,6 +280,7 @@ void TfrmVarentaMain::BuildWelcome() {
 }
 
 void TfrmVarentaMain::BindPermissions() {
+  FMenuPermissions->BindAdminOnly(FProgramSettingsButton);
   for (QObject* container : std::initializer_list<QObject*>{
            FStockDocumentsBar, FTradeBar, FProductsBar, FBatchesBar, FWmsWorkBar, FWmsWarehouseBar, FWmsTerminalsBar,
            FUsersBar, FProgramBar, FDatabaseBar, FHomeTab, FRecordsTab, FWmsTab, FAdminTab})

@@ -8,6 +8,7 @@
 //
 // Commands whose windows the program does not have yet get no button; their groups and tabs stay hidden
 // (they are containers of the menu permissions) until a later unit adds the buttons.
+#include "shell/uProgramSettingsBackup.h"
 #include "shell/uVarentaSession.h"
 #include "users/windows/uLoginForm.h"
 
@@ -37,6 +38,8 @@ using TVarentaLoginFunc = std::function<TLoginOutcome(TVarentaSession& ASession,
 using TVarentaPasswordFunc = std::function<TLoginOutcome(TVarentaSession& ASession, const TUser& AUser)>;
 // Lets the user choose a firm on the session; true when one was chosen.
 using TVarentaCompanyFunc = std::function<bool(TVarentaSession& ASession)>;
+// The backup service of the program settings window; none: the window has no backup page.
+using TVarentaSettingsBackupFunc = std::function<TProgramSettingsBackupPtr()>;
 
 class TfrmVarentaMain : public QMainWindow {
   Q_OBJECT
@@ -68,6 +71,9 @@ public:
   bool CanOpenStock(const QString& ACaption) const;
   QString AboutText() const;
   void ShowAbout();
+  // The program settings window on the session's parameters and profile; the backup settings may be
+  // changed by an administrator only.
+  void ShowProgramSettings();
 
   // Hooks, given their defaults at creation.
   TVarentaLoginFunc ExecuteLogin;
@@ -75,6 +81,7 @@ public:
   TVarentaCompanyFunc ExecuteSelectCompany;
   std::function<void()> TerminateProgram;
   std::function<void()> RestartProgram;
+  TVarentaSettingsBackupFunc SettingsBackup;
 
   const TVarentaSession& Session() const { return FSession; }
   TVarentaSession& Session() { return FSession; }
@@ -99,6 +106,9 @@ public:
   TAppBarButton* LogoutButton() const { return FLogoutButton; }
   TAppBarButton* ExitButton() const { return FExitButton; }
   TAppBarButton* AboutButton() const { return FAboutButton; }
+  TAppBarButton* SettingsButton() const { return FSettingsButton; }
+  TAppBarButton* ProgramSettingsButton() const { return FProgramSettingsButton; }
+  TAppBar* ProgramBar() const { return FProgramBar; }
   TTwoFactorButton* TwoFactor() const { return FTwoFactor; }
   TAppRibbonSettings* RibbonSettings() const { return FRibbonSettings; }
   TStatusBarControl* StatusBar() const { return FStatusBar; }
@@ -160,6 +170,8 @@ private:
   TAppBarButton* FLogoutButton = nullptr;
   TAppBarButton* FExitButton = nullptr;
   TAppBarButton* FAboutButton = nullptr;
+  TAppBarButton* FSettingsButton = nullptr;
+  TAppBarButton* FProgramSettingsButton = nullptr;
   TTwoFactorButton* FTwoFactor = nullptr;
   TAppRibbonSettings* FRibbonSettings = nullptr;
   QString FVersionText;

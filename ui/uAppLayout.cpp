@@ -10,6 +10,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <algorithm>
+
 namespace {
 
 // Lays its widgets out in lines from left to right; a widget that no longer fits starts a new line.
@@ -315,6 +317,45 @@ TAppLayoutGroup* TAppLayoutGroup::AddGroup(TAppLayoutDirection ADirection, const
   return group;
 }
 
+int TAppLayoutGroup::IndexOf(const TAppLayoutElement* AChild) const {
+  const auto it = std::find(FChildren.begin(), FChildren.end(), AChild);
+  return it == FChildren.end() ? -1 : static_cast<int>(it - FChildren.begin());
+}
+
+void TAppLayoutGroup::TakeIn(TAppLayoutElement* AChild, int AIndex) {
+  if (!AChild || AChild == this || AChild->FParentGroup == this) return;
+  const bool hidden = AChild->isHidden();
+  QString caption;
+  if (auto* group = qobject_cast<TAppLayoutGroup*>(AChild)) caption = group->Caption();
+  if (TAppLayoutGroup* old = AChild->FParentGroup) {
+    disconnect(AChild, nullptr, old, nullptr);
+    old->FChildren.erase(std::remove(old->FChildren.begin(), old->FChildren.end(), AChild), old->FChildren.end());
+    if (old->FTabs) old->FTabs->removeTab(old->FTabs->indexOf(AChild));
+    old->Relayout();
+    old->AlignCaptions();
+  }
+  AChild->FParentGroup = this;
+  AChild->setParent(FTabs ? static_cast<QWidget*>(FTabs) : this);
+  Adopt(AChild, caption, AIndex);
+  AChild->setVisible(!hidden);
+  AlignCaptions();
+  if (TAppLayoutGroup* parent = ParentGroup()) parent->AlignCaptions();
+}
+
+void TAppLayoutGroup::SetJoinsCaptions(bool AJoins) {
+  if (FJoinsCaptions == AJoins) return;
+  FJoinsCaptions = AJoins;
+  AlignCaptions();
+  if (TAppLayoutGroup* parent = ParentGroup()) parent->AlignCaptions();
+}
+
+TAppLayoutItem* TAppLayoutGroup::JoinedItem() const {
+  if (!FJoinsCaptions || FDirection != ldHorizontal) return nullptr;
+  for (TAppLayoutElement* child : FChildren)
+    if (auto* item = qobject_cast<TAppLayoutItem*>(child)) return item->Caption().isEmpty() ? nullptr : item;
+  return nullptr;
+}
+
 int TAppLayoutGroup::TabIndex() const { return FTabs ? FTabs->currentIndex() : -1; }
 
 void TAppLayoutGroup::SetTabIndex(int AIndex) {
@@ -402,8 +443,13 @@ void TAppLayoutGroup::Relayout() {
 void TAppLayoutGroup::AlignCaptions() {
   int widest = 0;
   std::vector<TAppLayoutItem*> items;
-  for (TAppLayoutElement* child : FChildren)
-    if (auto* item = qobject_cast<TAppLayoutItem*>(child); item && !item->Caption().isEmpty()) items.push_back(item);
+  TAppLayoutItem* joined = JoinedItem();
+  for (TAppLayoutElement* child : FChildren) {
+    if (auto* item = qobject_cast<TAppLayoutItem*>(child); item && !item->Caption().isEmpty() && item != joined)
+      items.push_back(item);
+    else if (auto* group = qobject_cast<TAppLayoutGroup*>(child); group && FDirection == ldVertical)
+      if (TAppLayoutItem* inner = group->JoinedItem()) items.push_back(inner);
+  }
   for (TAppLayoutItem* item : items) {
     item->CaptionLabel()->SetAlignedWidth(0);
     widest = qMax(widest, item->CaptionLabel()->sizeHint().width());

@@ -101,6 +101,14 @@ public:
   TAppLayoutItem* AddItem(QWidget* AControl, const QString& ACaption = QString());
   // AIndex 0 or more: placed at that position among the children (at the end beyond them).
   TAppLayoutGroup* AddGroup(TAppLayoutDirection ADirection, const QString& ACaption = QString(), int AIndex = -1);
+  // The child's position; -1 when it is not a child of this group.
+  int IndexOf(const TAppLayoutElement* AChild) const;
+  // Moves an element of another group (or of none) into this one at AIndex (as AddGroup places).
+  void TakeIn(TAppLayoutElement* AChild, int AIndex = -1);
+  // A horizontal panel whose first item's caption lines up with the captions of the vertical group
+  // around it, as if the item stood in that group itself.
+  bool JoinsCaptions() const { return FJoinsCaptions; }
+  void SetJoinsCaptions(bool AJoins);
   // Tabbed groups: the tabs, the selected one and how many are offered.
   QTabWidget* Tabs() const { return FTabs; }
   int TabIndex() const;
@@ -122,6 +130,8 @@ private:
   friend class TAppLayoutElement;
   void Adopt(TAppLayoutElement* AChild, const QString& ACaption, int AIndex = -1);
   void AlignCaptions();
+  // The item whose caption a vertical parent lines up: the first item of a caption-joining panel.
+  TAppLayoutItem* JoinedItem() const;
   void UpdateFrame();
   void MakeLayout();
 
@@ -131,6 +141,7 @@ private:
   bool FHidden = false;
   bool FWrap = false;
   bool FNarrowHint = false;
+  bool FJoinsCaptions = false;
   QLayout* FLayout = nullptr;
   QTabWidget* FTabs = nullptr;
   std::vector<TAppLayoutElement*> FChildren;

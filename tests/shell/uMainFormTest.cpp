@@ -1,5 +1,7 @@
 // The main window: its texts before and after login, the ribbon for the commands that exist, the firm
 // text, the user switch and firm change flows, the About text.
+#include "db/uProgramParameters.h"
+#include "shell/uProgramSettingsForm.h"
 #include "shell/uVarentaMainForm.h"
 #include "stock_ui/uStockWindows.h"
 #include "uStartupTestSupport.h"
@@ -70,11 +72,12 @@ TEST_F(TMainFormTest, BeforeLoginShowsTheNotLoggedInTextsAndOnlyTheCommandsThatE
 
   EXPECT_EQ(form->Ribbon()->ApplicationButtonText(), QStringLiteral("Plik"));
   const QStringList menu = MenuCaptions(form->FileMenu()->ItemLinks());
-  ASSERT_EQ(menu.size(), 6);
+  ASSERT_EQ(menu.size(), 7);
   EXPECT_EQ(menu[0], QStringLiteral("Zmień hasło"));
   EXPECT_EQ(menu[1], form->TwoFactor()->Button()->Caption());
   EXPECT_EQ(menu.mid(2), (QStringList{QStringLiteral("Zmień użytkownika"), QStringLiteral("Zmień firmę"),
-                                      QStringLiteral("| O programie"), QStringLiteral("| Zakończ")}));
+                                      QStringLiteral("| Parametry programu"), QStringLiteral("| O programie"),
+                                      QStringLiteral("| Zakończ")}));
   EXPECT_EQ(MenuCaptions(form->QuickAccessBar()->ItemLinks()),
             (QStringList{QStringLiteral("Zmień użytkownika"), QStringLiteral("Zmień firmę")}));
 }
@@ -194,6 +197,59 @@ TEST_F(TMainFormTest, AboutTextAndTheStockGuard) {
   });
   EXPECT_FALSE(form->CanOpenStock(QStringLiteral("Magazyn")));
   EXPECT_EQ(shown, QStringLiteral("Wybierz firmę - kartoteka towarów i magazyn dotyczą wybranej firmy."));
+}
+
+TEST_F(TMainFormTest, ProgramSettingsAreInTheFileMenuForEveryoneAndOnTheRibbonForAnAdministrator) {
+  auto form = NewForm();
+  EXPECT_EQ(form->SettingsButton()->Caption(), QStringLiteral("Parametry programu"));
+  EXPECT_EQ(form->SettingsButton()->Hint(), QStringLiteral("Parametry programu: wielkość okien i wygląd, zamykanie po "
+                                                           "bezczynności, kopie bazy danych"));
+  EXPECT_EQ(form->ProgramSettingsButton()->Caption(), form->SettingsButton()->Caption());
+  EXPECT_EQ(form->ProgramSettingsButton()->Hint(), form->SettingsButton()->Hint());
+  EXPECT_EQ(TAppRibbonLayout::GroupBars(form->AdminTab())[1], form->ProgramBar());
+  EXPECT_EQ(MenuCaptions(form->ProgramBar()->ItemLinks()), QStringList{QStringLiteral("Parametry programu")});
+  EXPECT_EQ(form->ProgramBar()->ItemLinks()->At(0)->Item(), form->ProgramSettingsButton());
+
+  TUserTestDatabase db;
+  db.Connection.ExecSQL(ProgramParametersTableSql(db.Connection));
+  TProgramParameters parameters(&db.Connection);
+  struct TCase {
+    bool Admin;
+  };
+  for (const TCase& c : {TCase{true}, TCase{false}}) {
+    TVarentaSession session;
+    session.User = Administrator();
+    session.User.IsAdmin = c.Admin;
+    session.Parameters = &parameters;
+    session.ConnectionParams.Provider = QStringLiteral("SQLite");
+    session.ConnectionParams.Database = QStringLiteral("/srv/Varenta.db");
+    CurrentUserIsAdmin = c.Admin;
+    form->Initialize(session);
+    EXPECT_EQ(VisibleTabs(form->Ribbon()).contains(QStringLiteral("Administracja")), c.Admin);
+    EXPECT_TRUE(VisibleTabs(form->Ribbon()).contains(QStringLiteral("Pomoc")));
+    EXPECT_NE(form->SettingsButton()->Visible(), ivNever);
+    EXPECT_EQ(form->ProgramSettingsButton()->Visible() != ivNever, c.Admin);
+
+    int shown = 0;
+    TAppModal::SetResponder([&](QDialog& ADialog) {
+      auto& settings = dynamic_cast<TfrmProgramSettings&>(ADialog);
+      const TProgramSettingsOptions& options = settings.Options();
+      EXPECT_EQ(options.Parameters, &parameters);
+      EXPECT_EQ(options.ConnectionParams.Database, QStringLiteral("/srv/Varenta.db"));
+      EXPECT_EQ(options.CanEditBackup, c.Admin);
+      EXPECT_FALSE(options.WhiteList || options.Registries || options.ExchangeRates || options.Ksef);
+      EXPECT_FALSE(options.CanEditWhiteList || options.CanEditRegistries || options.CanEditExchangeRates ||
+                   options.CanEditKsef);
+      EXPECT_EQ(options.Backup, nullptr);
+      EXPECT_EQ(settings.findChild<QWidget*>(QStringLiteral("edMailServer"))->isEnabled(), c.Admin);
+      ++shown;
+      return static_cast<int>(mrCancel);
+    });
+    form->SettingsButton()->Click();
+    if (c.Admin) form->ProgramSettingsButton()->Click();
+    EXPECT_EQ(shown, c.Admin ? 2 : 1);
+  }
+  TAppModal::SetResponder({});
 }
 
 } // namespace
