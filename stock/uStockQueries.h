@@ -24,16 +24,6 @@ using TSqlIntegerParams = std::initializer_list<std::pair<const char*, int64_t>>
 int64_t SqlQueryInteger(TDbConnection& AConnection, const QString& ASql, TSqlIntegerParams AParams = {});
 // Runs a statement; the number of rows it changed.
 int64_t SqlExecute(TDbConnection& AConnection, const QString& ASql, TSqlIntegerParams AParams = {});
-// The audit columns utworzyl, data_utworzenia, zmienil, data_modyfikacji and wersja of a record, read in
-// that order from column AFirst on.
-template <class TRecord>
-void ReadStockAuditColumns(TRecord& ARecord, const TDbQuery& AQuery, int AFirst) {
-  ARecord.CreatedBy = AQuery.FieldText(AFirst);
-  ARecord.CreatedAt = AQuery.FieldDateTime(AFirst + 1);
-  ARecord.ModifiedBy = AQuery.FieldText(AFirst + 2);
-  ARecord.ModifiedAt = AQuery.FieldDateTime(AFirst + 3);
-  ARecord.Version = static_cast<int32_t>(AQuery.FieldInteger(AFirst + 4));
-}
 // The audit columns utworzyl, data_utworzenia, zmienil, data_modyfikacji and wersja in a row mapping:
 // read only, since a write takes them from the parameters ":uzytkownik" and ":czas"
 // (StockAuditInsertValues, StockAuditUpdateAssignments); wersja is also the UPDATE's row condition beside
