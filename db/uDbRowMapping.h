@@ -253,3 +253,13 @@ private:
   const TDbQuery& FQuery;
   QVarLengthArray<TField, 32> FFields;
 };
+
+// Opens AQuery and reads every row of it through one reader.
+template <class TRecord>
+QList<TRecord> DbReadRows(const TDbRowMapping<TRecord>& AMapping, TDbQuery& AQuery) {
+  AQuery.Open();
+  const TDbRowReader<TRecord> Reader(AMapping, AQuery);
+  QList<TRecord> Rows;
+  for (; !AQuery.Eof(); AQuery.Next()) Rows.append(Reader.Read());
+  return Rows;
+}

@@ -2,6 +2,7 @@
 
 #include "common/uFormat.h"
 #include "db/uDbMigrations.h"
+#include "db/uDbRowMapping.h"
 #include "db/uPolishText.h"
 #include "db/uSqlTable.h"
 #include "platform/uDbConnection.h"
@@ -12,34 +13,42 @@ namespace {
 
 const QString ModuleName = QStringLiteral("Firmy");
 
-// Column order of every read; every column but id is also a parameter of the same name.
-const QStringList Columns = {
-    QStringLiteral("id"),
-    QStringLiteral("rodzaj"),
-    QStringLiteral("nazwa_skrocona"),
-    QStringLiteral("nazwa"),
-    QStringLiteral("nip"),
-    QStringLiteral("email"),
-    QStringLiteral("imie"),
-    QStringLiteral("nazwisko"),
-    QStringLiteral("data_urodzenia"),
-    QStringLiteral("telefon"),
-    QStringLiteral("adres_linia1"),
-    QStringLiteral("adres_linia2"),
-    QStringLiteral("data_utworzenia"),
-    QStringLiteral("data_modyfikacji"),
-    QStringLiteral("regon"),
-    QStringLiteral("data_rozpoczecia"),
-    QStringLiteral("bdo"),
-    QStringLiteral("koresp_adres_linia1"),
-    QStringLiteral("koresp_adres_linia2"),
-    QStringLiteral("wojewodztwo"),
-    QStringLiteral("powiat"),
-    QStringLiteral("gmina"),
-    QStringLiteral("nazwa_skrocona_zus"),
-};
+using TCompanyMapping = TDbRowMapping<TCompany>;
 
-QString SelectSql() { return QStringLiteral("SELECT ") + Columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM firma"); }
+// Every column but id is written; the creation time only by the INSERT. Empty texts and invalid dates
+// are written as NULL.
+const TCompanyMapping& CompanyMapping() {
+  using M = TCompanyMapping;
+  using C = TCompany;
+  static const M Map(QStringLiteral("firma"), {
+                                                  M::Key<&C::Id>("id"),
+                                                  M::Enum<&CompanyKindFromValue, &CompanyKindValue, &C::Kind>("rodzaj"),
+                                                  M::Field<&C::ShortName>("nazwa_skrocona"),
+                                                  M::Field<&C::Name>("nazwa"),
+                                                  M::Field<&C::Nip>("nip"),
+                                                  M::Field<&C::Email>("email"),
+                                                  M::Field<&C::FirstName>("imie"),
+                                                  M::Field<&C::LastName>("nazwisko"),
+                                                  M::Field<&C::BirthDate>("data_urodzenia"),
+                                                  M::Field<&C::Phone>("telefon"),
+                                                  M::Field<&C::AddressLine1>("adres_linia1"),
+                                                  M::Field<&C::AddressLine2>("adres_linia2"),
+                                                  M::Field<&C::CreatedAt>("data_utworzenia", dcuSelect | dcuInsert),
+                                                  M::Field<&C::ModifiedAt>("data_modyfikacji"),
+                                                  M::Field<&C::Regon>("regon"),
+                                                  M::Field<&C::StartDate>("data_rozpoczecia"),
+                                                  M::Field<&C::Bdo>("bdo"),
+                                                  M::Field<&C::CorrAddressLine1>("koresp_adres_linia1"),
+                                                  M::Field<&C::CorrAddressLine2>("koresp_adres_linia2"),
+                                                  M::Field<&C::Voivodeship>("wojewodztwo"),
+                                                  M::Field<&C::County>("powiat"),
+                                                  M::Field<&C::Commune>("gmina"),
+                                                  M::Field<&C::ZusShortName>("nazwa_skrocona_zus"),
+                                              });
+  return Map;
+}
+
+QString SelectSql() { return QStringLiteral("SELECT ") + CompanyMapping().SelectList() + QStringLiteral(" FROM firma"); }
 
 QString MissingFirmMessage(int AId) {
   return Format(QStringLiteral("Firma o identyfikatorze %d nie istnieje - mogła zostać usunięta."), AId);
@@ -47,74 +56,6 @@ QString MissingFirmMessage(int AId) {
 
 QString UnsupportedProviderMessage(const QString& AProvider) {
   return Format(QStringLiteral("Firmy są obsługiwane w bazach SQL Server i SQLite (wybrano: %s)."), AProvider);
-}
-
-TCompany ReadRow(const TDbQuery& AQuery) {
-  TCompany C;
-  C.Id = static_cast<int>(AQuery.FieldInteger(0));
-  C.Kind = CompanyKindFromValue(static_cast<int>(AQuery.FieldInteger(1)));
-  C.ShortName = AQuery.FieldText(2);
-  C.Name = AQuery.FieldText(3);
-  C.Nip = AQuery.FieldText(4);
-  C.Email = AQuery.FieldText(5);
-  C.FirstName = AQuery.FieldText(6);
-  C.LastName = AQuery.FieldText(7);
-  C.BirthDate = AQuery.FieldDate(8);
-  C.Phone = AQuery.FieldText(9);
-  C.AddressLine1 = AQuery.FieldText(10);
-  C.AddressLine2 = AQuery.FieldText(11);
-  C.CreatedAt = AQuery.FieldDateTime(12);
-  C.ModifiedAt = AQuery.FieldDateTime(13);
-  C.Regon = AQuery.FieldText(14);
-  C.StartDate = AQuery.FieldDate(15);
-  C.Bdo = AQuery.FieldText(16);
-  C.CorrAddressLine1 = AQuery.FieldText(17);
-  C.CorrAddressLine2 = AQuery.FieldText(18);
-  C.Voivodeship = AQuery.FieldText(19);
-  C.County = AQuery.FieldText(20);
-  C.Commune = AQuery.FieldText(21);
-  C.ZusShortName = AQuery.FieldText(22);
-  return C;
-}
-
-// Empty texts and invalid dates are bound as NULL.
-void BindCompany(TDbQuery& AQuery, const TCompany& C) {
-  AQuery.SetParam(QStringLiteral("rodzaj"), CompanyKindValue(C.Kind));
-  AQuery.SetTextParam(QStringLiteral("nazwa_skrocona"), C.ShortName);
-  AQuery.SetTextParam(QStringLiteral("nazwa"), C.Name);
-  AQuery.SetTextParam(QStringLiteral("nip"), C.Nip);
-  AQuery.SetTextParam(QStringLiteral("email"), C.Email);
-  AQuery.SetTextParam(QStringLiteral("imie"), C.FirstName);
-  AQuery.SetTextParam(QStringLiteral("nazwisko"), C.LastName);
-  AQuery.SetDateParam(QStringLiteral("data_urodzenia"), C.BirthDate);
-  AQuery.SetTextParam(QStringLiteral("telefon"), C.Phone);
-  AQuery.SetTextParam(QStringLiteral("adres_linia1"), C.AddressLine1);
-  AQuery.SetTextParam(QStringLiteral("adres_linia2"), C.AddressLine2);
-  AQuery.SetDateTimeParam(QStringLiteral("data_utworzenia"), C.CreatedAt);
-  AQuery.SetDateTimeParam(QStringLiteral("data_modyfikacji"), C.ModifiedAt);
-  AQuery.SetTextParam(QStringLiteral("regon"), C.Regon);
-  AQuery.SetDateParam(QStringLiteral("data_rozpoczecia"), C.StartDate);
-  AQuery.SetTextParam(QStringLiteral("bdo"), C.Bdo);
-  AQuery.SetTextParam(QStringLiteral("koresp_adres_linia1"), C.CorrAddressLine1);
-  AQuery.SetTextParam(QStringLiteral("koresp_adres_linia2"), C.CorrAddressLine2);
-  AQuery.SetTextParam(QStringLiteral("wojewodztwo"), C.Voivodeship);
-  AQuery.SetTextParam(QStringLiteral("powiat"), C.County);
-  AQuery.SetTextParam(QStringLiteral("gmina"), C.Commune);
-  AQuery.SetTextParam(QStringLiteral("nazwa_skrocona_zus"), C.ZusShortName);
-}
-
-QString InsertSql(const TDbConnection& AConnection) {
-  const QStringList Written = Columns.mid(1);
-  return DbInsertSql(AConnection, QStringLiteral("INSERT INTO firma (") + Written.join(QStringLiteral(", ")) + ')',
-                     QStringLiteral("VALUES (:") + Written.join(QStringLiteral(", :")) + ')');
-}
-
-QString UpdateSql() {
-  QStringList Assignments;
-  for (const QString& Column : Columns.mid(1))
-    if (Column != QLatin1String("data_utworzenia"))
-      Assignments.append(Column + QStringLiteral(" = :") + Column);
-  return QStringLiteral("UPDATE firma SET ") + Assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = :id");
 }
 
 bool ReadOne(TDbConnection& AConnection, const QString& ACondition, const std::function<void(TDbQuery&)>& ABind,
@@ -126,7 +67,7 @@ bool ReadOne(TDbConnection& AConnection, const QString& ACondition, const std::f
     ACompany = TCompany();
     return false;
   }
-  ACompany = ReadRow(Query);
+  ACompany = TDbRowReader<TCompany>(CompanyMapping(), Query).Read();
   return true;
 }
 
@@ -214,10 +155,8 @@ void TCompanyRepository::CreateSchema() {
 }
 
 TCompanies TCompanyRepository::GetCompanies() const {
-  TCompanies Result;
   TDbQuery Query(*FConnection, SelectSql());
-  for (Query.Open(); !Query.Eof(); Query.Next())
-    Result.append(ReadRow(Query));
+  TCompanies Result = DbReadRows(CompanyMapping(), Query);
   // The same Polish order, ignoring case, as the POLISH_CI collation of SQLite connections.
   const TPolishCollator Order(true, false);
   std::stable_sort(Result.begin(), Result.end(), [&](const TCompany& A, const TCompany& B) {
@@ -288,13 +227,12 @@ void TCompanyRepository::Save(TCompany& ACompany) {
 
   TDbQuery Query(*FConnection);
   if (!Existing) {
-    Query.SetSQL(InsertSql(*FConnection));
-    BindCompany(Query, N);
+    Query.SetSQL(CompanyMapping().InsertSql(*FConnection));
+    CompanyMapping().Bind(Query, N);
     N.Id = static_cast<int>(Query.NewId());
   } else {
-    Query.SetSQL(UpdateSql());
-    BindCompany(Query, N);
-    Query.SetParam(QStringLiteral("id"), N.Id);
+    Query.SetSQL(CompanyMapping().UpdateSql());
+    CompanyMapping().Bind(Query, N);
     if (Query.ExecSQL() == 0)
       throw ECompanyError(MissingFirmMessage(N.Id));
   }

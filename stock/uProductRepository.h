@@ -340,8 +340,6 @@ protected:
   // ==== Catalogue routines (uProductRepositoryCatalog.cpp) ====
   // The items for a condition on "towar t", with the figures, in the database's order.
   TProducts QueryProducts(const QString& AWhere, TSqlIntegerParams AParams = {}) const;
-  // The current row of a QueryProducts statement.
-  static TProduct ReadProduct(const TDbQuery& AQuery);
   void FillSetAvailability(TProducts& AItems, int32_t ACompanyId) const;
   void FillUnits(TProducts& AItems, int32_t ACompanyId) const;
   // Set id -> the whole sets its goods components allow, for the firm's sets (only ASetId when not 0);

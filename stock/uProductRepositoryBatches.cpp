@@ -7,6 +7,7 @@
 #include "common/uFormat.h"
 #include "platform/uDbConnection.h"
 #include "stock/uProductAmounts.h"
+#include "stock/uStockQueries.h"
 
 #include <QCollator>
 #include <QHash>
@@ -29,16 +30,76 @@ void RequireValidBatch(const QString& ABatch, const QDate& AExpiry) {
   if (const QString Message = ValidateBatch(ABatch, AExpiry); !Message.isEmpty()) throw EProductError(Message);
 }
 
+// A remaining layer (magazyn_partia b) with its item (towar t) and warehouse (magazyn m); the number of
+// the receipt line's document is read by ReceiptMapping.
+const TDbRowMapping<TStockBatch>& BatchMapping() {
+  using M = TDbRowMapping<TStockBatch>;
+  using B = TStockBatch;
+  static const M Map(QStringLiteral("magazyn_partia"),
+                     {
+                         M::Field<&B::ProductId>("id_towar", dcuSelect),
+                         M::Computed<&B::Code>("kod", "t.kod"),
+                         M::Computed<&B::Name>("nazwa", "t.nazwa"),
+                         M::Computed<&B::UnitName>("jednostka", "t.jednostka"),
+                         M::Computed<&B::Group>("grupa", "t.grupa"),
+                         M::Joined(StockFlagColumn<B, &B::TrackBatches>("partie"), "t.partie"),
+                         M::Field<&B::WarehouseId>("id_magazyn", dcuSelect),
+                         M::Custom(
+                             "magazyn_nazwa", dcuSelect,
+                             [](B& R, const TDbQuery& Q, int I) {
+                               R.WarehouseName = R.WarehouseId == 0 ? MainWarehouseName : Q.FieldText(I);
+                             },
+                             nullptr, "m.nazwa"),
+                         M::Field<&B::SourceLineId>("id_pozycja_przychodu", dcuSelect),
+                         M::Field<&B::DocumentId>("id_dokument", dcuSelect),
+                         M::Field<&B::Date>("data", dcuSelect),
+                         M::Field<&B::Batch>("partia", dcuSelect),
+                         M::Field<&B::Expiry>("data_waznosci", dcuSelect),
+                         M::Field<&B::Price>("cena", dcuSelect),
+                         M::Field<&B::Quantity>("ilosc", dcuSelect),
+                     });
+  return Map;
+}
+
+// The document (magazyn_dokument d) of a layer's receipt line, enough for its number; id 0 without one.
+const TDbRowMapping<TStockDocument>& ReceiptMapping() {
+  using M = TDbRowMapping<TStockDocument>;
+  using D = TStockDocument;
+  static const M Map(QStringLiteral("magazyn_dokument"),
+                     {
+                         M::Computed<&D::Id>("przychod_id", "d.id"),
+                         M::Joined(M::Enum<&StockDocumentKindOf, &StockDocumentKindValue, &D::Kind>("przychod_rodzaj"),
+                                   "d.rodzaj"),
+                         M::Computed<&D::Year>("przychod_rok", "d.rok"),
+                         M::Computed<&D::Sequence>("przychod_numer", "d.numer_kolejny"),
+                     });
+  return Map;
+}
+
+// An allocation of an outgoing line (magazyn_rozchod_partii r).
+const TDbRowMapping<TStockBatchUse>& BatchUseMapping() {
+  using M = TDbRowMapping<TStockBatchUse>;
+  using U = TStockBatchUse;
+  static const M Map(QStringLiteral("magazyn_rozchod_partii"), {
+                                                                   M::Field<&U::LineId>("id_pozycja", dcuSelect),
+                                                                   M::Field<&U::SourceLineId>("id_pozycja_przychodu", dcuSelect),
+                                                                   M::Field<&U::Batch>("partia", dcuSelect),
+                                                                   M::Field<&U::Expiry>("data_waznosci", dcuSelect),
+                                                                   M::Field<&U::Quantity>("ilosc", dcuSelect),
+                                                                   M::Field<&U::Price>("cena", dcuSelect),
+                                                                   StockFlagColumn<U, &U::Shortage>("brak", dcuSelect),
+                                                               });
+  return Map;
+}
+
 } // namespace
 
 // ---- Lists ----
 
 TStockBatches TProductRepository::GetBatches(int32_t ACompanyId, int32_t AProductId, int32_t AWarehouseId) const {
-  QString Sql = QStringLiteral(
-      "SELECT b.id_towar, t.kod, t.nazwa, t.jednostka, t.grupa, t.partie, b.id_magazyn, m.nazwa, "
-      "b.id_pozycja_przychodu, b.id_dokument, d.id, d.rodzaj, d.rok, d.numer_kolejny, b.data, b.partia, "
-      "b.data_waznosci, b.cena, b.ilosc "
-      "FROM magazyn_partia b JOIN towar t ON t.id = b.id_towar LEFT JOIN magazyn m ON m.id = b.id_magazyn "
+  QString Sql = QStringLiteral("SELECT ") + BatchMapping().SelectList(u"b") + QStringLiteral(", ") +
+                ReceiptMapping().SelectList() + QStringLiteral(
+      " FROM magazyn_partia b JOIN towar t ON t.id = b.id_towar LEFT JOIN magazyn m ON m.id = b.id_magazyn "
       "LEFT JOIN magazyn_pozycja p ON p.id = b.id_pozycja_przychodu "
       "LEFT JOIN magazyn_dokument d ON d.id = p.id_magazyn_dokument WHERE t.id_firma = :id_firma");
   if (AProductId != 0) Sql += QStringLiteral(" AND b.id_towar = :id_towar");
@@ -49,31 +110,13 @@ TStockBatches TProductRepository::GetBatches(int32_t ACompanyId, int32_t AProduc
   Query->SetParam(QStringLiteral("id_towar"), AProductId);
   Query->SetParam(QStringLiteral("id_magazyn"), AWarehouseId);
   TStockBatches Result;
-  for (Query->Open(); !Query->Eof(); Query->Next()) {
-    TStockBatch B;
-    B.ProductId = static_cast<int32_t>(Query->FieldInteger(0));
-    B.Code = Query->FieldText(1);
-    B.Name = Query->FieldText(2);
-    B.UnitName = Query->FieldText(3);
-    B.Group = Query->FieldText(4);
-    B.TrackBatches = Query->FieldInteger(5) == 1;
-    B.WarehouseId = static_cast<int32_t>(Query->FieldInteger(6));
-    B.WarehouseName = B.WarehouseId == 0 ? MainWarehouseName : Query->FieldText(7);
-    B.SourceLineId = static_cast<int32_t>(Query->FieldInteger(8));
-    B.DocumentId = static_cast<int32_t>(Query->FieldInteger(9));
-    if (!Query->FieldIsNull(10)) {
-      TStockDocument Receipt;
-      Receipt.Kind = StockDocumentKindOf(static_cast<int>(Query->FieldInteger(11)));
-      Receipt.Year = static_cast<int32_t>(Query->FieldInteger(12));
-      Receipt.Sequence = static_cast<int32_t>(Query->FieldInteger(13));
-      B.DocumentNumber = StockDocumentNumber(Receipt);
-    }
-    B.Date = Query->FieldDate(14);
-    B.Batch = Query->FieldText(15);
-    B.Expiry = Query->FieldDate(16);
-    B.Price = Query->FieldCurrency(17);
-    B.Quantity = Query->FieldCurrency(18);
-    Result.append(B);
+  Query->Open();
+  const TDbRowReader<TStockBatch> Reader(BatchMapping(), *Query);
+  const TDbRowReader<TStockDocument> Receipts(ReceiptMapping(), *Query);
+  for (; !Query->Eof(); Query->Next()) {
+    TStockBatch B = Reader.Read();
+    if (const TStockDocument Receipt = Receipts.Read(); Receipt.Id != 0) B.DocumentNumber = StockDocumentNumber(Receipt);
+    Result.append(std::move(B));
   }
   // Names in the user's language order; the database's order stays among equal names.
   QCollator Collator{QLocale()};
@@ -84,24 +127,12 @@ TStockBatches TProductRepository::GetBatches(int32_t ACompanyId, int32_t AProduc
 }
 
 TStockBatchUses TProductRepository::GetLineBatches(int32_t ADocumentId) const {
-  auto Query = NewQuery(QStringLiteral(
-      "SELECT r.id_pozycja, r.id_pozycja_przychodu, r.partia, r.data_waznosci, r.ilosc, r.cena, r.brak "
-      "FROM magazyn_rozchod_partii r JOIN magazyn_pozycja p ON p.id = r.id_pozycja "
-      "WHERE p.id_magazyn_dokument = :id ORDER BY r.id"));
+  static const QString Sql = QStringLiteral("SELECT ") + BatchUseMapping().SelectList(u"r") + QStringLiteral(
+      " FROM magazyn_rozchod_partii r JOIN magazyn_pozycja p ON p.id = r.id_pozycja "
+      "WHERE p.id_magazyn_dokument = :id ORDER BY r.id");
+  auto Query = NewQuery(Sql);
   Query->SetParam(QStringLiteral("id"), ADocumentId);
-  TStockBatchUses Result;
-  for (Query->Open(); !Query->Eof(); Query->Next()) {
-    TStockBatchUse Use;
-    Use.LineId = static_cast<int32_t>(Query->FieldInteger(0));
-    Use.SourceLineId = static_cast<int32_t>(Query->FieldInteger(1));
-    Use.Batch = Query->FieldText(2);
-    Use.Expiry = Query->FieldDate(3);
-    Use.Quantity = Query->FieldCurrency(4);
-    Use.Price = Query->FieldCurrency(5);
-    Use.Shortage = Query->FieldInteger(6) == 1;
-    Result.append(Use);
-  }
-  return Result;
+  return DbReadRows(BatchUseMapping(), *Query);
 }
 
 // ---- Batch of one line ----

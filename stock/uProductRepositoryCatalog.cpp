@@ -7,9 +7,10 @@
 
 #include "common/uFormat.h"
 #include "platform/uDbConnection.h"
-#include "stock/uStockQueries.h"
 #include "stock/uProductAmounts.h"
+#include "stock/uProductRows.h"
 #include "stock/uProductValidation.h"
+#include "stock/uStockQueries.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -19,45 +20,35 @@
 
 namespace {
 
-// Column order read by ReadProduct.
-const QString ProductSelectSql = QStringLiteral(
-    "SELECT t.id, t.id_firma, t.rodzaj, t.kod, t.nazwa, t.jednostka, t.stawka_vat, t.cena_netto, t.cena_brutto, "
-    "t.od_brutto, t.cena_zakupu, t.pkwiu, t.cn, t.gtin, t.gtu, t.grupa, t.opis, t.stan_minimalny, t.aktywny, "
-    "t.utworzyl, t.data_utworzenia, t.zmienil, t.data_modyfikacji, t.wersja, t.partie, "
-    "(SELECT COUNT(*) FROM towar_skladnik s WHERE s.id_towar = t.id) AS liczba_skladnikow, "
-    "(SELECT COALESCE(SUM(m.ilosc), 0) + 0.0 FROM magazyn_pozycja m WHERE m.id_towar = t.id) AS stan, "
-    "(SELECT (ROUND(COALESCE(SUM(b.ilosc * b.cena), 0), 4) + 0.0) FROM magazyn_partia b WHERE b.id_towar = t.id) AS wartosc "
-    "FROM towar t WHERE ");
+using TProductMapping = TDbRowMapping<TProduct>;
 
-TProductUnit ReadUnit(const TDbQuery& AQuery) {
-  TProductUnit Unit;
-  Unit.Id = static_cast<int32_t>(AQuery.FieldInteger(0));
-  Unit.ProductId = static_cast<int32_t>(AQuery.FieldInteger(1));
-  Unit.Position = static_cast<int32_t>(AQuery.FieldInteger(2));
-  Unit.Name = AQuery.FieldText(3);
-  Unit.Factor = AQuery.FieldCurrency(4);
-  Unit.Gtin = AQuery.FieldText(5);
-  return Unit;
+// The few columns of a list of item names; the firm is the caller's.
+const TProductMapping& ProductNameMapping() {
+  using M = TProductMapping;
+  using P = TProduct;
+  static const M Map(QStringLiteral("towar"), {
+                                                  M::Key<&P::Id>("id"),
+                                                  M::Enum<&ProductKindOf, &ProductKindValue, &P::Kind>("rodzaj", dcuSelect),
+                                                  M::Field<&P::Code>("kod", dcuSelect),
+                                                  M::Field<&P::Name>("nazwa", dcuSelect),
+                                                  M::Field<&P::UnitName>("jednostka", dcuSelect),
+                                                  M::Field<&P::Group>("grupa", dcuSelect),
+                                                  StockFlagColumn<P, &P::Active>("aktywny", dcuSelect),
+                                              });
+  return Map;
 }
 
-const QString UnitSelectSql = QStringLiteral("SELECT u.id, u.id_towar, u.kolejnosc, u.jednostka, u.przelicznik, u.gtin FROM towar_jednostka u ");
+// An item's id and code: the candidates of a code look-up.
+const TProductMapping& ProductCodeMapping() {
+  using M = TProductMapping;
+  static const M Map(QStringLiteral("towar"), {M::Key<&TProduct::Id>("id"), M::Field<&TProduct::Code>("kod", dcuSelect)});
+  return Map;
+}
 
-TProductComponent ReadComponent(const TDbQuery& AQuery) {
-  TProductComponent Component;
-  Component.Id = static_cast<int32_t>(AQuery.FieldInteger(0));
-  Component.ProductId = static_cast<int32_t>(AQuery.FieldInteger(1));
-  Component.ComponentId = static_cast<int32_t>(AQuery.FieldInteger(2));
-  Component.Position = static_cast<int32_t>(AQuery.FieldInteger(3));
-  Component.Quantity = AQuery.FieldCurrency(4);
-  Component.Code = AQuery.FieldText(5);
-  Component.Name = AQuery.FieldText(6);
-  Component.UnitName = AQuery.FieldText(7);
-  Component.Kind = ProductKindOf(static_cast<int>(AQuery.FieldInteger(8)));
-  Component.VatRate = AQuery.FieldText(9);
-  Component.NetPrice = AQuery.FieldCurrency(10);
-  Component.PurchasePrice = AQuery.FieldCurrency(11);
-  if (IsGoodsKind(Component.Kind)) Component.Stock = StoredSumField(AQuery, 12);
-  return Component;
+const QString& UnitSelectSql() {
+  static const QString Sql =
+      QStringLiteral("SELECT ") + ProductUnitMapping().SelectList(u"u") + QStringLiteral(" FROM towar_jednostka u ");
+  return Sql;
 }
 
 // Compares by the user's locale without regard to case.
@@ -91,46 +82,14 @@ bool CodeNumber(const QString& AText, int64_t& ANumber) {
 
 // ---- Readers ----
 
-TProduct TProductRepository::ReadProduct(const TDbQuery& AQuery) {
-  TProduct P;
-  P.Id = static_cast<int32_t>(AQuery.FieldInteger(0));
-  P.CompanyId = static_cast<int32_t>(AQuery.FieldInteger(1));
-  P.Kind = ProductKindOf(static_cast<int>(AQuery.FieldInteger(2)));
-  P.Code = AQuery.FieldText(3);
-  P.Name = AQuery.FieldText(4);
-  P.UnitName = AQuery.FieldText(5);
-  P.VatRate = AQuery.FieldText(6);
-  P.NetPrice = AQuery.FieldCurrency(7);
-  P.GrossPrice = AQuery.FieldCurrency(8);
-  P.FromGross = AQuery.FieldInteger(9) == 1;
-  P.PurchasePrice = AQuery.FieldCurrency(10);
-  P.Pkwiu = AQuery.FieldText(11);
-  P.Cn = AQuery.FieldText(12);
-  P.Gtin = AQuery.FieldText(13);
-  P.Gtu = AQuery.FieldText(14);
-  P.Group = AQuery.FieldText(15);
-  P.Description = AQuery.FieldText(16);
-  P.MinStock = AQuery.FieldCurrency(17);
-  P.Active = AQuery.FieldInteger(18) == 1;
-  ReadStockAuditColumns(P, AQuery, 19);
-  const bool Goods = IsGoodsKind(P.Kind);
-  P.TrackBatches = Goods && AQuery.FieldInteger(24) == 1;
-  P.ComponentCount = static_cast<int32_t>(AQuery.FieldInteger(25));
-  if (Goods) {
-    P.Stock = StoredSumField(AQuery, 26);
-    P.FifoValue = StoredRoundMoney(StoredSumField(AQuery, 27));
-    P.HasFifoValue = true;
-  }
-  P.Available = P.Stock;
-  return P;
-}
-
 TProducts TProductRepository::QueryProducts(const QString& AWhere, TSqlIntegerParams AParams) const {
-  auto Query = NewQuery(ProductSelectSql + AWhere);
+  auto Query = NewQuery(ProductSelectSql() + AWhere);
   for (const auto& [Name, Value] : AParams) Query->SetParam(QString::fromLatin1(Name), Value);
   TProducts Result;
-  for (Query->Open(); !Query->Eof(); Query->Next()) {
-    Result.append(ReadProduct(*Query));
+  Query->Open();
+  const TDbRowReader<TProduct> Reader(ProductMapping(), *Query);
+  for (; !Query->Eof(); Query->Next()) {
+    Result.append(Reader.Read());
     const TProduct& P = Result.back();
     if (!IsProductAmount(P.Stock) || !IsProductAmount(P.FifoValue)) ReportProductFigure(P.Id, ProductCaption(P));
   }
@@ -178,12 +137,14 @@ QHash<int32_t, int64_t> TProductRepository::SetFiguresOf(int32_t ACompanyId, int
 
 void TProductRepository::FillUnits(TProducts& AItems, int32_t ACompanyId) const {
   if (AItems.isEmpty()) return;
-  auto Query = NewQuery(UnitSelectSql + QStringLiteral(
+  auto Query = NewQuery(UnitSelectSql() + QStringLiteral(
       "JOIN towar t ON t.id = u.id_towar WHERE t.id_firma = :id_firma ORDER BY u.id_towar, u.kolejnosc, u.id"));
   Query->SetParam(QStringLiteral("id_firma"), ACompanyId);
   QHash<int32_t, TProductUnits> Units;
-  for (Query->Open(); !Query->Eof(); Query->Next()) {
-    TProductUnit Unit = ReadUnit(*Query);
+  Query->Open();
+  const TDbRowReader<TProductUnit> Reader(ProductUnitMapping(), *Query);
+  for (; !Query->Eof(); Query->Next()) {
+    TProductUnit Unit = Reader.Read();
     Units[Unit.ProductId].append(std::move(Unit));
   }
   for (TProduct& Item : AItems) Item.Units = Units.value(Item.Id);
@@ -213,22 +174,16 @@ TProducts TProductRepository::GetProducts(int32_t ACompanyId, const TProductFilt
 }
 
 TProducts TProductRepository::GetProductNames(int32_t ACompanyId, const TProductFilter& AFilter) const {
-  auto Query = NewQuery(QStringLiteral(
-      "SELECT t.id, t.rodzaj, t.kod, t.nazwa, t.jednostka, t.grupa, t.aktywny FROM towar t WHERE t.id_firma = :id_firma"));
+  auto Query = NewQuery(QStringLiteral("SELECT ") + ProductNameMapping().SelectList(u"t") +
+                        QStringLiteral(" FROM towar t WHERE t.id_firma = :id_firma"));
   Query->SetParam(QStringLiteral("id_firma"), ACompanyId);
   TProducts Items;
-  for (Query->Open(); !Query->Eof(); Query->Next()) {
-    TProduct P;
-    P.Id = static_cast<int32_t>(Query->FieldInteger(0));
+  Query->Open();
+  const TDbRowReader<TProduct> Reader(ProductNameMapping(), *Query);
+  for (; !Query->Eof(); Query->Next()) {
+    TProduct P = Reader.Read();
     P.CompanyId = ACompanyId;
-    P.Kind = ProductKindOf(static_cast<int>(Query->FieldInteger(1)));
-    P.Active = Query->FieldInteger(6) == 1;
-    if (!ProductMatchesFilter(AFilter, P)) continue;
-    P.Code = Query->FieldText(2);
-    P.Name = Query->FieldText(3);
-    P.UnitName = Query->FieldText(4);
-    P.Group = Query->FieldText(5);
-    Items.append(std::move(P));
+    if (ProductMatchesFilter(AFilter, P)) Items.append(std::move(P));
   }
   return Items;
 }
@@ -247,23 +202,17 @@ bool TProductRepository::FindProduct(int32_t AId, TProduct& AProduct) const {
 }
 
 TProductUnits TProductRepository::GetUnits(int32_t AProductId) const {
-  auto Query = NewQuery(UnitSelectSql + QStringLiteral("WHERE u.id_towar = :id ORDER BY u.kolejnosc, u.id"));
+  auto Query = NewQuery(UnitSelectSql() + QStringLiteral("WHERE u.id_towar = :id ORDER BY u.kolejnosc, u.id"));
   Query->SetParam(QStringLiteral("id"), AProductId);
-  TProductUnits Units;
-  for (Query->Open(); !Query->Eof(); Query->Next()) Units.append(ReadUnit(*Query));
-  return Units;
+  return DbReadRows(ProductUnitMapping(), *Query);
 }
 
 TProductComponents TProductRepository::GetComponents(int32_t AProductId) const {
-  auto Query = NewQuery(QStringLiteral(
-      "SELECT s.id, s.id_towar, s.id_towar_skladnik, s.kolejnosc, s.ilosc, c.kod, c.nazwa, c.jednostka, c.rodzaj, "
-      "c.stawka_vat, c.cena_netto, c.cena_zakupu, "
-      "(SELECT COALESCE(SUM(m.ilosc), 0) + 0.0 FROM magazyn_pozycja m WHERE m.id_towar = c.id) AS stan "
-      "FROM towar_skladnik s JOIN towar c ON c.id = s.id_towar_skladnik WHERE s.id_towar = :id ORDER BY s.kolejnosc, s.id"));
+  static const QString Sql = QStringLiteral("SELECT ") + ProductComponentMapping().SelectList(u"s") + QStringLiteral(
+      " FROM towar_skladnik s JOIN towar c ON c.id = s.id_towar_skladnik WHERE s.id_towar = :id ORDER BY s.kolejnosc, s.id");
+  auto Query = NewQuery(Sql);
   Query->SetParam(QStringLiteral("id"), AProductId);
-  TProductComponents Components;
-  for (Query->Open(); !Query->Eof(); Query->Next()) Components.append(ReadComponent(*Query));
-  return Components;
+  return DbReadRows(ProductComponentMapping(), *Query);
 }
 
 TProducts TProductRepository::GetParents(int32_t AProductId) const {
@@ -297,20 +246,14 @@ int32_t TProductRepository::ProductIdOfCode(int32_t ACompanyId, const QString& A
   // soft hyphen for equal); any other code is compared with every code of the firm. Codes are stored
   // without control characters (NormalizeSpaces). On SQLite the test reads the firm's code index only.
   // On SQLite each half has an index of its own.
-  QString Sql = QStringLiteral("SELECT id, kod FROM towar WHERE id_firma = :id_firma");
+  QString Sql = QStringLiteral("SELECT ") + ProductCodeMapping().SelectList() + QStringLiteral(" FROM towar WHERE id_firma = :id_firma");
   if (IsPlainAscii(Code))
     Sql = Dialect().SelectWhereAny(Sql, {Dialect().EqualsIgnoringCase(QStringLiteral("kod"), QStringLiteral("kod")),
                                          Dialect().HasNonAsciiText(QStringLiteral("kod"))});
   auto Query = NewQuery(Sql);
   Query->SetParam(QStringLiteral("id_firma"), ACompanyId);
   Query->SetTextParam(QStringLiteral("kod"), Code);
-  TProducts Candidates;
-  for (Query->Open(); !Query->Eof(); Query->Next()) {
-    TProduct Candidate;
-    Candidate.Id = static_cast<int32_t>(Query->FieldInteger(0));
-    Candidate.Code = Query->FieldText(1);
-    Candidates.append(std::move(Candidate));
-  }
+  TProducts Candidates = DbReadRows(ProductCodeMapping(), *Query);
   Query.reset();
   // In id order: the first match is the first item saved.
   std::sort(Candidates.begin(), Candidates.end(), [](const TProduct& A, const TProduct& B) { return A.Id < B.Id; });
@@ -459,43 +402,11 @@ void TProductRepository::SaveProduct(TProduct& AProduct, const QString& AUser) {
 
   const QDateTime Stamp = CurrentTime();
   InTransaction([&] {
-    auto Write = NewQuery(P.Id != 0
-        ? QStringLiteral(
-              "UPDATE towar SET kod = :kod, nazwa = :nazwa, jednostka = :jednostka, stawka_vat = :stawka_vat, "
-              "cena_netto = :cena_netto, cena_brutto = :cena_brutto, od_brutto = :od_brutto, cena_zakupu = :cena_zakupu, "
-              "pkwiu = :pkwiu, cn = :cn, gtin = :gtin, gtu = :gtu, grupa = :grupa, opis = :opis, "
-              "stan_minimalny = :stan_minimalny, aktywny = :aktywny, zmienil = :uzytkownik, data_modyfikacji = :czas, "
-              "wersja = wersja + 1, partie = :partie WHERE id = :id AND wersja = :wersja")
-        : DbInsertSql(Connection(),
-                      QStringLiteral("INSERT INTO towar (id_firma, rodzaj, kod, nazwa, jednostka, stawka_vat, cena_netto, "
-                                     "cena_brutto, od_brutto, cena_zakupu, pkwiu, cn, gtin, gtu, grupa, opis, stan_minimalny, "
-                                     "aktywny, utworzyl, data_utworzenia, zmienil, data_modyfikacji, wersja, partie)"),
-                      QStringLiteral("VALUES (:id_firma, :rodzaj, :kod, :nazwa, :jednostka, :stawka_vat, :cena_netto, "
-                                     ":cena_brutto, :od_brutto, :cena_zakupu, :pkwiu, :cn, :gtin, :gtu, :grupa, :opis, "
-                                     ":stan_minimalny, :aktywny, :uzytkownik, :czas, :uzytkownik, :czas, 0, :partie)")));
-    Write->SetParam(QStringLiteral("id"), P.Id);
-    Write->SetParam(QStringLiteral("wersja"), P.Version);
-    Write->SetParam(QStringLiteral("id_firma"), P.CompanyId);
-    Write->SetParam(QStringLiteral("rodzaj"), ProductKindValue(P.Kind));
-    Write->SetTextParam(QStringLiteral("kod"), P.Code);
-    Write->SetTextParam(QStringLiteral("nazwa"), P.Name);
-    Write->SetTextParam(QStringLiteral("jednostka"), P.UnitName);
-    Write->SetTextParam(QStringLiteral("stawka_vat"), P.VatRate);
-    Write->SetCurrencyParam(QStringLiteral("cena_netto"), P.NetPrice);
-    Write->SetCurrencyParam(QStringLiteral("cena_brutto"), P.GrossPrice);
-    Write->SetParam(QStringLiteral("od_brutto"), SqlBoolValue(P.FromGross));
-    Write->SetCurrencyParam(QStringLiteral("cena_zakupu"), P.PurchasePrice);
-    Write->SetTextParam(QStringLiteral("pkwiu"), P.Pkwiu);
-    Write->SetTextParam(QStringLiteral("cn"), P.Cn);
-    Write->SetTextParam(QStringLiteral("gtin"), P.Gtin);
-    Write->SetTextParam(QStringLiteral("gtu"), P.Gtu);
-    Write->SetTextParam(QStringLiteral("grupa"), P.Group);
-    Write->SetTextParam(QStringLiteral("opis"), P.Description);
-    Write->SetCurrencyParam(QStringLiteral("stan_minimalny"), P.MinStock);
-    Write->SetParam(QStringLiteral("aktywny"), SqlBoolValue(P.Active));
+    auto Write = NewQuery(P.Id != 0 ? ProductMapping().UpdateSql(StockAuditUpdateAssignments())
+                                    : ProductMapping().InsertSql(Connection(), StockAuditInsertValues()));
+    ProductMapping().Bind(*Write, P);
     Write->SetTextParam(QStringLiteral("uzytkownik"), AUser);
     Write->SetDateTimeParam(QStringLiteral("czas"), Stamp);
-    Write->SetParam(QStringLiteral("partie"), SqlBoolValue(P.TrackBatches));
     if (P.Id != 0) RequireRowUpdated(srkItem, ProductCaption(P), Write->ExecSQL());
     else P.Id = NewId(*Write);
     Write.reset();

@@ -3,8 +3,9 @@
 
 #include "common/uFormat.h"
 #include "platform/uDbConnection.h"
-#include "stock/uStockQueries.h"
 #include "stock/uProductAmounts.h"
+#include "stock/uProductRows.h"
+#include "stock/uStockQueries.h"
 
 #include <QCollator>
 #include <QHash>
@@ -190,20 +191,19 @@ private:
   int32_t FCount = 0;
 };
 
-// The catalogue row of every item of the firm without its stock and FIFO sums (the stock rows set their
-// own), in the column order of ReadProduct.
-const QString StockGoodsSql = QStringLiteral(
-    "SELECT t.id, t.id_firma, t.rodzaj, t.kod, t.nazwa, t.jednostka, t.stawka_vat, t.cena_netto, t.cena_brutto, "
-    "t.od_brutto, t.cena_zakupu, t.pkwiu, t.cn, t.gtin, t.gtu, t.grupa, t.opis, t.stan_minimalny, t.aktywny, "
-    "t.utworzyl, t.data_utworzenia, t.zmienil, t.data_modyfikacji, t.wersja, t.partie, "
-    "(SELECT COUNT(*) FROM towar_skladnik s WHERE s.id_towar = t.id) AS liczba_skladnikow, 0.0 AS stan, "
-    "0.0 AS wartosc FROM towar t WHERE t.id_firma = :id_firma ORDER BY t.id");
-
-// The goods of a StockGoodsSql query, by id.
-TProducts StockGoods(TDbQuery& AQuery, TProduct (*ARead)(const TDbQuery&)) {
+// Every goods item of the firm by id, without its stock and FIFO sums (the stock rows set their own).
+TProducts FirmGoods(TDbConnection& AConnection, int32_t ACompanyId) {
+  static const QString Sql = QStringLiteral("SELECT ") + ProductRowMapping().SelectList(u"t") +
+                             QStringLiteral(" FROM towar t WHERE t.id_firma = :id_firma ORDER BY t.id");
+  TDbQuery Query(AConnection, Sql);
+  Query.SetParam(QStringLiteral("id_firma"), ACompanyId);
+  Query.Open();
+  const TDbRowReader<TProduct> Reader(ProductRowMapping(), Query);
   TProducts Items;
-  for (AQuery.Open(); !AQuery.Eof(); AQuery.Next())
-    if (IsGoodsKind(ProductKindOf(static_cast<int>(AQuery.FieldInteger(2))))) Items.append(ARead(AQuery));
+  for (; !Query.Eof(); Query.Next()) {
+    TProduct Item = Reader.Read();
+    if (IsGoodsKind(Item.Kind)) Items.append(std::move(Item));
+  }
   return Items;
 }
 
@@ -299,10 +299,7 @@ Currency TProductRepository::StockOf(int32_t AProductId, int32_t AExceptDocument
 }
 
 TProducts TProductRepository::GetStockAt(int32_t ACompanyId, const QDate& ADate, int32_t AWarehouseId) {
-  auto Goods = NewQuery(StockGoodsSql);
-  Goods->SetParam(QStringLiteral("id_firma"), ACompanyId);
-  const TProducts Items = StockGoods(*Goods, &ReadProduct);
-  Goods.reset();
+  const TProducts Items = FirmGoods(Connection(), ACompanyId);
   TReadMoves Read(Items);
   TSlotStocks Stocks;
   ReadFirmLines(Connection(), ACompanyId, ADate, AWarehouseId >= 0 ? QList<int32_t>{AWarehouseId} : QList<int32_t>(),
@@ -334,10 +331,7 @@ TWarehouseStocks TProductRepository::GetWarehouseStockAt(int32_t ACompanyId, con
   QList<int32_t> WarehouseIds{0};
   for (const TWarehouse& W : Warehouses) WarehouseIds.append(W.Id);
 
-  auto Goods = NewQuery(StockGoodsSql);
-  Goods->SetParam(QStringLiteral("id_firma"), ACompanyId);
-  const TProducts All = StockGoods(*Goods, &ReadProduct);
-  Goods.reset();
+  const TProducts All = FirmGoods(Connection(), ACompanyId);
   TReadMoves Read(All);
   TSlotStocks Stocks;
   ReadFirmLines(Connection(), ACompanyId, ADate, WarehouseIds, All.size(), Read, Stocks);

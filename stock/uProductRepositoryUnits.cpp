@@ -3,6 +3,7 @@
 
 #include "common/uFormat.h"
 #include "platform/uDbConnection.h"
+#include "stock/uProductRows.h"
 #include "stock/uProductValidation.h"
 #include "stock/uStockQueries.h"
 
@@ -30,6 +31,17 @@ void RenumberRows(TDbConnection& AConnection, const QString& ATable, const TRows
                  {{"kolejnosc", i + 1}, {"id", ARows[i].Id}});
 }
 
+// Updates the stored row ARow, or inserts it as the item's row at APosition and sets its id.
+template <class TRow>
+void WriteRow(TDbConnection& AConnection, const TDbRowMapping<TRow>& AMapping, TRow& ARow, int32_t APosition) {
+  const bool Insert = ARow.Id == 0;
+  if (Insert) ARow.Position = APosition;
+  TDbQuery Write(AConnection, Insert ? AMapping.InsertSql(AConnection) : AMapping.UpdateSql());
+  AMapping.Bind(Write, ARow);
+  if (Insert) ARow.Id = static_cast<int32_t>(Write.NewId());
+  else Write.ExecSQL();
+}
+
 } // namespace
 
 void TProductRepository::SaveUnit(TProductUnit& AUnit) {
@@ -50,27 +62,7 @@ void TProductRepository::SaveUnit(TProductUnit& AUnit) {
           Format(QStringLiteral("GTIN %s ma już jednostka „%s” pozycji %s."), U.Gtin, OtherUnit, ProductCaption(Other)));
   }
 
-  InTransaction([&] {
-    if (U.Id == 0) {
-      auto Insert = NewQuery(DbInsertSql(
-          Connection(), QStringLiteral("INSERT INTO towar_jednostka (id_towar, kolejnosc, jednostka, przelicznik, gtin)"),
-          QStringLiteral("VALUES (:id_towar, :kolejnosc, :jednostka, :przelicznik, :gtin)")));
-      Insert->SetParam(QStringLiteral("id_towar"), U.ProductId);
-      Insert->SetParam(QStringLiteral("kolejnosc"), CountProductUnits(Item.Units) + 1);
-      Insert->SetTextParam(QStringLiteral("jednostka"), U.Name);
-      Insert->SetCurrencyParam(QStringLiteral("przelicznik"), U.Factor);
-      Insert->SetTextParam(QStringLiteral("gtin"), U.Gtin);
-      U.Id = NewId(*Insert);
-    } else {
-      auto Update = NewQuery(QStringLiteral(
-          "UPDATE towar_jednostka SET jednostka = :jednostka, przelicznik = :przelicznik, gtin = :gtin WHERE id = :id"));
-      Update->SetTextParam(QStringLiteral("jednostka"), U.Name);
-      Update->SetCurrencyParam(QStringLiteral("przelicznik"), U.Factor);
-      Update->SetTextParam(QStringLiteral("gtin"), U.Gtin);
-      Update->SetParam(QStringLiteral("id"), U.Id);
-      Update->ExecSQL();
-    }
-  });
+  InTransaction([&] { WriteRow(Connection(), ProductUnitMapping(), U, CountProductUnits(Item.Units) + 1); });
 
   // Another user may have deleted the row in between: the update then changed nothing.
   const TProductUnits Units = GetUnits(U.ProductId);
@@ -102,30 +94,14 @@ void TProductRepository::SaveComponent(TProductComponent& AComponent) {
     throw EProductError(Format(QStringLiteral("Towar %s zawiera już (także pośrednio) %s - receptura nie może tworzyć cyklu."),
                                ProductCaption(Part), ProductCaption(Parent)));
 
-  int32_t Id = AComponent.Id;
-  InTransaction([&] {
-    if (Id == 0) {
-      auto Insert = NewQuery(DbInsertSql(
-          Connection(), QStringLiteral("INSERT INTO towar_skladnik (id_towar, id_towar_skladnik, kolejnosc, ilosc)"),
-          QStringLiteral("VALUES (:id_towar, :id_towar_skladnik, :kolejnosc, :ilosc)")));
-      Insert->SetParam(QStringLiteral("id_towar"), Parent.Id);
-      Insert->SetParam(QStringLiteral("id_towar_skladnik"), Part.Id);
-      Insert->SetParam(QStringLiteral("kolejnosc"), CountProductComponents(Parent.Components) + 1);
-      Insert->SetCurrencyParam(QStringLiteral("ilosc"), AComponent.Quantity);
-      Id = NewId(*Insert);
-    } else {
-      auto Update = NewQuery(
-          QStringLiteral("UPDATE towar_skladnik SET id_towar_skladnik = :id_towar_skladnik, ilosc = :ilosc WHERE id = :id"));
-      Update->SetParam(QStringLiteral("id_towar_skladnik"), Part.Id);
-      Update->SetCurrencyParam(QStringLiteral("ilosc"), AComponent.Quantity);
-      Update->SetParam(QStringLiteral("id"), Id);
-      Update->ExecSQL();
-    }
-  });
+  TProductComponent Row = AComponent;
+  Row.ProductId = Parent.Id;
+  Row.ComponentId = Part.Id;
+  InTransaction([&] { WriteRow(Connection(), ProductComponentMapping(), Row, CountProductComponents(Parent.Components) + 1); });
 
   // Another user may have deleted the row in between: the update then changed nothing.
   const TProductComponents Components = GetComponents(Parent.Id);
-  const int Index = IndexOfProductComponent(Components, Id);
+  const int Index = IndexOfProductComponent(Components, Row.Id);
   if (Index < 0) throw EProductError(ComponentGoneText);
   AComponent = Components[Index];
 }

@@ -7,32 +7,32 @@
 
 namespace {
 
-const QString SelectSql = QStringLiteral(
-    "SELECT id, id_firma, kod, nazwa, opis, aktywny, utworzyl, data_utworzenia, zmienil, data_modyfikacji, wersja "
-    "FROM magazyn");
+using TWarehouseMapping = TDbRowMapping<TWarehouse>;
 
-TWarehouse ReadWarehouse(const TDbQuery& AQuery) {
-  TWarehouse W;
-  W.Id = static_cast<int32_t>(AQuery.FieldInteger(0));
-  W.CompanyId = static_cast<int32_t>(AQuery.FieldInteger(1));
-  W.Code = AQuery.FieldText(2);
-  W.Name = AQuery.FieldText(3);
-  W.Description = AQuery.FieldText(4);
-  W.Active = AQuery.FieldInteger(5) != 0;
-  ReadStockAuditColumns(W, AQuery, 6);
-  return W;
+// The firm is set once, by the INSERT.
+const TWarehouseMapping& WarehouseMapping() {
+  using M = TWarehouseMapping;
+  using W = TWarehouse;
+  static const M Map(QStringLiteral("magazyn"), QList<M::TDbColumn>{
+                                                    M::Key<&W::Id>("id"),
+                                                    M::Field<&W::CompanyId>("id_firma", dcuSelect | dcuInsert),
+                                                    M::Field<&W::Code>("kod"),
+                                                    M::Field<&W::Name>("nazwa"),
+                                                    M::Field<&W::Description>("opis"),
+                                                    M::Field<&W::Active>("aktywny"),
+                                                } + StockAuditColumns<W>());
+  return Map;
+}
+
+const QString& SelectSql() {
+  static const QString Sql = QStringLiteral("SELECT ") + WarehouseMapping().SelectList() + QStringLiteral(" FROM magazyn");
+  return Sql;
 }
 
 void BindWarehouse(TDbQuery& AQuery, const TWarehouse& W, const QString& AUser, const QDateTime& AStamp) {
-  AQuery.SetParam(QStringLiteral("id"), W.Id);
-  AQuery.SetParam(QStringLiteral("id_firma"), W.CompanyId);
-  AQuery.SetTextParam(QStringLiteral("kod"), W.Code);
-  AQuery.SetTextParam(QStringLiteral("nazwa"), W.Name);
-  AQuery.SetTextParam(QStringLiteral("opis"), W.Description);
-  AQuery.SetParam(QStringLiteral("aktywny"), SqlBoolValue(W.Active));
+  WarehouseMapping().Bind(AQuery, W);
   AQuery.SetTextParam(QStringLiteral("uzytkownik"), AUser);
   AQuery.SetDateTimeParam(QStringLiteral("czas"), AStamp);
-  AQuery.SetParam(QStringLiteral("wersja"), W.Version);
 }
 
 } // namespace
@@ -42,23 +42,21 @@ bool TProductRepository::UsesWarehouses(int32_t ACompanyId) const {
 }
 
 TWarehouses TProductRepository::GetWarehouses(int32_t ACompanyId, bool AIncludeInactive) const {
-  auto Query = NewQuery(SelectSql + QStringLiteral(" WHERE id_firma = :id_firma") +
+  auto Query = NewQuery(SelectSql() + QStringLiteral(" WHERE id_firma = :id_firma") +
                         (AIncludeInactive ? QString() : QStringLiteral(" AND aktywny = 1")) +
                         QStringLiteral(" ORDER BY kod, id"));
   Query->SetParam(QStringLiteral("id_firma"), ACompanyId);
-  TWarehouses Result;
-  for (Query->Open(); !Query->Eof(); Query->Next()) Result.append(ReadWarehouse(*Query));
-  return Result;
+  return DbReadRows(WarehouseMapping(), *Query);
 }
 
 bool TProductRepository::FindWarehouse(int32_t AId, TWarehouse& AWarehouse) const {
   AWarehouse = TWarehouse();
   if (AId == 0) return false;
-  auto Query = NewQuery(SelectSql + QStringLiteral(" WHERE id = :id"));
+  auto Query = NewQuery(SelectSql() + QStringLiteral(" WHERE id = :id"));
   Query->SetParam(QStringLiteral("id"), AId);
-  Query->Open();
-  if (Query->Eof()) return false;
-  AWarehouse = ReadWarehouse(*Query);
+  const TWarehouses Found = DbReadRows(WarehouseMapping(), *Query);
+  if (Found.isEmpty()) return false;
+  AWarehouse = Found.front();
   return true;
 }
 
@@ -79,17 +77,11 @@ void TProductRepository::SaveWarehouse(TWarehouse& AWarehouse, const QString& AU
   const QDateTime Stamp = CurrentTime();
   InTransaction([&] {
     if (W.Id != 0) {
-      auto Update = NewQuery(QStringLiteral(
-          "UPDATE magazyn SET kod = :kod, nazwa = :nazwa, opis = :opis, aktywny = :aktywny, zmienil = :uzytkownik, "
-          "data_modyfikacji = :czas, wersja = wersja + 1 WHERE id = :id AND wersja = :wersja"));
+      auto Update = NewQuery(WarehouseMapping().UpdateSql(StockAuditUpdateAssignments()));
       BindWarehouse(*Update, W, AUser, Stamp);
       RequireRowUpdated(srkWarehouse, W.Code, Update->ExecSQL());
     } else {
-      auto Insert = NewQuery(DbInsertSql(
-          Connection(),
-          QStringLiteral("INSERT INTO magazyn (id_firma, kod, nazwa, opis, aktywny, utworzyl, data_utworzenia, zmienil, "
-                         "data_modyfikacji, wersja)"),
-          QStringLiteral("VALUES (:id_firma, :kod, :nazwa, :opis, :aktywny, :uzytkownik, :czas, :uzytkownik, :czas, 0)")));
+      auto Insert = NewQuery(WarehouseMapping().InsertSql(Connection(), StockAuditInsertValues()));
       BindWarehouse(*Insert, W, AUser, Stamp);
       W.Id = NewId(*Insert);
     }

@@ -18,79 +18,95 @@ QString Text(const char* AUtf8) { return QString::fromUtf8(AUtf8); }
 
 QString NotFoundText() { return Text("Nie znaleziono inwentaryzacji - mogła zostać usunięta."); }
 
-const QString HeaderSql = QStringLiteral(
-    "SELECT i.id, i.id_firma, i.rok, i.numer_kolejny, i.data, i.id_magazyn, i.grupa, i.opis, i.slepa, i.zamknieta, "
-    "i.spis_od, i.spis_do, i.utworzyl, i.data_utworzenia, i.zmienil, i.data_modyfikacji, i.wersja, m.nazwa "
-    "FROM inwentaryzacja i LEFT JOIN magazyn m ON m.id = i.id_magazyn WHERE ");
+using THeaderMapping = TDbRowMapping<TStockInventory>;
 
-const QString LinesSql = QStringLiteral(
-    "SELECT p.id, p.id_inwentaryzacja, p.kolejnosc, p.id_towar, p.stan, p.spisano, p.cena, t.kod, t.nazwa, "
-    "t.jednostka, t.grupa FROM inwentaryzacja_pozycja p JOIN inwentaryzacja i ON i.id = p.id_inwentaryzacja "
-    "JOIN towar t ON t.id = p.id_towar WHERE ");
-
-// A flag reads as set only from a stored 1.
-bool FlagOf(const TDbQuery& AQuery, int AIndex) { return AQuery.FieldInteger(AIndex) == 1; }
-
-TStockInventory ReadHeader(const TDbQuery& AQuery) {
-  const auto Int = [&](int AIndex) { return static_cast<int32_t>(AQuery.FieldInteger(AIndex)); };
-  TStockInventory I;
-  I.Id = Int(0);
-  I.CompanyId = Int(1);
-  I.Year = Int(2);
-  I.Sequence = Int(3);
-  I.Date = AQuery.FieldDate(4);
-  I.WarehouseId = Int(5);
-  I.Group = AQuery.FieldText(6);
-  I.Description = AQuery.FieldText(7);
-  I.Blind = FlagOf(AQuery, 8);
-  I.Closed = FlagOf(AQuery, 9);
-  I.CountStart = AQuery.FieldDateTime(10);
-  I.CountEnd = AQuery.FieldDateTime(11);
-  ReadStockAuditColumns(I, AQuery, 12);
-  I.WarehouseName = I.WarehouseId != 0 ? AQuery.FieldText(17) : MainWarehouseName;
-  return I;
+// The sheet (inwentaryzacja i) with its warehouse's name (magazyn m); firm, number, warehouse, group and
+// the blind flag are set once, by the INSERT, which also writes zamknieta = 0.
+const THeaderMapping& HeaderMapping() {
+  using M = THeaderMapping;
+  using I = TStockInventory;
+  static const M Map(QStringLiteral("inwentaryzacja"),
+                     QList<M::TDbColumn>{
+                         M::Key<&I::Id>("id"),
+                         M::Field<&I::CompanyId>("id_firma", dcuSelect | dcuInsert),
+                         M::Field<&I::Year>("rok", dcuSelect | dcuInsert),
+                         M::Field<&I::Sequence>("numer_kolejny", dcuSelect | dcuInsert),
+                         M::Field<&I::Date>("data"),
+                         M::Id<&I::WarehouseId>("id_magazyn", dcuSelect | dcuInsert),
+                         M::Field<&I::Group>("grupa", dcuSelect | dcuInsert),
+                         M::Field<&I::Description>("opis"),
+                         StockFlagColumn<I, &I::Blind>("slepa", dcuSelect | dcuInsert),
+                         StockFlagColumn<I, &I::Closed>("zamknieta", dcuSelect),
+                         M::Field<&I::CountStart>("spis_od"),
+                         M::Field<&I::CountEnd>("spis_do"),
+                     } + StockAuditColumns<I>() +
+                         QList<M::TDbColumn>{
+                             M::Custom(
+                                 "magazyn_nazwa", dcuSelect,
+                                 [](I& R, const TDbQuery& Q, int N) {
+                                   R.WarehouseName = R.WarehouseId != 0 ? Q.FieldText(N) : MainWarehouseName;
+                                 },
+                                 nullptr, "m.nazwa"),
+                         });
+  return Map;
 }
 
-TStockInventoryLine ReadLine(const TDbQuery& AQuery) {
-  const auto Int = [&](int AIndex) { return static_cast<int32_t>(AQuery.FieldInteger(AIndex)); };
-  TStockInventoryLine L;
-  L.Id = Int(0);
-  L.InventoryId = Int(1);
-  L.Position = Int(2);
-  L.ProductId = Int(3);
-  L.Stock = AQuery.FieldCurrency(4);
-  L.IsCounted = !AQuery.FieldIsNull(5);
-  L.Counted = AQuery.FieldCurrency(5);
-  L.Price = AQuery.FieldCurrency(6);
-  L.Code = AQuery.FieldText(7);
-  L.Name = AQuery.FieldText(8);
-  L.UnitName = AQuery.FieldText(9);
-  L.Group = AQuery.FieldText(10);
-  return L;
+const QString& HeaderSql() {
+  static const QString Sql = QStringLiteral("SELECT ") + HeaderMapping().SelectList(u"i") +
+                             QStringLiteral(" FROM inwentaryzacja i LEFT JOIN magazyn m ON m.id = i.id_magazyn WHERE ");
+  return Sql;
 }
 
-// Parameters of the line columns: spisano is NULL exactly when the line is not counted.
+using TLineMapping = TDbRowMapping<TStockInventoryLine>;
+
+// A sheet line (inwentaryzacja_pozycja p) with its item's texts (towar t). spisano is NULL exactly when the
+// line is not counted. An UPDATE changes the line only within its sheet.
+const TLineMapping& LineMapping() {
+  using M = TLineMapping;
+  using L = TStockInventoryLine;
+  static const M Map(QStringLiteral("inwentaryzacja_pozycja"),
+                     {
+                         M::Key<&L::Id>("id"),
+                         M::Field<&L::InventoryId>("id_inwentaryzacja", dcuSelect | dcuInsert | dcuKey),
+                         M::Field<&L::Position>("kolejnosc"),
+                         M::Field<&L::ProductId>("id_towar", dcuSelect | dcuInsert),
+                         M::Field<&L::Stock>("stan"),
+                         M::Custom(
+                             "spisano", dcuReadWrite,
+                             [](L& R, const TDbQuery& Q, int N) {
+                               R.IsCounted = !Q.FieldIsNull(N);
+                               R.Counted = Q.FieldCurrency(N);
+                             },
+                             [](const L& R, TDbQuery& Q, const QString& N) {
+                               if (R.IsCounted) Q.SetCurrencyParam(N, R.Counted);
+                               else Q.SetNullParam(N);
+                             }),
+                         M::Field<&L::Price>("cena", dcuSelect | dcuInsert),
+                         M::Computed<&L::Code>("kod", "t.kod"),
+                         M::Computed<&L::Name>("nazwa", "t.nazwa"),
+                         M::Computed<&L::UnitName>("jednostka", "t.jednostka"),
+                         M::Computed<&L::Group>("grupa", "t.grupa"),
+                     });
+  return Map;
+}
+
+const QString& LinesSql() {
+  static const QString Sql = QStringLiteral("SELECT ") + LineMapping().SelectList(u"p") +
+                             QStringLiteral(" FROM inwentaryzacja_pozycja p JOIN inwentaryzacja i ON i.id = p.id_inwentaryzacja "
+                                            "JOIN towar t ON t.id = p.id_towar WHERE ");
+  return Sql;
+}
+
+// The line's columns, written as a line of sheet AInventoryId.
 void BindLine(TDbQuery& AQuery, int32_t AInventoryId, const TStockInventoryLine& ALine) {
-  AQuery.SetParam(QStringLiteral("id"), ALine.Id);
-  AQuery.SetParam(QStringLiteral("id_inwentaryzacja"), AInventoryId);
-  AQuery.SetParam(QStringLiteral("kolejnosc"), ALine.Position);
-  AQuery.SetParam(QStringLiteral("id_towar"), ALine.ProductId);
-  AQuery.SetCurrencyParam(QStringLiteral("stan"), ALine.Stock);
-  if (ALine.IsCounted)
-    AQuery.SetCurrencyParam(QStringLiteral("spisano"), ALine.Counted);
-  else
-    AQuery.SetNullParam(QStringLiteral("spisano"));
-  AQuery.SetCurrencyParam(QStringLiteral("cena"), ALine.Price);
+  TStockInventoryLine Row = ALine;
+  Row.InventoryId = AInventoryId;
+  LineMapping().Bind(AQuery, Row);
 }
 
 void BindAudit(TDbQuery& AQuery, const QString& AUser, const QDateTime& AStamp) {
   AQuery.SetTextParam(QStringLiteral("uzytkownik"), AUser);
   AQuery.SetDateTimeParam(QStringLiteral("czas"), AStamp);
-}
-
-void BindCountTimes(TDbQuery& AQuery, const TStockInventory& AInventory) {
-  AQuery.SetDateTimeParam(QStringLiteral("spis_od"), AInventory.CountStart);
-  AQuery.SetDateTimeParam(QStringLiteral("spis_do"), AInventory.CountEnd);
 }
 
 // An uncounted line of a new sheet for the item.
@@ -124,20 +140,24 @@ TStockInventories TStockInventoryRepository::ReadInventories(const QString& ACon
   QHash<int32_t, qsizetype> IndexOf;
   {
     TDbQuery Headers(*FConnection,
-                     HeaderSql + ACondition + QStringLiteral(" ORDER BY i.data DESC, i.rok DESC, i.numer_kolejny DESC"));
+                     HeaderSql() + ACondition + QStringLiteral(" ORDER BY i.data DESC, i.rok DESC, i.numer_kolejny DESC"));
     Headers.SetParam(Param, AValue);
-    for (Headers.Open(); !Headers.Eof(); Headers.Next()) {
-      Result.append(ReadHeader(Headers));
+    Headers.Open();
+    const TDbRowReader<TStockInventory> Reader(HeaderMapping(), Headers);
+    for (; !Headers.Eof(); Headers.Next()) {
+      Result.append(Reader.Read());
       IndexOf.insert(Result.back().Id, Result.size() - 1);
     }
   }
   if (Result.isEmpty()) return Result;
   {
     TDbQuery Lines(*FConnection,
-                   LinesSql + ACondition + QStringLiteral(" ORDER BY p.id_inwentaryzacja, p.kolejnosc, p.id"));
+                   LinesSql() + ACondition + QStringLiteral(" ORDER BY p.id_inwentaryzacja, p.kolejnosc, p.id"));
     Lines.SetParam(Param, AValue);
-    for (Lines.Open(); !Lines.Eof(); Lines.Next()) {
-      TStockInventoryLine Line = ReadLine(Lines);
+    Lines.Open();
+    const TDbRowReader<TStockInventoryLine> Reader(LineMapping(), Lines);
+    for (; !Lines.Eof(); Lines.Next()) {
+      TStockInventoryLine Line = Reader.Read();
       const auto Found = IndexOf.constFind(Line.InventoryId);
       if (Found != IndexOf.cend()) Result[*Found].Lines.append(std::move(Line));
     }
@@ -287,31 +307,17 @@ void TStockInventoryRepository::InsertInventory(TStockInventory& AInventory, con
                      "rok = :rok"),
       {{"id_firma", AInventory.CompanyId}, {"rok", AInventory.Year}}));
   TDbQuery Insert(*FConnection,
-                  DbInsertSql(*FConnection,
-                              QStringLiteral("INSERT INTO inwentaryzacja (id_firma, rok, numer_kolejny, data, id_magazyn, "
-                                             "grupa, opis, slepa, zamknieta, spis_od, spis_do, utworzyl, "
-                                             "data_utworzenia, zmienil, data_modyfikacji, wersja)"),
-                              QStringLiteral("VALUES (:id_firma, :rok, :numer_kolejny, :data, :id_magazyn, :grupa, :opis, "
-                                             ":slepa, 0, :spis_od, :spis_do, :uzytkownik, :czas, :uzytkownik, :czas, 0)")));
-  Insert.SetParam(QStringLiteral("id_firma"), AInventory.CompanyId);
-  Insert.SetParam(QStringLiteral("rok"), AInventory.Year);
-  Insert.SetParam(QStringLiteral("numer_kolejny"), AInventory.Sequence);
-  Insert.SetDateParam(QStringLiteral("data"), AInventory.Date);
-  Insert.SetIntegerParam(QStringLiteral("id_magazyn"), AInventory.WarehouseId);
-  Insert.SetTextParam(QStringLiteral("grupa"), AInventory.Group);
-  Insert.SetTextParam(QStringLiteral("opis"), AInventory.Description);
-  Insert.SetParam(QStringLiteral("slepa"), SqlBoolValue(AInventory.Blind));
-  BindCountTimes(Insert, AInventory);
+                  HeaderMapping().InsertSql(*FConnection, QList<std::pair<QString, QString>>{{QStringLiteral("zamknieta"),
+                                                                                            QStringLiteral("0")}} +
+                                                               StockAuditInsertValues()));
+  HeaderMapping().Bind(Insert, AInventory);
   BindAudit(Insert, AUser, AStamp);
   AInventory.Id = static_cast<int32_t>(Insert.NewId());
   for (const TStockInventoryLine& Line : AInventory.Lines) InsertInventoryLine(AInventory.Id, Line);
 }
 
 void TStockInventoryRepository::InsertInventoryLine(int32_t AInventoryId, const TStockInventoryLine& ALine) {
-  TDbQuery Insert(*FConnection,
-                  QStringLiteral("INSERT INTO inwentaryzacja_pozycja (id_inwentaryzacja, kolejnosc, id_towar, stan, "
-                                 "spisano, cena) VALUES (:id_inwentaryzacja, :kolejnosc, :id_towar, :stan, :spisano, "
-                                 ":cena)"));
+  TDbQuery Insert(*FConnection, LineMapping().InsertSql());
   BindLine(Insert, AInventoryId, ALine);
   Insert.ExecSQL();
 }
@@ -365,23 +371,14 @@ void TStockInventoryRepository::SaveInventory(TStockInventory& AInventory, const
 
   const QDateTime Now = FProducts->CurrentTime();
   InTransaction([&] {
-    TDbQuery Update(*FConnection,
-                    QStringLiteral("UPDATE inwentaryzacja SET data = :data, opis = :opis, spis_od = :spis_od, "
-                                   "spis_do = :spis_do, zmienil = :uzytkownik, data_modyfikacji = :czas, "
-                                   "wersja = wersja + 1 WHERE id = :id AND wersja = :wersja"));
-    Update.SetDateParam(QStringLiteral("data"), Copy.Date);
-    Update.SetTextParam(QStringLiteral("opis"), Copy.Description);
-    BindCountTimes(Update, Copy);
+    TDbQuery Update(*FConnection, HeaderMapping().UpdateSql(StockAuditUpdateAssignments()));
+    HeaderMapping().Bind(Update, Copy);
     BindAudit(Update, AUser, Now);
-    Update.SetParam(QStringLiteral("id"), Copy.Id);
-    Update.SetParam(QStringLiteral("wersja"), Copy.Version);
     RequireRowUpdated(srkInventory, Number, Update.ExecSQL());
 
     for (const TStockInventoryLine& Line : Removed)
       SqlExecute(*FConnection, QStringLiteral("DELETE FROM inwentaryzacja_pozycja WHERE id = :id"), {{"id", Line.Id}});
-    TDbQuery Change(*FConnection,
-                    QStringLiteral("UPDATE inwentaryzacja_pozycja SET kolejnosc = :kolejnosc, stan = :stan, "
-                                   "spisano = :spisano WHERE id = :id AND id_inwentaryzacja = :id_inwentaryzacja"));
+    TDbQuery Change(*FConnection, LineMapping().UpdateSql());
     for (const TStockInventoryLine& Line : Copy.Lines) {
       if (!KeptIds.contains(Line.Id)) {
         InsertInventoryLine(Copy.Id, Line);
@@ -403,10 +400,8 @@ void TStockInventoryRepository::SaveCountTimes(TStockInventory& AInventory, cons
   TDbQuery Update(*FConnection,
                   QStringLiteral("UPDATE inwentaryzacja SET spis_od = :spis_od, spis_do = :spis_do, zmienil = :uzytkownik, "
                                  "data_modyfikacji = :czas, wersja = wersja + 1 WHERE id = :id AND wersja = :wersja"));
-  BindCountTimes(Update, AInventory);
+  HeaderMapping().Bind(Update, AInventory);
   BindAudit(Update, AUser, FProducts->CurrentTime());
-  Update.SetParam(QStringLiteral("id"), AInventory.Id);
-  Update.SetParam(QStringLiteral("wersja"), AInventory.Version);
   RequireRowUpdated(srkInventory, Number, Update.ExecSQL());
   AInventory = LoadInventory(AInventory.Id);
 }

@@ -24,19 +24,10 @@ using TSqlIntegerParams = std::initializer_list<std::pair<const char*, int64_t>>
 int64_t SqlQueryInteger(TDbConnection& AConnection, const QString& ASql, TSqlIntegerParams AParams = {});
 // Runs a statement; the number of rows it changed.
 int64_t SqlExecute(TDbConnection& AConnection, const QString& ASql, TSqlIntegerParams AParams = {});
-// The audit columns utworzyl, data_utworzenia, zmienil, data_modyfikacji and wersja of a record, read in
-// that order from column AFirst on.
-template <class TRecord>
-void ReadStockAuditColumns(TRecord& ARecord, const TDbQuery& AQuery, int AFirst) {
-  ARecord.CreatedBy = AQuery.FieldText(AFirst);
-  ARecord.CreatedAt = AQuery.FieldDateTime(AFirst + 1);
-  ARecord.ModifiedBy = AQuery.FieldText(AFirst + 2);
-  ARecord.ModifiedAt = AQuery.FieldDateTime(AFirst + 3);
-  ARecord.Version = static_cast<int32_t>(AQuery.FieldInteger(AFirst + 4));
-}
-// The same five columns in a row mapping: read only, since a write takes them from the parameters
-// ":uzytkownik" and ":czas" (StockAuditInsertValues, StockAuditUpdateAssignments); wersja is also the
-// UPDATE's row condition beside the key, so an UPDATE of a changed row changes nothing.
+// The audit columns utworzyl, data_utworzenia, zmienil, data_modyfikacji and wersja in a row mapping:
+// read only, since a write takes them from the parameters ":uzytkownik" and ":czas"
+// (StockAuditInsertValues, StockAuditUpdateAssignments); wersja is also the UPDATE's row condition beside
+// the key, so an UPDATE of a changed row changes nothing.
 template <class TRecord>
 QList<typename TDbRowMapping<TRecord>::TDbColumn> StockAuditColumns() {
   using M = TDbRowMapping<TRecord>;
@@ -61,6 +52,13 @@ QList<typename TDbRowMapping<TRecord>::TDbColumn> StockPartyColumns() {
               "kontrahent_identyfikator", dcuReadWrite,
               [](TRecord& R, const TDbQuery& Q, int I) { R.Party.TaxId = P::Make(0, QString(), Q.FieldText(I)).TaxId; },
               [](const TRecord& R, TDbQuery& Q, const QString& N) { Q.SetTextParam(N, R.Party.TaxId); })};
+}
+// A flag column written 1/0 that reads as set only from a stored 1.
+template <class TRecord, auto AMember>
+typename TDbRowMapping<TRecord>::TDbColumn StockFlagColumn(const char* AName, unsigned AUses = dcuReadWrite) {
+  auto Column = TDbRowMapping<TRecord>::template Field<AMember>(AName, AUses);
+  Column.Read = [](TRecord& R, const TDbQuery& Q, int I) { R.*AMember = Q.FieldInteger(I) == 1; };
+  return Column;
 }
 // The audit columns' values of a new row: the user and the time as creator and last editor, version 0.
 QList<std::pair<QString, QString>> StockAuditInsertValues();

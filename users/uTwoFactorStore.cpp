@@ -3,6 +3,7 @@
 #include "common/uAppDateText.h"
 #include "common/uFormat.h"
 #include "db/uDbMigrations.h"
+#include "db/uDbRowMapping.h"
 #include "db/uFileEncryption.h"
 #include "platform/uDbConnection.h"
 #include "users/uTotp.h"
@@ -85,16 +86,22 @@ TTwoFactorState TUserTwoFactor::State(int32_t AUserId) const {
   state.UserId = AUserId;
   const QDateTime now = Now();
   {
-    TDbQuery q(*FConnection, QStringLiteral("SELECT wlaczone, wymagane, data_wlaczenia, blokada_do FROM uzytkownik_totp "
-                                            "WHERE id_uzytkownik = :id_uzytkownik"));
+    using M = TDbRowMapping<TTwoFactorState>;
+    using S = TTwoFactorState;
+    static const M Map(QStringLiteral("uzytkownik_totp"), {
+                                                              M::Field<&S::Enabled>("wlaczone", dcuSelect),
+                                                              M::Field<&S::Required>("wymagane", dcuSelect),
+                                                              M::Field<&S::EnabledAt>("data_wlaczenia", dcuSelect),
+                                                              M::Field<&S::LockedUntil>("blokada_do", dcuSelect),
+                                                          });
+    TDbQuery q(*FConnection, QStringLiteral("SELECT ") + Map.SelectList() +
+                                 QStringLiteral(" FROM uzytkownik_totp WHERE id_uzytkownik = :id_uzytkownik"));
     q.SetParam(KId, AUserId);
     q.Open();
     if (!q.Eof()) {
-      state.Enabled = q.FieldInteger(0) != 0;
-      state.Required = q.FieldInteger(1) != 0;
-      state.EnabledAt = q.FieldDateTime(2);
-      const QDateTime lock = q.FieldDateTime(3);
-      if (lock.isValid() && lock > now) state.LockedUntil = lock;
+      TDbRowReader<TTwoFactorState>(Map, q).Read(state);
+      // A lock that has passed is no lock.
+      if (!(state.LockedUntil.isValid() && state.LockedUntil > now)) state.LockedUntil = QDateTime();
     }
   }
   state.RecoveryCodesLeft = static_cast<int32_t>(CountOf(
@@ -131,17 +138,24 @@ bool TUserTwoFactor::IsTrusted(int32_t AUserId, const QString& ASelector, const 
 }
 
 TUserTwoFactor::TRow TUserTwoFactor::ReadRow(int32_t AUserId) const {
+  using M = TDbRowMapping<TRow>;
+  static const M Map(QStringLiteral("uzytkownik_totp"),
+                     {
+                         M::Custom(
+                             "sekret", dcuSelect, [](TRow& R, const TDbQuery& Q, int I) { R.Secret = Q.FieldText(I).trimmed(); },
+                             nullptr),
+                         M::Field<&TRow::Enabled>("wlaczone", dcuSelect),
+                         M::Field<&TRow::LastStep>("ostatni_krok", dcuSelect),
+                         M::Field<&TRow::LockedUntil>("blokada_do", dcuSelect),
+                     });
   TRow row;
-  TDbQuery q(*FConnection, QStringLiteral("SELECT sekret, wlaczone, ostatni_krok, blokada_do FROM uzytkownik_totp "
-                                          "WHERE id_uzytkownik = :id_uzytkownik"));
+  TDbQuery q(*FConnection, QStringLiteral("SELECT ") + Map.SelectList() +
+                               QStringLiteral(" FROM uzytkownik_totp WHERE id_uzytkownik = :id_uzytkownik"));
   q.SetParam(KId, AUserId);
   q.Open();
   if (q.Eof()) return row;
+  TDbRowReader<TRow>(Map, q).Read(row);
   row.Exists = true;
-  row.Secret = q.FieldText(0).trimmed();
-  row.Enabled = q.FieldInteger(1) != 0;
-  row.LastStep = q.FieldInteger(2);
-  row.LockedUntil = q.FieldDateTime(3);
   return row;
 }
 

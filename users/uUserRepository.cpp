@@ -2,6 +2,7 @@
 
 #include "common/uFormat.h"
 #include "db/uDbMigrations.h"
+#include "db/uDbRowMapping.h"
 #include "db/uInstallSettings.h"
 #include "db/uPolishText.h"
 #include "firms/uTextRules.h"
@@ -13,10 +14,88 @@
 
 namespace {
 
-const QString UserColumns = QStringLiteral(
-    "id, login, imie_nazwisko, email, skrot_hasla, administrator, aktywny, wymagana_zmiana_hasla, uwagi, "
-    "data_utworzenia, data_modyfikacji, data_ostatniego_logowania, skala_okien");
-const QString RoleSelect = QStringLiteral("SELECT id, nazwa, opis, aktywny, data_utworzenia, data_modyfikacji FROM rola");
+// A text column bound as BindUserText binds it.
+template <class TRecord, auto AMember>
+typename TDbRowMapping<TRecord>::TDbColumn UserTextColumn(const char* AName) {
+  auto Column = TDbRowMapping<TRecord>::template Field<AMember>(AName);
+  Column.Bind = [](const TRecord& R, TDbQuery& Q, const QString& N) { BindUserText(Q, N, R.*AMember); };
+  return Column;
+}
+
+// The id is the caller's (NextId) and written by the INSERT, as are the creation and last login times.
+const TDbRowMapping<TUser>& UserMapping() {
+  using M = TDbRowMapping<TUser>;
+  using U = TUser;
+  static const M Map(QStringLiteral("uzytkownik"),
+                     {
+                         M::Field<&U::Id>("id", dcuSelect | dcuInsert | dcuKey),
+                         UserTextColumn<U, &U::Login>("login"),
+                         UserTextColumn<U, &U::FullName>("imie_nazwisko"),
+                         UserTextColumn<U, &U::Email>("email"),
+                         UserTextColumn<U, &U::PasswordHash>("skrot_hasla"),
+                         M::Field<&U::IsAdmin>("administrator"),
+                         M::Field<&U::IsActive>("aktywny"),
+                         M::Field<&U::MustChangePassword>("wymagana_zmiana_hasla"),
+                         UserTextColumn<U, &U::Notes>("uwagi"),
+                         M::Field<&U::CreatedAt>("data_utworzenia", dcuSelect | dcuInsert),
+                         M::Field<&U::ModifiedAt>("data_modyfikacji"),
+                         M::Field<&U::LastLoginAt>("data_ostatniego_logowania", dcuSelect | dcuInsert),
+                         // A stored scale the program does not offer reads as none.
+                         M::Custom(
+                             "skala_okien", dcuReadWrite,
+                             [](U& R, const TDbQuery& Q, int I) {
+                               const auto Scale = static_cast<int32_t>(Q.FieldInteger(I));
+                               R.WindowScale = IsValidWindowScale(Scale) ? Scale : 0;
+                             },
+                             [](const U& R, TDbQuery& Q, const QString& N) { Q.SetParam(N, R.WindowScale); }),
+                     });
+  return Map;
+}
+
+// The id is the caller's (NextId) and written by the INSERT, as is the creation time.
+const TDbRowMapping<TUserRole>& RoleMapping() {
+  using M = TDbRowMapping<TUserRole>;
+  using R = TUserRole;
+  static const M Map(QStringLiteral("rola"), {
+                                                 M::Field<&R::Id>("id", dcuSelect | dcuInsert | dcuKey),
+                                                 UserTextColumn<R, &R::Name>("nazwa"),
+                                                 UserTextColumn<R, &R::Description>("opis"),
+                                                 M::Field<&R::IsActive>("aktywny"),
+                                                 M::Field<&R::CreatedAt>("data_utworzenia", dcuSelect | dcuInsert),
+                                                 M::Field<&R::ModifiedAt>("data_modyfikacji"),
+                                             });
+  return Map;
+}
+
+// A role held in one firm; the user's id is the caller's parameter.
+const TDbRowMapping<TUserCompanyRole>& CompanyRoleMapping() {
+  using M = TDbRowMapping<TUserCompanyRole>;
+  using R = TUserCompanyRole;
+  static const M Map(QStringLiteral("uzytkownik_rola_firma"), {
+                                                                  M::Param("id_uzytkownik", dcuInsert),
+                                                                  M::Field<&R::RoleId>("id_rola", dcuSelect | dcuInsert),
+                                                                  M::Field<&R::CompanyId>("id_firma", dcuSelect | dcuInsert),
+                                                              });
+  return Map;
+}
+
+// The names of a holder of a role.
+const TDbRowMapping<TUser>& UserNameMapping() {
+  using M = TDbRowMapping<TUser>;
+  static const M Map(QStringLiteral("uzytkownik"), {M::Field<&TUser::Login>("login", dcuSelect),
+                                                    M::Field<&TUser::FullName>("imie_nazwisko", dcuSelect)});
+  return Map;
+}
+
+const QString& UserSelect() {
+  static const QString Sql = QStringLiteral("SELECT ") + UserMapping().SelectList() + QStringLiteral(" FROM uzytkownik");
+  return Sql;
+}
+
+const QString& RoleSelect() {
+  static const QString Sql = QStringLiteral("SELECT ") + RoleMapping().SelectList() + QStringLiteral(" FROM rola");
+  return Sql;
+}
 
 const QList<TUserPermission> AllPermissions = {upView, upAdd, upEdit, upDelete, upPrint, upSend, upReceive};
 
@@ -29,52 +108,6 @@ QString MissingUserMessage(int32_t AId) { return Format(QStringLiteral("Użytkow
 
 QString MissingRoleMessage(int32_t AId) {
   return Format(QStringLiteral("Rola o identyfikatorze %d nie istnieje - mogła zostać usunięta."), AId);
-}
-
-TUser ReadUser(const TDbQuery& Q) {
-  TUser U;
-  U.Id = static_cast<int32_t>(Q.FieldInteger(0));
-  U.Login = Q.FieldText(1);
-  U.FullName = Q.FieldText(2);
-  U.Email = Q.FieldText(3);
-  U.PasswordHash = Q.FieldText(4);
-  U.IsAdmin = Q.FieldBool(5);
-  U.IsActive = Q.FieldBool(6);
-  U.MustChangePassword = Q.FieldBool(7);
-  U.Notes = Q.FieldText(8);
-  U.CreatedAt = Q.FieldDateTime(9);
-  U.ModifiedAt = Q.FieldDateTime(10);
-  U.LastLoginAt = Q.FieldDateTime(11);
-  const int32_t Scale = static_cast<int32_t>(Q.FieldInteger(12));
-  U.WindowScale = IsValidWindowScale(Scale) ? Scale : 0;
-  return U;
-}
-
-void BindUser(TDbQuery& Q, const TUser& U) {
-  Q.SetParam(QStringLiteral("id"), U.Id);
-  BindUserText(Q, QStringLiteral("login"), U.Login);
-  BindUserText(Q, QStringLiteral("imie_nazwisko"), U.FullName);
-  BindUserText(Q, QStringLiteral("email"), U.Email);
-  BindUserText(Q, QStringLiteral("skrot_hasla"), U.PasswordHash);
-  Q.SetParam(QStringLiteral("administrator"), U.IsAdmin ? 1 : 0);
-  Q.SetParam(QStringLiteral("aktywny"), U.IsActive ? 1 : 0);
-  Q.SetParam(QStringLiteral("wymagana_zmiana_hasla"), U.MustChangePassword ? 1 : 0);
-  BindUserText(Q, QStringLiteral("uwagi"), U.Notes);
-  Q.SetDateTimeParam(QStringLiteral("data_utworzenia"), U.CreatedAt);
-  Q.SetDateTimeParam(QStringLiteral("data_modyfikacji"), U.ModifiedAt);
-  Q.SetDateTimeParam(QStringLiteral("data_ostatniego_logowania"), U.LastLoginAt);
-  Q.SetParam(QStringLiteral("skala_okien"), U.WindowScale);
-}
-
-TUserRole ReadRole(const TDbQuery& Q) {
-  TUserRole R;
-  R.Id = static_cast<int32_t>(Q.FieldInteger(0));
-  R.Name = Q.FieldText(1);
-  R.Description = Q.FieldText(2);
-  R.IsActive = Q.FieldBool(3);
-  R.CreatedAt = Q.FieldDateTime(4);
-  R.ModifiedAt = Q.FieldDateTime(5);
-  return R;
 }
 
 QStringList PermissionColumns() {
@@ -217,11 +250,10 @@ void TUserRepository::LoadDetails(TUser& AUser, const TUserRoles& ARoles) const 
                           AUser.Id);
   AUser.CompanyIds = ReadIds(
       *FConnection, QStringLiteral("SELECT id_firma FROM uzytkownik_firma WHERE id_uzytkownik = :id_uzytkownik ORDER BY id_firma"), AUser.Id);
-  TDbQuery Q(*FConnection, QStringLiteral("SELECT id_firma, id_rola FROM uzytkownik_rola_firma WHERE id_uzytkownik = :id_uzytkownik "
-                                          "ORDER BY id_firma, id_rola"));
+  TDbQuery Q(*FConnection, QStringLiteral("SELECT ") + CompanyRoleMapping().SelectList() +
+                               QStringLiteral(" FROM uzytkownik_rola_firma WHERE id_uzytkownik = :id_uzytkownik ORDER BY id_firma, id_rola"));
   Q.SetParam(QStringLiteral("id_uzytkownik"), AUser.Id);
-  for (Q.Open(); !Q.Eof(); Q.Next())
-    AUser.CompanyRoles.append({static_cast<int32_t>(Q.FieldInteger(0)), static_cast<int32_t>(Q.FieldInteger(1))});
+  AUser.CompanyRoles = DbReadRows(CompanyRoleMapping(), Q);
   AUser.ApplyRoles(0, ARoles);
 }
 
@@ -242,12 +274,10 @@ void TUserRepository::SaveLinks(const TUser& AUser) {
     Firms.ExecSQL();
   }
   Exec(*FConnection, QStringLiteral("DELETE FROM uzytkownik_rola_firma WHERE id_uzytkownik = :id_uzytkownik"), Param, AUser.Id);
-  TDbQuery FirmRoles(*FConnection, QStringLiteral("INSERT INTO uzytkownik_rola_firma (id_uzytkownik, id_rola, id_firma) "
-                                                  "VALUES (:id_uzytkownik, :id_rola, :id_firma)"));
+  TDbQuery FirmRoles(*FConnection, CompanyRoleMapping().InsertSql());
   for (const TUserCompanyRole& Pair : NormalizeCompanyRoles(AUser.CompanyRoles)) {
     FirmRoles.SetParam(Param, AUser.Id);
-    FirmRoles.SetParam(QStringLiteral("id_rola"), Pair.RoleId);
-    FirmRoles.SetParam(QStringLiteral("id_firma"), Pair.CompanyId);
+    CompanyRoleMapping().Bind(FirmRoles, Pair);
     FirmRoles.ExecSQL();
   }
 }
@@ -258,10 +288,8 @@ TUsers TUserRepository::GetUsers(bool AActiveOnly) const {
   const TUserRoles Roles = GetRoles(false);
   TUsers Users;
   {
-    TDbQuery Q(*FConnection, QStringLiteral("SELECT ") + UserColumns + QStringLiteral(" FROM uzytkownik") +
-                                 (AActiveOnly ? QStringLiteral(" WHERE aktywny = 1") : QString()));
-    for (Q.Open(); !Q.Eof(); Q.Next())
-      Users.append(ReadUser(Q));
+    TDbQuery Q(*FConnection, UserSelect() + (AActiveOnly ? QStringLiteral(" WHERE aktywny = 1") : QString()));
+    Users = DbReadRows(UserMapping(), Q);
   }
   for (TUser& U : Users)
     LoadDetails(U, Roles);
@@ -274,12 +302,12 @@ TUsers TUserRepository::GetUsers(bool AActiveOnly) const {
 bool TUserRepository::FindById(int32_t AId, TUser& AUser) const {
   AUser.Clear();
   {
-    TDbQuery Q(*FConnection, QStringLiteral("SELECT ") + UserColumns + QStringLiteral(" FROM uzytkownik WHERE id = :id"));
+    TDbQuery Q(*FConnection, UserSelect() + QStringLiteral(" WHERE id = :id"));
     Q.SetParam(QStringLiteral("id"), AId);
-    Q.Open();
-    if (Q.Eof())
+    const TUsers Found = DbReadRows(UserMapping(), Q);
+    if (Found.isEmpty())
       return false;
-    AUser = ReadUser(Q);
+    AUser = Found.front();
   }
   LoadDetails(AUser, GetRoles(false));
   return true;
@@ -346,19 +374,14 @@ void TUserRepository::Save(TUser& AUser) {
 
   InTransaction([&] {
     if (U.Id != 0) {
-      TDbQuery Q(*FConnection, QStringLiteral(
-                                   "UPDATE uzytkownik SET login = :login, imie_nazwisko = :imie_nazwisko, email = :email, "
-                                   "skrot_hasla = :skrot_hasla, administrator = :administrator, aktywny = :aktywny, "
-                                   "wymagana_zmiana_hasla = :wymagana_zmiana_hasla, uwagi = :uwagi, "
-                                   "data_modyfikacji = :data_modyfikacji, skala_okien = :skala_okien WHERE id = :id"));
-      BindUser(Q, U);
+      TDbQuery Q(*FConnection, UserMapping().UpdateSql());
+      UserMapping().Bind(Q, U);
       if (Q.ExecSQL() == 0)
         throw EUserError(Format(QStringLiteral("Użytkownik o identyfikatorze %d nie istnieje - mógł zostać usunięty."), U.Id));
     } else {
       U.Id = NextId(QStringLiteral("uzytkownik"));
-      TDbQuery Q(*FConnection, QStringLiteral("INSERT INTO uzytkownik (") + UserColumns + QStringLiteral(") VALUES (:") +
-                                   QString(UserColumns).replace(QStringLiteral(", "), QStringLiteral(", :")) + QLatin1Char(')'));
-      BindUser(Q, U);
+      TDbQuery Q(*FConnection, UserMapping().InsertSql());
+      UserMapping().Bind(Q, U);
       Q.ExecSQL();
     }
     SaveRights(QStringLiteral("uzytkownik_uprawnienie"), QStringLiteral("id_uzytkownik"), U.Id, U.Permissions);
@@ -419,9 +442,8 @@ void TUserRepository::SetWindowScale(int32_t AId, int32_t AScale) {
 TUserRoles TUserRepository::GetRoles(bool AActiveOnly) const {
   TUserRoles Roles;
   {
-    TDbQuery Q(*FConnection, RoleSelect + (AActiveOnly ? QStringLiteral(" WHERE aktywny = 1") : QString()));
-    for (Q.Open(); !Q.Eof(); Q.Next())
-      Roles.append(ReadRole(Q));
+    TDbQuery Q(*FConnection, RoleSelect() + (AActiveOnly ? QStringLiteral(" WHERE aktywny = 1") : QString()));
+    Roles = DbReadRows(RoleMapping(), Q);
   }
   for (TUserRole& R : Roles)
     R.Permissions = LoadRights(QStringLiteral("rola_uprawnienie"), QStringLiteral("id_rola"), R.Id);
@@ -434,12 +456,12 @@ TUserRoles TUserRepository::GetRoles(bool AActiveOnly) const {
 bool TUserRepository::FindRole(int32_t AId, TUserRole& ARole) const {
   ARole.Clear();
   {
-    TDbQuery Q(*FConnection, RoleSelect + QStringLiteral(" WHERE id = :id"));
+    TDbQuery Q(*FConnection, RoleSelect() + QStringLiteral(" WHERE id = :id"));
     Q.SetParam(QStringLiteral("id"), AId);
-    Q.Open();
-    if (Q.Eof())
+    const TUserRoles Found = DbReadRows(RoleMapping(), Q);
+    if (Found.isEmpty())
       return false;
-    ARole = ReadRole(Q);
+    ARole = Found.front();
   }
   ARole.Permissions = LoadRights(QStringLiteral("rola_uprawnienie"), QStringLiteral("id_rola"), ARole.Id);
   return true;
@@ -465,20 +487,13 @@ void TUserRepository::SaveRole(TUserRole& ARole) {
     R.CreatedAt = Stamp;
   R.ModifiedAt = Stamp;
   InTransaction([&] {
-    QString Sql = QStringLiteral("UPDATE rola SET nazwa = :nazwa, opis = :opis, aktywny = :aktywny, data_modyfikacji = :data_modyfikacji "
-                                 "WHERE id = :id");
+    QString Sql = RoleMapping().UpdateSql();
     if (R.Id == 0) {
       R.Id = NextId(QStringLiteral("rola"));
-      Sql = QStringLiteral("INSERT INTO rola (id, nazwa, opis, aktywny, data_utworzenia, data_modyfikacji) "
-                           "VALUES (:id, :nazwa, :opis, :aktywny, :data_utworzenia, :data_modyfikacji)");
+      Sql = RoleMapping().InsertSql();
     }
     TDbQuery Q(*FConnection, Sql);
-    Q.SetParam(QStringLiteral("id"), R.Id);
-    BindUserText(Q, QStringLiteral("nazwa"), R.Name);
-    BindUserText(Q, QStringLiteral("opis"), R.Description);
-    Q.SetParam(QStringLiteral("aktywny"), R.IsActive ? 1 : 0);
-    Q.SetDateTimeParam(QStringLiteral("data_utworzenia"), R.CreatedAt);
-    Q.SetDateTimeParam(QStringLiteral("data_modyfikacji"), R.ModifiedAt);
+    RoleMapping().Bind(Q, R);
     Q.ExecSQL();
     SaveRights(QStringLiteral("rola_uprawnienie"), QStringLiteral("id_rola"), R.Id, R.Permissions);
   });
@@ -500,18 +515,12 @@ void TUserRepository::DeleteRole(int32_t AId) {
 }
 
 QString TUserRepository::RoleUserNames(int32_t ARoleId) const {
-  TUsers Holders;
-  TDbQuery Q(*FConnection, QStringLiteral("SELECT u.login, u.imie_nazwisko FROM uzytkownik u WHERE u.id IN "
+  TDbQuery Q(*FConnection, QStringLiteral("SELECT ") + UserNameMapping().SelectList(u"u") + QStringLiteral(" FROM uzytkownik u WHERE u.id IN "
                                           "(SELECT r.id_uzytkownik FROM uzytkownik_rola r WHERE r.id_rola = :id_rola) OR u.id IN "
                                           "(SELECT f.id_uzytkownik FROM uzytkownik_rola_firma f WHERE f.id_rola = :id_rola_firma)"));
   Q.SetParam(QStringLiteral("id_rola"), ARoleId);
   Q.SetParam(QStringLiteral("id_rola_firma"), ARoleId);
-  for (Q.Open(); !Q.Eof(); Q.Next()) {
-    TUser U;
-    U.Login = Q.FieldText(0);
-    U.FullName = Q.FieldText(1);
-    Holders.append(U);
-  }
+  TUsers Holders = DbReadRows(UserNameMapping(), Q);
   const TPolishCollator Collator(true, false);
   std::stable_sort(Holders.begin(), Holders.end(),
                    [&](const TUser& A, const TUser& B) { return Collator.Compare(A.Login, B.Login) < 0; });
