@@ -380,6 +380,8 @@ TEST_F(TProductsFormTest, ButtonsFollowTheRightsAndTheFocusedRow) {
   int Assemblies = 0;
   for (const TCase& Case : Cases) {
     auto Form = Window(pcmGoods, Access(Case.Products, Case.Stock));
+    EXPECT_TRUE(static_cast<bool>(Form->Assembly())) << "the assembly window is the default step";
+    Form->SetAssembly({});
     EXPECT_FALSE(Form->AssembleButton()->isVisible()) << "no assembly step, no command";
     Form->SetAssembly([&Assemblies](int32_t, TStockDocument&) { return ++Assemblies > 0; });
     EXPECT_EQ(Form->AddProductButton()->isEnabled(), Case.Add);
