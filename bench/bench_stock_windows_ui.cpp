@@ -11,6 +11,7 @@
 #include "stock_ui/uStockTurnoverForm.h"
 #include "stock_ui/uWarehousesForm.h"
 #include "tests/support/uTestDatabase.h"
+#include "ui/uAppComboBox.h"
 #include "uBenchStockDatabase.h"
 
 #include <QApplication>

@@ -445,7 +445,7 @@ TEST_F(TProductsFormTest, TheWindowTableFactoriesBuildBothModes) {
   EXPECT_EQ(GoodsForm->Items().size(), 1);
   EXPECT_EQ(Goods->parent(), nullptr);
   EXPECT_TRUE(static_cast<bool>(GoodsForm->Editor()));
-  EXPECT_FALSE(GoodsForm->Assembly());
+  EXPECT_TRUE(static_cast<bool>(GoodsForm->Assembly())) << "the assembly window by default";
 }
 
 TEST_F(TProductsFormTest, OpenedFromTheWindowTableItIsATabWithoutItsCloseButton) {
