@@ -130,7 +130,7 @@ BENCHMARK(BM_TurnoverGrid)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 
 void BM_BatchesWindow(benchmark::State& AState) {
   TBatchesDatabase D;
-  double Open = 0, Change = 0;
+  double Open = 0, Change = 0, Read = 0;
   int64_t Statements = 0;
   for (auto _ : AState) {
     QElapsedTimer Timer;
@@ -147,6 +147,11 @@ void BM_BatchesWindow(benchmark::State& AState) {
     Form.DaysEdit()->SetValue(Currency::FromInt(10));
     const double DaysMs = ElapsedMs(Step);
     Statements += D.Connection->StatementCount() - Before;
+    Step.restart();
+    benchmark::DoNotOptimize(D.Repository->GetBatches(D.Firm, 0, -1).size());
+    const double ReadMs = ElapsedMs(Step);
+    AState.counters["repository_ms"] = ReadMs;
+    Read += ReadMs;
     AState.SetIterationTime(OpenMs / 1000);
     Open += OpenMs;
     Change = std::max(Change, std::max(DayMs, DaysMs));
@@ -155,6 +160,7 @@ void BM_BatchesWindow(benchmark::State& AState) {
   }
   BenchResults()["batches open"] = Open / static_cast<double>(AState.iterations());
   BenchResults()["batches change"] = Change;
+  BenchResults()["batches repository"] = Read / static_cast<double>(AState.iterations());
   BenchResults()["batches statements"] = static_cast<double>(Statements);
 }
 BENCHMARK(BM_BatchesWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
@@ -206,6 +212,7 @@ void PrintVerdicts() {
     PrintVerdict("Turnover window: 50,000 report rows into the goods grid (20 columns)", R["turnover grid"], 500);
   if (R.count("batches open")) {
     PrintVerdict("Batches window: 100,000 layers read into a filled grid", R["batches open"], 1000);
+    std::printf("Batches window: of which GetBatches alone %.2f ms\n", R["batches repository"]);
     PrintVerdict("Batches window: a change of \"Na dzień:\" or \"Dni:\" (slowest)", R["batches change"], 250);
     std::printf("Batches window: statements run by those changes: %.0f (target 0): %s\n", R["batches statements"],
                 R["batches statements"] == 0 ? "met" : "missed");

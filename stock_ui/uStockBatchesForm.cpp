@@ -152,7 +152,7 @@ void TfrmStockBatches::BuildGrid() {
       .Add(colBatch, {.Caption = QStringLiteral("Partia"), .Width = 110,
                       .Write = [](const TRow& R, TCell& C) { C.Text(R.Batch->Batch); }})
       .Add(colExpiry, {.Caption = QStringLiteral("Ważna do"), .Width = 85, .Kind = gckDate,
-                       .Write = [](const TRow& R, TCell& C) { C.Date(R.Batch->Expiry); }})
+                       .Write = [](const TRow& R, TCell& C) { C.DateTime(R.Expiry); }})
       .Add(colDaysLeft, {.Caption = QStringLiteral("Dni do końca"), .Type = gvInteger, .Width = 80,
                          .Write = [](const TRow& R, TCell& C) {
                            if (R.Batch->Expiry.isValid()) C.Integer(R.DaysLeft);
@@ -165,7 +165,7 @@ void TfrmStockBatches::BuildGrid() {
                           C.Text(R.Batch->SourceLineId == 0 ? QStringLiteral("stan sprzed FIFO") : R.Batch->DocumentNumber);
                         }})
       .Add(colDate, {.Caption = QStringLiteral("Dzień przyjęcia"), .Width = 90, .Kind = gckDate,
-                     .Write = [](const TRow& R, TCell& C) { C.Date(R.Batch->Date); }})
+                     .Write = [](const TRow& R, TCell& C) { C.DateTime(R.Received); }})
       .Add(colQuantity, {.Caption = QStringLiteral("Ilość"), .Type = gvCurrency, .Width = 80,
                          .Format = QStringLiteral(",0.####"),
                          .Write = [](const TRow& R, TCell& C) { C.Money(R.Batch->Quantity); }})
@@ -229,21 +229,28 @@ void TfrmStockBatches::ShowBatches() {
   const QDate day = FilterDay();
   const int days = Days();
   const auto show = static_cast<TStockBatchShow>(FShow->currentIndex());
-  FItems.clear();
-  for (const TStockBatch& batch : FAll)
-    if (VisibleOn(batch, show, day, days)) FItems.append(batch);
+  if (show == sbsAll) {
+    // Every batch passes: the list is shared, not copied.
+    FItems = FAll;
+  } else {
+    FItems.clear();
+    FItems.reserve(FAll.size());
+    for (const TStockBatch& batch : FAll)
+      if (VisibleOn(batch, show, day, days)) FItems.append(batch);
+  }
 
   std::vector<TStockBatchRow> rows;
   rows.reserve(static_cast<size_t>(FItems.size()));
   int expired = 0;
   Currency value, expiredValue;
   for (qsizetype i = 0; i < FItems.size(); ++i) {
-    const TStockBatch& batch = FItems[i];
+    const TStockBatch& batch = std::as_const(FItems)[i];
     const QString* state = !batch.Expiry.isValid()      ? &KNone
                            : batch.IsExpired(day)         ? &KExpired
                            : batch.DaysLeft(day) <= days ? &KExpiring
                                                           : &KValid;
-    rows.push_back({&batch, static_cast<int>(i) + 1, batch.DaysLeft(day), state});
+    rows.push_back({&batch, static_cast<int>(i) + 1, batch.DaysLeft(day), state, Midnight(batch.Expiry),
+                    Midnight(batch.Date)});
     const Currency batchValue = batch.Value();
     value = StoredAdd(value, batchValue);
     if (batch.Expiry.isValid() && batch.IsExpired(day)) {
@@ -263,6 +270,13 @@ void TfrmStockBatches::ShowBatches() {
   }
   FSummary->SetText(text);
   FSummary->setToolTip(text);
+}
+
+QDateTime TfrmStockBatches::Midnight(const QDate& ADay) {
+  if (!ADay.isValid()) return QDateTime();
+  auto found = FMidnights.constFind(ADay);
+  if (found == FMidnights.cend()) found = FMidnights.insert(ADay, ADay.startOfDay());
+  return *found;
 }
 
 QString TfrmStockBatches::SummaryText() const { return FSummary->text(); }

@@ -10,6 +10,8 @@
 #include "ui/uAppCodeForm.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -29,6 +31,8 @@ struct TStockBatchRow {
   int Number = 0;
   int DaysLeft = 0;
   const QString* State = nullptr;
+  QDateTime Expiry;   // midnight of the expiry day; invalid without one
+  QDateTime Received; // midnight of the day the layer entered
 };
 
 // The items of "Pokaż:".
@@ -90,6 +94,7 @@ public:
 private:
   void BuildFilters();
   void BuildGrid();
+  QDateTime Midnight(const QDate& ADay);
 
   TProductRepository* FRepository;
   TCompany FCompany;
@@ -108,4 +113,6 @@ private:
   TAppLabel* FSummary = nullptr;
   TStockPrintProc FPrintProc;
   bool FLoading = false;
+  // The midnight of each day met, made once: making one costs a time-zone look-up.
+  QHash<QDate, QDateTime> FMidnights;
 };
