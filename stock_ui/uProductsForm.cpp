@@ -6,6 +6,7 @@
 #include "stock/uStockOrderRepository.h"
 #include "stock_ui/uProductColumns.h"
 #include "stock_ui/uProductForm.h"
+#include "stock_ui/uStockAssemblyForm.h"
 #include "stock_ui/uStockWindows.h"
 #include "ui/uAppComboBox.h"
 #include "ui/uAppCommandRow.h"
@@ -56,6 +57,9 @@ TfrmProducts::TfrmProducts(QWidget* AOwner, TProductRepository* ARepository, con
     return TAppDialog::Confirm(AQuestion, FMode == pcmGoods ? KGoodsTitle : KServicesTitle, false,
                                QStringLiteral("Usuń"));
   };
+  SetAssembly([this](int32_t AProductId, TStockDocument& ADocument) {
+    return TfrmStockAssembly::Execute(FRepository, FCompany, FAccess, false, FToday, ADocument, AProductId);
+  });
   SetStatus(QString(), false);
   resize(TAppFont::Px(this, 1180), TAppFont::Px(this, 600));
   TAppScale::ScaleForm(this);

@@ -3,8 +3,12 @@
 #include "common/uException.h"
 #include "common/uFormat.h"
 #include "stock/uProductRepository.h"
+#include "stock_ui/uStockAssemblyForm.h"
+#include "stock_ui/uStockBatchesForm.h"
 #include "stock_ui/uStockDocumentForm.h"
 #include "stock_ui/uStockPrints.h"
+#include "stock_ui/uStockTurnoverForm.h"
+#include "stock_ui/uWarehousesForm.h"
 #include "ui/uAppComboBox.h"
 #include "ui/uAppCommandRow.h"
 #include "ui/uAppDateRangeFilter.h"
@@ -97,6 +101,12 @@ TfrmStockDocuments::TfrmStockDocuments(QWidget* AOwner, TProductRepository* ARep
   for (QPushButton* button : {FAssemblyButton, FDisassemblyButton, FWarehousesButton, FTurnoverButton, FJpkMagButton,
                               FInventoryButton, FBatchesButton})
     ShowSlotButton(button, false);
+  SetAssemblyEditor([this](bool ADisassembly, TStockDocument& ADocument) {
+    return TfrmStockAssembly::Execute(FRepository, FCompany, FAccess, ADisassembly, FToday, ADocument, 0);
+  });
+  SetWarehousesEditor([this] { TfrmWarehouses::Execute(FRepository, FCompany, FAccess); });
+  SetTurnoverReport([this] { TfrmStockTurnover::Execute(FRepository, FCompany); });
+  SetBatchesProc([this] { TfrmStockBatches::Execute(FRepository, FCompany); });
   resize(TAppFont::Px(this, 1100), TAppFont::Px(this, 600));
   TAppScale::ScaleForm(this);
   LoadDocuments(0);

@@ -1,6 +1,7 @@
 #include "stock_ui/uStockWindowsRegister.h"
 
 #include "stock_ui/uProductsForm.h"
+#include "stock_ui/uStockBatchesForm.h"
 #include "stock_ui/uStockDocumentsForm.h"
 #include "stock_ui/uStockWindows.h"
 
@@ -9,4 +10,7 @@ void RegisterStockWindows(TStockWindows& AWindows) {
   AWindows.SetCreateForm(QStringLiteral("PRODUCTS_SERVICES"), &TfrmProducts::CreateServices,
                          &TfrmProducts::staticMetaObject);
   AWindows.SetCreateForm(QStringLiteral("STOCK"), &TfrmStockDocuments::Create, &TfrmStockDocuments::staticMetaObject);
+  AWindows.SetCreateForm(QStringLiteral("STOCK_BATCHES"), &TfrmStockBatches::Create, &TfrmStockBatches::staticMetaObject);
+  AWindows.SetCreateForm(QStringLiteral("STOCK_ASSEMBLY"), &TfrmStockDocuments::CreateAssembly,
+                         &TfrmStockDocuments::staticMetaObject);
 }

@@ -42,6 +42,11 @@ public:
     if (ADate != FDays->Day) FDays->Midnight = (FDays->Day = ADate).startOfDay();
     FData->SetDateTime(FRow, FPosition, FDays->Midnight);
   }
+  // A date-time as it is (a date column holds the day's midnight); an invalid one leaves the cell empty.
+  void DateTime(const QDateTime& AValue) {
+    if (!AValue.isValid()) return Empty();
+    FData->SetDateTime(FRow, FPosition, AValue);
+  }
   void Empty() {
     const TAppGridColumn* column = FData->Column(FPosition);
     if (column && FRow < FData->RecordCount() && !column->IsEmpty(FRow)) FData->SetValue(FRow, FPosition, QVariant());

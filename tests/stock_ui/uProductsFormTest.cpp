@@ -380,6 +380,8 @@ TEST_F(TProductsFormTest, ButtonsFollowTheRightsAndTheFocusedRow) {
   int Assemblies = 0;
   for (const TCase& Case : Cases) {
     auto Form = Window(pcmGoods, Access(Case.Products, Case.Stock));
+    EXPECT_TRUE(static_cast<bool>(Form->Assembly())) << "the assembly window is the default step";
+    Form->SetAssembly({});
     EXPECT_FALSE(Form->AssembleButton()->isVisible()) << "no assembly step, no command";
     Form->SetAssembly([&Assemblies](int32_t, TStockDocument&) { return ++Assemblies > 0; });
     EXPECT_EQ(Form->AddProductButton()->isEnabled(), Case.Add);
@@ -443,7 +445,7 @@ TEST_F(TProductsFormTest, TheWindowTableFactoriesBuildBothModes) {
   EXPECT_EQ(GoodsForm->Items().size(), 1);
   EXPECT_EQ(Goods->parent(), nullptr);
   EXPECT_TRUE(static_cast<bool>(GoodsForm->Editor()));
-  EXPECT_FALSE(GoodsForm->Assembly());
+  EXPECT_TRUE(static_cast<bool>(GoodsForm->Assembly())) << "the assembly window by default";
 }
 
 TEST_F(TProductsFormTest, OpenedFromTheWindowTableItIsATabWithoutItsCloseButton) {

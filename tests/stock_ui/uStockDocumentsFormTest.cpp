@@ -225,6 +225,14 @@ TEST_F(StockDocumentsForm, CommandsFollowRightsLocksAndHooks) {
   for (QPushButton* Button : {Form->ReceiptButton(), Form->IssueButton(), Form->ExternalIssueButton(),
                               Form->TransferButton()})
     EXPECT_TRUE(Button->isEnabled());
+  // The assembly, warehouses, turnover and batches windows are the default slots.
+  for (QPushButton* Button : {Form->AssemblyButton(), Form->DisassemblyButton(), Form->WarehousesButton(),
+                              Form->TurnoverButton(), Form->BatchesButton()})
+    EXPECT_TRUE(Button->isVisibleTo(Form.get())) << Button->text().toStdString();
+  Form->SetAssemblyEditor({});
+  Form->SetWarehousesEditor({});
+  Form->SetTurnoverReport({});
+  Form->SetBatchesProc({});
   // The windows of later issues and the host's purchase import stay hidden without their slots.
   for (QPushButton* Button : {Form->ImportButton(), Form->AssemblyButton(), Form->DisassemblyButton(),
                               Form->WarehousesButton(), Form->TurnoverButton(), Form->JpkMagButton(),
