@@ -46,6 +46,12 @@ TAppLabel* AddHint(TAppCodeForm& AForm, TAppLayoutGroup* AParent, const char* AN
   return label;
 }
 
+// The editor's small lists are not grouped: no group-by box above them.
+void HideGrouping(TAppGridView* AView) {
+  AView->SetAllowGrouping(false);
+  AView->SetGroupByBoxVisible(false);
+}
+
 } // namespace
 
 TfrmUser::TfrmUser(QWidget* AOwner) : TAppCodeForm(AOwner, QStringLiteral("(nowy użytkownik)"), QStringLiteral(" ")) {
@@ -178,6 +184,7 @@ void TfrmUser::BuildRolesTab() {
   TAppGrid* grid = AddGrid(FRolesTab, FRolesView, 220);
   grid->setObjectName(QStringLiteral("grdRoles"));
   FRolesView->setObjectName(QStringLiteral("tvRoles"));
+  HideGrouping(FRolesView);
   TAppCheckList::Configure(FRolesView, QStringLiteral("Rola"));
   TAppCheckList::SetOnChange(FRolesView, [this](int ARow, bool AChecked) {
     if (FUpdating || ARow < 0 || ARow >= FRoles.size()) return;
@@ -197,6 +204,7 @@ void TfrmUser::BuildCompaniesTab() {
   TAppGrid* grid = AddGrid(FCompaniesTab, FCompaniesView, 150);
   grid->setObjectName(QStringLiteral("grdCompanies"));
   FCompaniesView->setObjectName(QStringLiteral("tvCompanies"));
+  HideGrouping(FCompaniesView);
   FCompaniesView->SetColumnAutoWidth(true);
   using TFirm = TUserCompanyInfo;
   FCompanyColumns = std::make_unique<TAppGridColumns<TFirm>>();
@@ -237,6 +245,7 @@ void TfrmUser::BuildCompaniesTab() {
   TAppGrid* roles = AddGrid(FCompaniesTab, FCompanyRolesView, 130);
   roles->setObjectName(QStringLiteral("grdCompanyRoles"));
   FCompanyRolesView->setObjectName(QStringLiteral("tvCompanyRoles"));
+  HideGrouping(FCompanyRolesView);
   TAppCheckList::Configure(FCompanyRolesView, QStringLiteral("Rola w firmie"));
   TAppCheckList::SetOnChange(FCompanyRolesView, [this](int ARow, bool AChecked) {
     if (FUpdating || ARow < 0 || ARow >= FRoles.size()) return;

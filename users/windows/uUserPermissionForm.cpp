@@ -177,7 +177,8 @@ TUserPermissionGrid::TUserPermissionGrid(TAppCodeForm* AForm, TAppLayoutGroup* A
   FGrid->setObjectName(QStringLiteral("grdPermissions"));
   FView->setObjectName(QStringLiteral("tvPermissions"));
   FView->SetNoDataText(QStringLiteral("Brak funkcji programu do nadania uprawnień."));
-  FView->SetColumnAutoWidth(true);
+  // The designed widths exceed the window's: the list scrolls sideways rather than clip its last columns.
+  FView->SetColumnAutoWidth(false);
   FColumns = std::make_unique<TAppGridColumns<TUserPermissionRow>>();
   using TRow = TUserPermissionRow;
   int position = 0;

@@ -54,7 +54,8 @@ TfrmUsers::TfrmUsers(QWidget* AOwner) : TAppCodeForm(AOwner, QStringLiteral("Uż
   grid->setObjectName(QStringLiteral("grdUsers"));
   FView->setObjectName(QStringLiteral("tvUsers"));
   FView->SetNoDataText(QStringLiteral("Brak użytkowników."));
-  FView->SetColumnAutoWidth(true);
+  // The designed widths exceed the window's: the list scrolls sideways rather than clip its last columns.
+  FView->SetColumnAutoWidth(false);
   FView->SetAllowGrouping(false);
   FView->SetGroupByBoxVisible(false);
   FColumns = std::make_unique<TAppGridColumns<TRow>>();
