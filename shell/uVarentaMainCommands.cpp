@@ -5,6 +5,8 @@
 #include "shell/uVarentaMainForm.h"
 #include "stock_ui/uStockWindows.h"
 #include "ui/uAppDialog.h"
+#include "ui/uAppMdi.h"
+#include "users/windows/uUsersForm.h"
 
 #include <QStringList>
 
@@ -45,6 +47,12 @@ QString TfrmVarentaMain::AboutText() const {
 }
 
 void TfrmVarentaMain::ShowAbout() { TAppDialog::Information(AboutText(), QStringLiteral("O programie")); }
+
+void TfrmVarentaMain::ShowUsers() {
+  TAppMdi::Open(QStringLiteral("Uzytkownicy"), [this]() -> QWidget* {
+    return TfrmUsers::Create(FSession.Users, FSession.User, TVarentaApp::UserCompanies(FSession), FSession.UserLock);
+  });
+}
 
 void TfrmVarentaMain::ShowProgramSettings() {
   TProgramSettingsOptions options;

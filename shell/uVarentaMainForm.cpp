@@ -160,6 +160,9 @@ void TfrmVarentaMain::BuildRibbon() {
   FExitButton = NewButton(QStringLiteral("Zakończ"), QStringLiteral("Zamknięcie programu"), aiExit, nullptr);
   connect(FExitButton, &TAppBarItem::Clicked, this, [this] { close(); });
   FAboutButton = NewButton(QStringLiteral("O programie"), QString(), aiInfo, &TfrmVarentaMain::ShowAbout);
+  FUsersButton = NewButton(QString::fromUtf8("Użytkownicy"),
+                           QString::fromUtf8("Użytkownicy, role i uprawnienia; zalogowani użytkownicy"), aiUsers,
+                           &TfrmVarentaMain::ShowUsers);
   FSettingsButton = NewButton(QStringLiteral("Parametry programu"),
                               QStringLiteral("Parametry programu: wielkość okien i wygląd, zamykanie po bezczynności, "
                                              "kopie bazy danych"),
@@ -194,6 +197,7 @@ void TfrmVarentaMain::BuildRibbon() {
   layout.SetItems(FTradeBar, {stock("STOCK_ORDERS")}, {});
   layout.SetItems(FProductsBar, {stock("PRODUCTS")}, {stock("PRODUCTS_SERVICES"), stock("STOCK_PRICELISTS")});
   layout.SetItems(FBatchesBar, {}, {stock("STOCK_BATCHES"), stock("STOCK_INVENTORY")});
+  layout.SetItems(FUsersBar, {FUsersButton}, {});
   layout.SetItems(FProgramBar, {FProgramSettingsButton}, {});
   FHelpBar->ItemLinks()->Add(FAboutButton);
 
@@ -281,6 +285,7 @@ void TfrmVarentaMain::BuildWelcome() {
 
 void TfrmVarentaMain::BindPermissions() {
   FMenuPermissions->BindAdminOnly(FProgramSettingsButton);
+  FMenuPermissions->BindAdminOnly(FUsersButton);
   for (QObject* container : std::initializer_list<QObject*>{
            FStockDocumentsBar, FTradeBar, FProductsBar, FBatchesBar, FWmsWorkBar, FWmsWarehouseBar, FWmsTerminalsBar,
            FUsersBar, FProgramBar, FDatabaseBar, FHomeTab, FRecordsTab, FWmsTab, FAdminTab})

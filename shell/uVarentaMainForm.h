@@ -71,6 +71,7 @@ public:
   bool CanOpenStock(const QString& ACaption) const;
   QString AboutText() const;
   void ShowAbout();
+  void ShowUsers();
   // The program settings window on the session's parameters and profile; the backup settings may be
   // changed by an administrator only.
   void ShowProgramSettings();
@@ -106,8 +107,10 @@ public:
   TAppBarButton* LogoutButton() const { return FLogoutButton; }
   TAppBarButton* ExitButton() const { return FExitButton; }
   TAppBarButton* AboutButton() const { return FAboutButton; }
+  TAppBarButton* UsersButton() const { return FUsersButton; }
   TAppBarButton* SettingsButton() const { return FSettingsButton; }
   TAppBarButton* ProgramSettingsButton() const { return FProgramSettingsButton; }
+  TAppBar* UsersBar() const { return FUsersBar; }
   TAppBar* ProgramBar() const { return FProgramBar; }
   TTwoFactorButton* TwoFactor() const { return FTwoFactor; }
   TAppRibbonSettings* RibbonSettings() const { return FRibbonSettings; }
@@ -170,6 +173,7 @@ private:
   TAppBarButton* FLogoutButton = nullptr;
   TAppBarButton* FExitButton = nullptr;
   TAppBarButton* FAboutButton = nullptr;
+  TAppBarButton* FUsersButton = nullptr;
   TAppBarButton* FSettingsButton = nullptr;
   TAppBarButton* FProgramSettingsButton = nullptr;
   TTwoFactorButton* FTwoFactor = nullptr;

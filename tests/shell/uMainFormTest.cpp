@@ -252,6 +252,23 @@ TEST_F(TMainFormTest, ProgramSettingsAreInTheFileMenuForEveryoneAndOnTheRibbonFo
   TAppModal::SetResponder({});
 }
 
+TEST_F(TMainFormTest, UsersAreOnTheAdministrationTabOnlyForAnAdministrator) {
+  auto form = NewForm();
+  EXPECT_EQ(form->UsersButton()->Caption(), QString::fromUtf8("Użytkownicy"));
+  EXPECT_EQ(form->UsersButton()->Hint(), QString::fromUtf8("Użytkownicy, role i uprawnienia; zalogowani użytkownicy"));
+  EXPECT_EQ(TAppRibbonLayout::GroupBars(form->AdminTab())[0], form->UsersBar());
+  ASSERT_EQ(form->UsersBar()->ItemLinks()->Count(), 1);
+  EXPECT_EQ(form->UsersBar()->ItemLinks()->At(0)->Item(), form->UsersButton());
+  for (const bool admin : {true, false}) {
+    TVarentaSession session;
+    session.User = Administrator();
+    session.User.IsAdmin = admin;
+    CurrentUserIsAdmin = admin;
+    form->Initialize(session);
+    EXPECT_EQ(form->UsersButton()->Visible() != ivNever, admin);
+  }
+}
+
 } // namespace
 
 namespace {
