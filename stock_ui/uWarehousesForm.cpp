@@ -3,6 +3,7 @@
 #include "common/uException.h"
 #include "common/uFormat.h"
 #include "stock/uProductRepository.h"
+#include "stock_ui/uProductForm.h"
 #include "ui/uAppCommandRow.h"
 #include "ui/uAppDialog.h"
 #include "ui/uAppFont.h"
@@ -17,22 +18,6 @@
 namespace {
 
 const QString KMainDescription = QStringLiteral("Magazyn domyślny firmy");
-
-// A refusal of the goods store or of the firms becomes the window's error status and false; anything
-// else passes on.
-template <typename TProc>
-bool RunWarehouseCommand(TAppCodeForm& AForm, TProc AProc) {
-  try {
-    AProc();
-  } catch (const EProductError& AError) {
-    AForm.SetStatus(AError.Message(), true);
-    return false;
-  } catch (const ECompanyError& AError) {
-    AForm.SetStatus(AError.Message(), true);
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -188,7 +173,7 @@ bool TfrmWarehouses::DeleteWarehouse() {
   if (!FCanEdit || index < 0) return false;
   const TWarehouse warehouse = FItems[index];
   if (!FConfirm || !FConfirm(Format(QStringLiteral("Usunąć magazyn %s?"), WarehouseCaption(warehouse)))) return false;
-  if (!RunWarehouseCommand(*this, [&] { FRepository->DeleteWarehouse(warehouse.Id); })) return false;
+  if (!RunProductCommand(*this, [&] { FRepository->DeleteWarehouse(warehouse.Id); })) return false;
   LoadWarehouses(0);
   SetStatus(QStringLiteral("Usunięto magazyn ") + WarehouseCaption(warehouse) + u'.', false);
   return true;
@@ -267,7 +252,7 @@ bool TfrmWarehouse::Save() {
     SetStatus(message, true);
     return false;
   }
-  if (!RunWarehouseCommand(*this, [&] { FRepository->SaveWarehouse(warehouse, FUserName); })) return false;
+  if (!RunProductCommand(*this, [&] { FRepository->SaveWarehouse(warehouse, FUserName); })) return false;
   FWarehouse = warehouse;
   FWasSaved = true;
   return true;
