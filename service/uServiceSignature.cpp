@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -125,21 +126,71 @@ QByteArray PemBody(const QString& APem, const QString& ALabel) {
 
 QStringList TokenParts(const QString& AToken) { return AToken.split(QLatin1Char('.'), Qt::KeepEmptyParts); }
 
+// The value of each ASCII character in Base64url, -1 outside the alphabet.
+struct TBase64UrlValues {
+  int8_t Value[128];
+  constexpr TBase64UrlValues() : Value() {
+    for (int8_t& V : Value) V = -1;
+    for (int I = 0; I < 26; ++I) {
+      Value['A' + I] = static_cast<int8_t>(I);
+      Value['a' + I] = static_cast<int8_t>(26 + I);
+    }
+    for (int I = 0; I < 10; ++I) Value['0' + I] = static_cast<int8_t>(52 + I);
+    Value['-'] = 62;
+    Value['_'] = 63;
+  }
+};
+constexpr TBase64UrlValues KBase64UrlValues;
+
+// Base64url without padding: false for a length of 4n+1 or any character outside the alphabet
+// (padding, blanks and line breaks included). Unused low bits of the last character are ignored.
+bool DecodeBase64Url(QStringView AText, QByteArray& AData) {
+  AData.clear();
+  const qsizetype size = AText.size();
+  if (size % 4 == 1) return false;
+  QByteArray out(size / 4 * 3 + (size % 4 == 0 ? 0 : size % 4 - 1), Qt::Uninitialized);
+  char* at = out.data();
+  uint32_t bits = 0;
+  int count = 0;
+  for (const QChar C : AText) {
+    const char16_t code = C.unicode();
+    const int value = code < 128 ? KBase64UrlValues.Value[code] : -1;
+    if (value < 0) return false;
+    bits = bits << 6 | static_cast<uint32_t>(value);
+    if (++count == 4) {
+      *at++ = static_cast<char>(bits >> 16);
+      *at++ = static_cast<char>(bits >> 8);
+      *at++ = static_cast<char>(bits);
+      bits = 0;
+      count = 0;
+    }
+  }
+  if (count == 2) {
+    *at++ = static_cast<char>(bits >> 4);
+  } else if (count == 3) {
+    *at++ = static_cast<char>(bits >> 10);
+    *at++ = static_cast<char>(bits >> 2);
+  }
+  AData = std::move(out);
+  return true;
+}
+
 } // namespace
 
 bool TServiceSignature::VerifyToken(const QString& AToken, const QByteArray& APublicKey, QByteArray& APayload) {
   APayload.clear();
   CheckPublicKey(APublicKey);
-  const QStringList parts = TokenParts(AToken);
-  if (parts.size() != 3) return false;
+  const qsizetype first = AToken.indexOf(QLatin1Char('.'));
+  const qsizetype second = first < 0 ? -1 : AToken.indexOf(QLatin1Char('.'), first + 1);
+  if (second < 0 || AToken.indexOf(QLatin1Char('.'), second + 1) >= 0) return false;
+  const QStringView token(AToken);
   QByteArray header, payload, signature;
-  if (!TryBase64UrlDecode(parts[0], header) || !TryBase64UrlDecode(parts[1], payload) ||
-      !TryBase64UrlDecode(parts[2], signature))
+  if (!DecodeBase64Url(token.left(first), header) || !DecodeBase64Url(token.mid(first + 1, second - first - 1), payload) ||
+      !DecodeBase64Url(token.mid(second + 1), signature))
     return false;
   if (!IsEs256Header(header)) return false;
-  // The signed input is the text as it stands, never a re-encoding.
-  const QByteArray input = parts[0].toLatin1() + '.' + parts[1].toLatin1();
-  if (!Verify(input, signature, APublicKey)) return false;
+  // The signed input is the text as it stands (plain ASCII by now), never a re-encoding.
+  if (!Verify(token.left(second).toLatin1(), signature, APublicKey)) return false;
   APayload = payload;
   return true;
 }
@@ -197,28 +248,7 @@ QString TServiceSignature::Base64UrlEncode(const QByteArray& AData) {
 }
 
 bool TServiceSignature::TryBase64UrlDecode(const QString& AText, QByteArray& AData) {
-  AData.clear();
-  if (AText.size() % 4 == 1) return false;
-  QByteArray text;
-  text.reserve(AText.size() + 2);
-  for (const QChar C : AText) {
-    const ushort code = C.unicode();
-    if ((code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') || (code >= '0' && code <= '9')) {
-      text.append(static_cast<char>(code));
-    } else if (code == '-') {
-      text.append('+');
-    } else if (code == '_') {
-      text.append('/');
-    } else {
-      return false;
-    }
-  }
-  while (text.size() % 4 != 0) text.append('=');
-  auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::Base64Encoding |
-                                                          QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded) return false;
-  AData = std::move(decoded.decoded);
-  return true;
+  return DecodeBase64Url(AText, AData);
 }
 
 QByteArray TServiceSignature::Base64UrlDecode(const QString& AText) {
