@@ -67,6 +67,44 @@ private:
   QStringList FPieces;
 };
 
+// White space and word characters as the expressions' \s and \w know them (no Unicode properties).
+bool IsSpace(QChar AChar) {
+  const char16_t code = AChar.unicode();
+  return code == u' ' || (code >= u'\t' && code <= u'\r');
+}
+
+bool IsWordOrStar(QChar AChar) {
+  const char16_t code = AChar.unicode();
+  return (code >= u'a' && code <= u'z') || (code >= u'A' && code <= u'Z') || (code >= u'0' && code <= u'9') ||
+         code == u'_' || code == u'*';
+}
+
+// The end of the last "**" that can close bold text (a non-blank before it), -1 when there is none.
+qsizetype LastBoldClose(const QString& AText) {
+  for (qsizetype at = AText.size() - 2; at >= 1; --at)
+    if (AText[at] == QLatin1Char('*') && AText[at + 1] == QLatin1Char('*') && !IsSpace(AText[at - 1])) return at + 2;
+  return -1;
+}
+
+// The end of the last "*" that can close italic text (a non-blank before it, no word character or "*" after it).
+qsizetype LastItalicClose(const QString& AText) {
+  for (qsizetype at = AText.size() - 1; at >= 1; --at)
+    if (AText[at] == QLatin1Char('*') && !IsSpace(AText[at - 1]) && (at + 1 == AText.size() || !IsWordOrStar(AText[at + 1])))
+      return at + 1;
+  return -1;
+}
+
+// Replaces the matches of an emphasis expression. No match ends past the last possible close, so the
+// text after it is left out of the search: otherwise every unclosed opener there scans to the end, which
+// is quadratic in the line. The lookahead at the cut sees the end of the text, which the close passes anyway.
+void ReplaceUpToLastClose(QString& AText, const QRegularExpression& AExpression, qsizetype AEnd, const QString& AAfter) {
+  if (AEnd < 0) return;
+  QString head = AText.left(AEnd);
+  head.replace(AExpression, AAfter);
+  head.append(QStringView(AText).mid(AEnd));
+  AText = head;
+}
+
 QString LinkHtml(const QString& AAddress, const QString& AText) {
   return QStringLiteral("<a href=\"") + AAddress + QStringLiteral("\">") + AText + QStringLiteral("</a>");
 }
@@ -148,8 +186,8 @@ QString TAppMessageText::InlineHtml(const QString& AText) {
       return kept.Keep(LinkHtml(M.captured(0), M.captured(0)));
     });
   if (text.contains(QLatin1Char('*'))) {
-    text.replace(bold, QStringLiteral("<strong>\\1</strong>"));
-    text.replace(italic, QStringLiteral("<em>\\1</em>"));
+    ReplaceUpToLastClose(text, bold, LastBoldClose(text), QStringLiteral("<strong>\\1</strong>"));
+    ReplaceUpToLastClose(text, italic, LastItalicClose(text), QStringLiteral("<em>\\1</em>"));
   }
   return kept.Restore(text);
 }

@@ -28,7 +28,6 @@ QString Trim(QStringView AText) { return TrimLeft(TrimRight(AText)).toString(); 
 // The expressions of the block rules, one set per thread.
 struct TBlockExpressions {
   QRegularExpression TopHeading{QStringLiteral(R"(^(#{1,6})\s)")};
-  QRegularExpression Heading{QStringLiteral(R"(^(#{1,6})\s+(.*?)\s*#*$)")};
   QRegularExpression Rule{QStringLiteral(R"(^(-{3,}|\*{3,}|_{3,})$)")};
   QRegularExpression ListItem{QStringLiteral(R"(^(\s*)([-*+]|\d{1,3}[.)])\s+(.*)$)")};
   QRegularExpression Separator{QStringLiteral(R"(^\|?\s*:?-{3,}:?\s*(\|\s*:?-{3,}:?\s*)*\|?$)")};
@@ -38,6 +37,24 @@ struct TBlockExpressions {
 const TBlockExpressions& Expressions() {
   thread_local const TBlockExpressions expressions;
   return expressions;
+}
+
+// White space as the expressions' \s knows it (no Unicode properties).
+bool IsSpace(QChar AChar) {
+  const char16_t code = AChar.unicode();
+  return code == u' ' || (code >= u'\t' && code <= u'\r');
+}
+
+// Group 2 of "^(#{1,6})\s+(.*?)\s*#*$" on a line that has its run of ALevel "#" and a blank after it: the
+// rest without trailing "#" and then without trailing white space. Worked out by hand, since the expression
+// backtracks over a long run of trailing "#" once per character.
+QString HeadingText(const QString& ALine, qsizetype ALevel) {
+  qsizetype start = ALevel;
+  while (start < ALine.size() && IsSpace(ALine[start])) ++start;
+  qsizetype end = ALine.size();
+  while (end > start && ALine[end - 1] == QLatin1Char('#')) --end;
+  while (end > start && IsSpace(ALine[end - 1])) --end;
+  return ALine.mid(start, end - start);
 }
 
 bool StartsWithAny(QStringView AText, QStringView AChars) { return !AText.isEmpty() && AChars.contains(AText[0]); }
@@ -110,12 +127,14 @@ QString TMessageHtmlBuilder::Build() {
       continue;
     }
     if (trimmed.startsWith(QLatin1Char('#'))) {
-      const QRegularExpressionMatch heading = re.Heading.match(trimmed);
+      // "^(#{1,6})\s+(.*?)\s*#*$" matches exactly where its start does: the rest always fits.
+      const QRegularExpressionMatch heading = re.TopHeading.match(trimmed);
       if (heading.hasMatch()) {
         FlushParagraph();
         CloseListsDownTo(0);
-        const int level = std::min(6, static_cast<int>(heading.capturedLength(1)) - FTopHeading + 2);
-        FOut += QStringLiteral("<h%1>").arg(level) + TAppMessageText::InlineHtml(heading.captured(2)) +
+        const qsizetype hashes = heading.capturedLength(1);
+        const int level = std::min(6, static_cast<int>(hashes) - FTopHeading + 2);
+        FOut += QStringLiteral("<h%1>").arg(level) + TAppMessageText::InlineHtml(HeadingText(trimmed, hashes)) +
                 QStringLiteral("</h%1>\n").arg(level);
         ++at;
         continue;

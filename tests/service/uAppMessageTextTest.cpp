@@ -42,6 +42,8 @@ TEST(TAppMessageText, Headings) {
       {"trailing # dropped", "## Tytuł ##", "<h2>Tytuł</h2>\n"},
       {"at most h6", "# a\n###### f", "<h2>a</h2>\n<h6>f</h6>\n"},
       {"seven # are text", "# a\n####### b", "<h2>a</h2>\n<p>####### b</p>\n"},
+      {"a # before the blank stays", "## a# #", "<h2>a#</h2>\n"},
+      {"only # after the blank", "# ##", "<h2></h2>\n"},
       {"a fenced # does not count", "```\n# x\n```\n### y", "<pre># x\n</pre>\n<h2>y</h2>\n"},
       {"heading ends a paragraph and a list", "a\n- b\n# C", "<p>a</p>\n<ul>\n<li>b</li></ul>\n<h2>C</h2>\n"},
       {"rules", "a\n---\n***\n___\n--", "<p>a</p>\n<hr>\n<hr>\n<hr>\n<p>--</p>\n"},
@@ -104,6 +106,8 @@ TEST(TAppMessageText, Inline) {
   } cases[] = {
       {"bold and italic", "**gruby** i *pochyły*", "<strong>gruby</strong> i <em>pochyły</em>"},
       {"asterisks inside a word", "a*b*c", "a*b*c"},
+      {"bold closes at a non-blank", "**a **b** **c", "<strong>a **b</strong> **c"},
+      {"italic after the last close", "*a* b*", "<em>a</em> b*"},
       {"code keeps asterisks", "`a*b*` **c**", "<code>a*b*</code> <strong>c</strong>"},
       {"underscores never", "_a_ __b__", "_a_ __b__"},
       {"backslash escapes", "\\*nie\\* \\\\ \\q", "*nie* \\ \\q"},
@@ -140,6 +144,18 @@ TEST(TAppMessageText, QuotationDepthIsBounded) {
   const QString html = TAppMessageText::ToHtml(QStringLiteral(">").repeated(10000) + QStringLiteral("x"));
   EXPECT_LT(timer.elapsed(), 2000);
   EXPECT_EQ(html, nested(33, QStringLiteral("<p>") + QStringLiteral("&gt;").repeated(10000 - 33) + QStringLiteral("x<br></p>")));
+}
+
+// Unclosed emphasis and long runs of "#" once made the expressions scan the rest of the line per character.
+TEST(TAppMessageText, LongLinesStayLinear) {
+  for (const QString& line : {QStringLiteral("**a ").repeated(50000), QStringLiteral("*a ").repeated(50000),
+                              QStringLiteral("# ") + QStringLiteral("#").repeated(200000) + QStringLiteral("x")}) {
+    QElapsedTimer timer;
+    timer.start();
+    const QString html = TAppMessageText::ToHtml(line);
+    EXPECT_LT(timer.elapsed(), 2000) << line.left(8).toStdString();
+    EXPECT_GT(html.size(), line.size() / 2);
+  }
 }
 
 TEST(TAppMessageText, Page) {
