@@ -37,7 +37,7 @@ static void BM_ToHtml(benchmark::State& AState) {
   for (auto _ : AState) benchmark::DoNotOptimize(TAppMessageText::ToHtml(text));
   AState.SetBytesProcessed(AState.iterations() * text.size());
 }
-BENCHMARK(BM_ToHtml)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToHtml)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Both sizes in one iteration, so the printed ratio comes from the same moment of the machine's load.
 static void BM_ToHtmlRatio2MbTo1Mb(benchmark::State& AState) {

@@ -248,8 +248,14 @@ qsizetype TMessageHtmlBuilder::Quotation(qsizetype AAt) {
     FOut += TMessageHtmlBuilder(joined, FDepth + 1).Build();
   } else {
     // Bounded, so that no text of ">" runs the stack out.
-    FOut += QStringLiteral("<p>") + TAppMessageText::HtmlEscape(joined).replace(QLatin1Char('\n'), QLatin1String("<br>")) +
-            QStringLiteral("</p>");
+    // Each line feed as "<br>", in one pass: a replace would move the rest of the text per line feed.
+    FOut += QStringLiteral("<p>");
+    const QStringList lines = joined.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (i > 0) FOut += QStringLiteral("<br>");
+      FOut += TAppMessageText::HtmlEscape(lines[i]);
+    }
+    FOut += QStringLiteral("</p>");
   }
   FOut += QStringLiteral("</blockquote>\n");
   return at;
