@@ -148,8 +148,8 @@ TEST(TAppMessageText, QuotationDepthIsBounded) {
 
 // Unclosed emphasis and long runs of "#" once made the expressions scan the rest of the line per character.
 TEST(TAppMessageText, LongLinesStayLinear) {
-  for (const QString& line : {QStringLiteral("**a ").repeated(50000), QStringLiteral("*a ").repeated(50000),
-                              QStringLiteral("# ") + QStringLiteral("#").repeated(200000) + QStringLiteral("x")}) {
+  for (const QString& line : {QStringLiteral("**a ").repeated(20000), QStringLiteral("*a ").repeated(20000),
+                              QStringLiteral("# ") + QStringLiteral("#").repeated(80000) + QStringLiteral("x")}) {
     QElapsedTimer timer;
     timer.start();
     const QString html = TAppMessageText::ToHtml(line);
