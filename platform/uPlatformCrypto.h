@@ -29,6 +29,13 @@ public:
   QString ClassName() const override { return QStringLiteral("EPlatformCryptoAuth"); }
 };
 
+// A key was refused on import: a point that is not on the curve, or a scalar out of range.
+class EPlatformCryptoKey : public EPlatformCrypto {
+public:
+  using EPlatformCrypto::EPlatformCrypto;
+  QString ClassName() const override { return QStringLiteral("EPlatformCryptoKey"); }
+};
+
 constexpr int kPlatformAesKeySize = 32;
 constexpr int kPlatformGcmNonceSize = 12;
 constexpr int kPlatformGcmTagSize = 16;
@@ -52,3 +59,36 @@ QByteArray PlatformAesGcmDecrypt(const QByteArray& AKey, const QByteArray& ANonc
 // Overwrites the buffer's bytes with zeros in a way the compiler cannot drop, in place: copies that
 // share the bytes are wiped as well. Not for buffers over read-only memory.
 void PlatformWipe(QByteArray& AData);
+
+constexpr int kPlatformSha256Size = 32;
+constexpr int kPlatformP256PublicSize = 64;  // X, Y big-endian
+constexpr int kPlatformP256PrivateSize = 96; // X, Y, d big-endian
+constexpr int kPlatformP256SignatureSize = 64; // r, s big-endian
+
+// SHA-256 of a whole buffer: 32 bytes.
+QByteArray PlatformSha256(const QByteArray& AData);
+
+// SHA-256 over data handed in pieces.
+class TPlatformSha256 {
+public:
+  TPlatformSha256();
+  ~TPlatformSha256();
+  TPlatformSha256(const TPlatformSha256&) = delete;
+  TPlatformSha256& operator=(const TPlatformSha256&) = delete;
+  void Update(const char* AData, qsizetype ASize);
+  void Update(const QByteArray& AData) { Update(AData.constData(), AData.size()); }
+  // The digest of everything handed in; the object then starts over.
+  QByteArray Final();
+
+private:
+  struct TState;
+  TState* FState;
+};
+
+// ECDSA on P-256 over a ready digest. Keys and signatures are raw big-endian coordinates and scalars
+// (no DER). A key that does not import raises EPlatformCryptoKey; the caller checks the sizes.
+QByteArray PlatformEcP256Sign(const QByteArray& ADigest, const QByteArray& APrivateKey);
+// False for a signature that does not match, whatever its bytes; raises only for a bad key or a failing call.
+bool PlatformEcP256Verify(const QByteArray& ADigest, const QByteArray& ASignature, const QByteArray& APublicKey);
+// A new key pair as X, Y and d (96 bytes).
+QByteArray PlatformEcP256GenerateKey();

@@ -61,3 +61,48 @@ TEST(TPlatformCrypto, WipeReachesSharedCopies) {
   EXPECT_EQ(PlatformRandomBytes(-1), QByteArray());
   EXPECT_EQ(PlatformRandomBytes(17).size(), 17);
 }
+
+TEST(TPlatformCrypto, Sha256WholeAndInPieces) {
+  EXPECT_EQ(PlatformSha256(QByteArray()).toHex(), QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+  EXPECT_EQ(PlatformSha256("abc").toHex(), QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+  const QByteArray text = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+  const QByteArray digest = QByteArray::fromHex("248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  TPlatformSha256 hash;
+  for (qsizetype at = 0; at < text.size(); at += 7) hash.Update(text.mid(at, 7));
+  hash.Update(nullptr, 0);
+  EXPECT_EQ(hash.Final(), digest);
+  // after Final the object starts over
+  hash.Update(text);
+  EXPECT_EQ(hash.Final(), digest);
+}
+
+TEST(TPlatformCrypto, EcP256SignVerifyAndRefusedKeys) {
+  const QByteArray key = PlatformEcP256GenerateKey();
+  ASSERT_EQ(key.size(), kPlatformP256PrivateSize);
+  const QByteArray publicKey = key.left(kPlatformP256PublicSize);
+  const QByteArray digest = PlatformSha256("dane");
+  const QByteArray signature = PlatformEcP256Sign(digest, key);
+  ASSERT_EQ(signature.size(), kPlatformP256SignatureSize);
+  EXPECT_TRUE(PlatformEcP256Verify(digest, signature, publicKey));
+  EXPECT_FALSE(PlatformEcP256Verify(PlatformSha256("dane!"), signature, publicKey));
+  // signatures are randomised, and r or s of zero or above the order simply fail
+  EXPECT_NE(PlatformEcP256Sign(digest, key), signature);
+  QByteArray zeroS = signature;
+  zeroS.replace(32, 32, QByteArray(32, '\0'));
+  EXPECT_FALSE(PlatformEcP256Verify(digest, zeroS, publicKey));
+  EXPECT_FALSE(PlatformEcP256Verify(digest, QByteArray(64, '\xff'), publicKey));
+  EXPECT_FALSE(PlatformEcP256Verify(digest, signature.left(63), publicKey));
+
+  QByteArray offCurve = publicKey;
+  offCurve[0] = static_cast<char>(offCurve[0] ^ 1);
+  try {
+    PlatformEcP256Verify(digest, signature, offCurve);
+    ADD_FAILURE() << "no error";
+  } catch (const EPlatformCryptoKey& e) {
+    EXPECT_EQ(e.Step(), QStringLiteral("EVP_PKEY_fromdata"));
+    EXPECT_NE(e.Code(), 0u);
+  }
+  QByteArray wrongPoint = key;
+  wrongPoint.replace(0, 64, offCurve);
+  EXPECT_THROW(PlatformEcP256Sign(digest, wrongPoint), EPlatformCryptoKey);
+}
