@@ -7,6 +7,8 @@
 #include "stock/uStockDocument.h"
 #include "wms/uWmsSchema.h"
 
+#include <optional>
+
 namespace {
 
 QDateTime LocalNow() { return QDateTime::currentDateTime(); }
@@ -34,9 +36,8 @@ void WmsInTransaction(TDbConnection& AConnection, int AWriteWaitMs, const std::f
     AProc();
     return;
   }
-  const bool sqlite = AConnection.IsSQLiteProvider();
-  std::unique_ptr<TBusyTimeoutScope> wait;
-  if (sqlite) wait = std::make_unique<TBusyTimeoutScope>(AConnection, AWriteWaitMs);
+  std::optional<TBusyTimeoutScope> wait;
+  if (AConnection.IsSQLiteProvider()) wait.emplace(AConnection, AWriteWaitMs);
   try {
     // On SQLite the write lock is taken here, so two writers queue instead of failing at their first write.
     DbInTransaction(AConnection, AProc);
