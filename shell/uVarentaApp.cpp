@@ -14,6 +14,8 @@
 #include "users/uUserRepository.h"
 #include "users/uUserSchema.h"
 #include "users/uUserSessionLock.h"
+#include "wms/uWmsRepository.h"
+#include "wms/uWmsSchema.h"
 
 #include <QGuiApplication>
 
@@ -54,6 +56,7 @@ int TVarentaApp::Run(TVarentaSession& ASession) {
 
 void TVarentaApp::RegisterFunctions() {
   if (!IsAppFunctionRegistered(ProductsFunctionCode)) RegisterProductFunctions(ProductFunctionsGroup);
+  if (!IsAppFunctionRegistered(WmsSetupFunctionCode)) RegisterWmsFunctions(WmsFunctionsGroup);
   if (const auto& more = Hooks().RegisterFunctions) more();
 }
 
@@ -63,7 +66,9 @@ void TVarentaApp::RegisterMigrations() {
   routines.Firmy = RegisterCompanyMigrations;
   routines.UzytkownicySesje = RegisterUserSessionMigrations;
   routines.Towary = RegisterProductMigrations;
+  routines.Wms = RegisterWmsMigrations;
   RegisterAllMigrationModules(routines);
+  RegisterWmsProductUsageCheck();
 }
 
 bool TVarentaApp::Start(TVarentaSession& ASession) {
@@ -133,6 +138,7 @@ bool TVarentaApp::PrepareDatabase(TVarentaSession& ASession, bool& AAdminCreated
   try {
     if (!ASession.Companies) ASession.Companies = new TCompanyRepository(&connection);
     if (!ASession.Products) ASession.Products = new TProductRepository(&connection);
+    if (!ASession.Wms) ASession.Wms = new TWmsRepository(&connection, ASession.Products);
     if (const auto& more = Hooks().PrepareRepositories) more(ASession);
   } catch (const std::exception& E) {
     AError = QStringLiteral("Nie można przygotować firm, kartoteki i WMS: ") + QString::fromUtf8(E.what());
@@ -170,6 +176,8 @@ bool TVarentaApp::IsLoggedIn(const TVarentaSession& ASession) {
 bool TVarentaApp::HasCompany(const TVarentaSession& ASession) { return CompanyAssigned(ASession.Company); }
 
 TProductAccess TVarentaApp::ProductAccess(const TVarentaSession& ASession) { return MakeProductAccess(ASession.User); }
+
+TWmsAccess TVarentaApp::WmsAccess(const TVarentaSession& ASession) { return WmsAccessFor(ASession.User); }
 
 TUserCompanyInfos TVarentaApp::UserCompanies(const TVarentaSession& ASession) {
   TUserCompanyInfos result;
@@ -227,11 +235,13 @@ void TVarentaApp::OpenUserLock(TVarentaSession& ASession) {
 void TVarentaApp::Shutdown(TVarentaSession& ASession) {
   if (const auto& more = Hooks().FreeRepositories) more(ASession);
   TAppStartup::Detach(ASession.Database);
+  FreeField(ASession.Wms);
   FreeField(ASession.Products);
   FreeField(ASession.Users);
   FreeField(ASession.Parameters);
   FreeField(ASession.Companies);
   TAppStartup::FreeSession(ASession.UserLock, ASession.StationDatabase, ASession.Database);
+  UnregisterWmsProductUsageCheck();
   ClearSession(ASession);
 }
 

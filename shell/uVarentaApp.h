@@ -7,6 +7,7 @@
 // the entry routine.
 #include "shell/uVarentaSession.h"
 #include "stock/uProductAccess.h"
+#include "wms/uWmsAccess.h"
 
 #include <QApplication>
 #include <QList>
@@ -55,6 +56,7 @@ public:
   static bool IsLoggedIn(const TVarentaSession& ASession);
   static bool HasCompany(const TVarentaSession& ASession);
   static TProductAccess ProductAccess(const TVarentaSession& ASession);
+  static TWmsAccess WmsAccess(const TVarentaSession& ASession);
   static TUserCompanyInfos UserCompanies(const TVarentaSession& ASession);
   static QString ProgramVersion(const QString& AExeFileName = QString());
   static QString ConnectionDescription(const TDbConnectionParams& AProfile);
@@ -68,7 +70,8 @@ public:
 
   // Internal steps.
   static void RegisterFunctions();
-  // Every migration module of the program, in the engine's order (once; later calls add nothing).
+  // Every migration module of the program, in the engine's order (once; later calls add nothing), and the
+  // product usage check "WMS".
   static void RegisterMigrations();
   static void SetConnection(TVarentaSession& ASession, const TDbConnectionParams& AProfile);
   static void OpenUserLock(TVarentaSession& ASession);

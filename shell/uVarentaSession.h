@@ -14,6 +14,7 @@ class TProductRepository;
 class TProgramParameters;
 class TUserRepository;
 class TUserSessionLock;
+class TWmsRepository;
 
 struct TVarentaSession {
   TdmDatabase* Database = nullptr;        // the main connection module
@@ -21,6 +22,7 @@ struct TVarentaSession {
   TProgramParameters* Parameters = nullptr;
   TDbConnectionParams ConnectionParams;   // the profile connected at start-up
   TProductRepository* Products = nullptr; // catalogue and stock store
+  TWmsRepository* Wms = nullptr;          // WMS structure and move ledger, built on Products
   TdmDatabase* StationDatabase = nullptr; // second connection holding the user lock (SQL Server only)
   TUserSessionLock* UserLock = nullptr;   // nullptr when its preparation failed
   TCompanyRepository* Companies = nullptr;

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -128,6 +129,17 @@ TEST_F(StartupTest, ANewUserRunsFromTheFirstRunChoiceToTheChosenFirm) {
   EXPECT_TRUE(TVarentaApp::IsConnected(Session));
   EXPECT_TRUE(TVarentaApp::IsLoggedIn(Session));
   EXPECT_TRUE(TVarentaApp::HasCompany(Session));
+  // The WMS: step "Wms" 1 after the goods module's steps, its repository, its three functions.
+  EXPECT_NE(Session.Wms, nullptr);
+  QStringList applied;
+  TDbQuery versions(Session.Database->UniConnection(), QStringLiteral("SELECT modul, wersja FROM wersja_bazy ORDER BY id"));
+  for (versions.Open(); !versions.Eof(); versions.Next()) applied << versions.FieldText(0) + u' ' + versions.FieldText(1);
+  const qsizetype lastGoodsStep = applied.lastIndexOf(QRegularExpression(QStringLiteral("^Towary ")));
+  EXPECT_GE(lastGoodsStep, 0);
+  EXPECT_EQ(applied.indexOf(QStringLiteral("Wms 1")), lastGoodsStep + 1) << applied.join(u',').toStdString();
+  for (const QString& code : {WmsSetupFunctionCode, WmsTasksFunctionCode, WmsTerminalFunctionCode})
+    EXPECT_TRUE(IsAppFunctionRegistered(code)) << code.toStdString();
+  EXPECT_EQ(TVarentaApp::WmsAccess(Session).Setup, StandardPermissions);
   EXPECT_EQ(Session.User.Login, QStringLiteral("Admin"));
   EXPECT_TRUE(Session.User.IsAdmin);
   EXPECT_FALSE(Session.User.MustChangePassword);

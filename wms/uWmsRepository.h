@@ -1,0 +1,93 @@
+#pragma once
+// TWmsRepository: the store of the WMS structure and of the location ledger, over a connection and the
+// goods repository, neither of them owned. The frame is here and in uWmsRepository.cpp: construction,
+// the clock, the schema, the warehouse check, document numbers and the transaction routine; each group
+// of operations is defined in a unit of its own, all on the routines of the protected section.
+//
+// Conventions of every operation:
+// - One SQL text with named parameters per statement, values only ever bound: TDbQuery::SetParam for
+//   firm, warehouse (0 stays 0: the main warehouse), flags, kinds, versions and boundaries;
+//   SetIntegerParam for references to zones and locations (0 as NULL); SetTextParam (empty as NULL);
+//   SetDateTimeParam (invalid as NULL); SetCurrencyParam (never NULL). New ids through DbInsertSql and
+//   TDbQuery::NewId; integer scalars through SqlQueryInteger.
+// - Every write runs in InTransaction; checks that only read may run before it.
+// - Refusals raise EWmsError, lost updates EWmsConflictError; database errors pass unchanged, but for a
+//   database busy beyond the write wait.
+// A repository object belongs to the thread that uses it and holds no lock of its own.
+#include "common/uCurrency.h"
+#include "wms/uWms.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
+class TDbConnection;
+class TDbQuery;
+class TProductRepository;
+
+// The repository's clock: local time.
+using TWmsClock = std::function<QDateTime()>;
+
+// How long a transaction of a WMS repository waits for another workstation's write (SQLite).
+constexpr int WmsWriteWaitMs = 30000;
+
+// The transaction routine of the WMS repositories. Inside a transaction already open on the connection
+// AProc runs in it and nothing is committed or rolled back here. Otherwise a transaction is begun (on
+// SQLite with the write lock, waiting up to AWriteWaitMs for another connection's; the connection's own
+// busy timeout is restored afterwards), AProc runs and the transaction is committed; on any exception it
+// is rolled back and the exception raised again, except that a database still busy past the wait raises
+// EWmsError with the data access's busy text.
+void WmsInTransaction(TDbConnection& AConnection, int AWriteWaitMs, const std::function<void()>& AProc);
+
+class TWmsRepository {
+public:
+  // Raises EArgumentNilException without a connection or without the goods repository, and EWmsError for
+  // a provider other than SQL Server and SQLite (a SQL Server Compact file included).
+  TWmsRepository(TDbConnection* AConnection, TProductRepository* AProducts);
+  TWmsRepository(const TWmsRepository&) = delete;
+  TWmsRepository& operator=(const TWmsRepository&) = delete;
+
+  TDbConnection& Connection() const { return *FConnection; }
+  TProductRepository& Products() const { return *FProducts; }
+  // Provider "SQL Server"; false: SQLite.
+  bool IsSqlServer() const { return FIsSqlServer; }
+  TWmsClock Clock() const { return FClock; }
+  // Replaces the clock; an empty function restores the local time.
+  void SetClock(TWmsClock AClock);
+  // How long InTransaction waits for another workstation's write (milliseconds, SQLite).
+  int WriteWait() const { return FWriteWait; }
+  void SetWriteWait(int AMilliseconds) { FWriteWait = AMilliseconds; }
+
+  // Table wms_ruch exists.
+  bool SchemaExists() const;
+  // The goods schema (its EProductError raised again as EWmsError with the same message), then module
+  // "Wms" (EWmsError with the migration's text). Both must be registered with TDbMigrator::Global().
+  void CreateSchema();
+
+protected:
+  // ---- Routines of every operation ----
+  // A query on the connection holding the text.
+  std::unique_ptr<TDbQuery> NewQuery(const QString& ASql) const;
+  // The first column of the first row as a four-decimal quantity; 0 without a row or for NULL.
+  Currency ScalarCurrency(const QString& ASql, std::initializer_list<std::pair<const char*, int64_t>> AParams = {}) const;
+  QDateTime CurrentTime() const;
+  // Warehouse 0 passes; any other must exist and belong to the firm, else EWmsError "Nie znaleziono
+  // magazynu - mógł zostać usunięty.".
+  void CheckWarehouse(int32_t ACompanyId, int32_t AWarehouseId) const;
+  // "PZ 12/2026" of a stored kind code, year and sequence; "PZ (nowy)" for a sequence of 0 or below.
+  static QString DocumentNumberText(int AKindCode, int32_t AYear, int32_t ASequence);
+  // WmsInTransaction with the repository's write wait.
+  void InTransaction(const std::function<void()>& AProc) const;
+
+private:
+  TDbConnection* FConnection;
+  bool FIsSqlServer = false;
+  TProductRepository* FProducts;
+  TWmsClock FClock;
+  int FWriteWait = WmsWriteWaitMs;
+};
