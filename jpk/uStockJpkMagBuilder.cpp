@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <array>
 #include <initializer_list>
 
 namespace {
@@ -43,6 +42,7 @@ public:
       : FWarehouseId(AWarehouseId), FVersion(AVersion), FInvoices(AInvoices), FIssues(AIssues) {}
 
   void AddDocument(const TStockDocument& ADocument);
+  void Reserve(qsizetype ADocuments) { FRecords.reserve(ADocuments); }
   TStockJpkMagDocuments Finish();
 
 private:
@@ -55,7 +55,7 @@ private:
   TStockJpkMagVersion FVersion;
   const TStockJpkMagInvoiceFunc& FInvoices;
   TStockJpkMagIssues& FIssues;
-  std::array<TStockJpkMagDocuments, jmsMMWY + 1> FSections;
+  TStockJpkMagDocuments FRecords; // in document order; Finish orders them by section
   QStringList FLeftOutReceipts;
   QStringList FLeftOutAssemblies;
 };
@@ -97,6 +97,7 @@ void TDocumentSections::AddDocument(const TStockDocument& ADocument) {
 void TDocumentSections::Add(const TStockDocument& ADocument, const QString& ANumber, TStockJpkMagSection ASection,
                             int ASign, TLineFilter AFilter) {
   TStockJpkMagDocument Result;
+  Result.Lines.reserve(ADocument.Lines.size());
   for (const TStockLine& Line : ADocument.Lines) {
     if (Line.WarehouseId != FWarehouseId || !PassesFilter(Line, AFilter)) continue;
     Result.Lines.append(TStockJpkMagLine{Line.Code, Line.Name, StockLineUnitName(Line),
@@ -117,7 +118,7 @@ void TDocumentSections::Add(const TStockDocument& ADocument, const QString& ANum
     Result.ToPlace = ADocument.Description;
     if (FVersion == jmv1) Result.FromPlace = ADocument.WarehouseName;
   }
-  FSections[ASection].append(std::move(Result));
+  FRecords.append(std::move(Result));
 }
 
 // The party and the invoice of a PZ or a WZ, by the document's source.
@@ -186,11 +187,12 @@ TStockJpkMagDocuments TDocumentSections::Finish() {
     AddJpkMagWarning(FIssues, Format(Text("Pominięto przychody z kompletacji / dekompletacji (%d: %s) - struktura %s "
                                           "nie ma sekcji PW; rozchody składników są w sekcji RW."),
                                      FLeftOutAssemblies.size(), FLeftOutAssemblies.join(QStringLiteral(", ")), First));
+  // Each section's records in document order, the sections in the version's order.
   TStockJpkMagDocuments Result;
-  qsizetype Total = 0;
-  for (const TStockJpkMagDocuments& Section : FSections) Total += Section.size();
-  Result.reserve(Total);
-  for (TStockJpkMagSection Section : JpkMagSections(FVersion)) Result.append(std::move(FSections[Section]));
+  Result.reserve(FRecords.size());
+  for (TStockJpkMagSection Section : JpkMagSections(FVersion))
+    for (TStockJpkMagDocument& Record : FRecords)
+      if (Record.Section == Section) Result.append(std::move(Record));
   return Result;
 }
 
@@ -260,6 +262,7 @@ TStockJpkMagDocuments TStockJpkMagBuilder::FromDocuments(const TStockDocuments& 
                                                          const TStockJpkMagInvoiceFunc& AInvoices,
                                                          TStockJpkMagIssues& AIssues) {
   TDocumentSections Sections(AWarehouseId, AVersion, AInvoices, AIssues);
+  Sections.Reserve(ADocuments.size());
   for (const TStockDocument& Document : ADocuments) Sections.AddDocument(Document);
   return Sections.Finish();
 }
