@@ -457,6 +457,8 @@ QString JpkMagCleanText(const QString& AText, const QString& ADefault, int AMaxL
   if (Result.isEmpty()) return ADefault;
   if (Result.size() > AMaxLength) {
     Result.truncate(std::max(AMaxLength, 0));
+    // Half of a character outside the basic plane would make the file's text invalid.
+    if (!Result.isEmpty() && Result.back().isHighSurrogate()) Result.chop(1);
     while (Result.endsWith(u' ')) Result.chop(1);
   }
   return Result;

@@ -377,6 +377,8 @@ TEST_F(StockJpkMagBuilder, CleanText) {
       {"AB CDEF", "", 3, "AB"},
       {"Kowalski\r\nSp.\x1f" "j.", "", 256, "Kowalski Sp. j."},
       {"ZAŻÓŁĆ  gęślą", "", 256, "ZAŻÓŁĆ gęślą"},
+      {"AB📦C", "", 3, "AB"},  // a cut through a character of two code units drops its half
+      {"AB📦C", "", 4, "AB📦"},
   };
   for (const TCase& Case : Cases)
     EXPECT_EQ(JpkMagCleanText(U(Case.Text), U(Case.Default), Case.Max), U(Case.Expected)) << Case.Text;
