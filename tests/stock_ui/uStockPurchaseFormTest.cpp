@@ -126,7 +126,7 @@ protected:
   QStringList PzLines(int32_t AInvoiceId) const {
     return Rows(QStringLiteral("SELECT d.numer_kolejny, p.id_towar, p.ilosc, p.cena FROM magazyn_dokument d "
                                "JOIN magazyn_pozycja p ON p.id_magazyn_dokument = d.id WHERE d.zrodlo = 2 AND "
-                               "d.id_zrodlo = %1 ORDER BY p.pozycja")
+                               "d.id_zrodlo = %1 ORDER BY p.kolejnosc")
                     .arg(AInvoiceId));
   }
 
@@ -158,7 +158,7 @@ protected:
 
 TEST_F(StockPurchaseForm, EmptyPeriodAndAFailingSource) {
   auto Form = Window();
-  EXPECT_EQ(Form->windowTitle().toStdString(), "Przyjęcie z faktury zakupu");
+  EXPECT_EQ(U8(Form->TitleText()->text()), "Przyjęcie z faktury zakupu");
   EXPECT_EQ(U8(Form->SubtitleText()->text()), "Alfa (NIP 123-456-32-18)");
   EXPECT_EQ(Source->Periods, QStringList{QStringLiteral("2025-05-01..2025-06-15")});
   EXPECT_EQ(U8(Form->InfoText()), "Brak faktur zakupu z pozycjami towarów w wybranym okresie (pozycje o przeznaczeniu "
@@ -166,7 +166,9 @@ TEST_F(StockPurchaseForm, EmptyPeriodAndAFailingSource) {
   for (QPushButton* Button : {Form->AssignButton(), Form->NewProductButton(), Form->ToggleButton(), Form->SelectAllButton(),
                               Form->SelectNoneButton(), Form->LinkButton(), Form->UnlinkButton(), Form->ReceiveButton()})
     EXPECT_FALSE(Button->isEnabled()) << Button->objectName().toStdString();
+  Form->TabsGroup()->SetTabIndex(TfrmStockPurchase::tabLines);
   EXPECT_FALSE(Form->LinkButton()->isVisibleTo(Form.get())) << "no deliveries, nothing linked";
+  EXPECT_TRUE(Form->SelectAllButton()->isVisibleTo(Form.get()));
 
   Source->Failure = QStringLiteral("Brak połączenia z programem księgowym.");
   Form->FromEdit()->SetDate(QDate());
@@ -232,7 +234,7 @@ TEST_F(StockPurchaseForm, ReceivesReplacesAndDeletesThePz) {
   EXPECT_TRUE(Form->WasSaved());
   EXPECT_EQ(U8(StockDocumentNumber(Form->Document())), "PZ 1/2025");
   EXPECT_EQ(Form->Document().Date, D("2025-06-10"));
-  EXPECT_EQ(Text(PzLines(40)), QStringLiteral("1|%1|5|2\n1|%1|2|2").arg(Kawa.Id).toStdString());
+  EXPECT_EQ(Text(PzLines(40)), QStringLiteral("1|%1|7|2").arg(Kawa.Id).toStdString()) << "one line per product";
   ASSERT_EQ(Source->Remembered.size(), 1);
   EXPECT_EQ(Source->Remembered[0].DocumentId, Form->Document().Id);
   EXPECT_EQ(U8(Source->Users.value(0)), "Anna Nowak");
@@ -247,7 +249,7 @@ TEST_F(StockPurchaseForm, ReceivesReplacesAndDeletesThePz) {
   EXPECT_TRUE(U8(Form->InfoText()).find(" Faktura przyjęta dokumentem PZ 1/2025 (zaznaczone pozycje z dokumentu) - "
                                         "ponowne przyjęcie zastąpi jego pozycje.") != std::string::npos);
   ASSERT_TRUE(Form->Receive());
-  EXPECT_EQ(Text(PzLines(40)), QStringLiteral("1|%1|5|2\n1|%1|2|2").arg(Kawa.Id).toStdString()) << "the same PZ";
+  EXPECT_EQ(Text(PzLines(40)), QStringLiteral("1|%1|7|2").arg(Kawa.Id).toStdString()) << "the same PZ";
   EXPECT_EQ(Integer(QStringLiteral("SELECT COUNT(*) FROM magazyn_dokument WHERE zrodlo = 2")), 1);
 
   // Nothing selected: the PZ goes only after the question.
@@ -302,8 +304,8 @@ TEST_F(StockPurchaseForm, NewProductFromALine) {
   auto Form = Window();
   TProduct Edited;
   Form->SetProductEditor([&](TProduct& AProduct) {
-    Edited = AProduct;
     FRepository->SaveProduct(AProduct, QStringLiteral("Anna"));
+    Edited = AProduct;
     return true;
   });
   ASSERT_TRUE(Form->CreateProduct());
@@ -390,6 +392,7 @@ TEST_F(StockPurchaseForm, DeliveriesWaitingForTheirInvoice) {
   ASSERT_EQ(Open.size(), 2) << "by tax-id digits; never the nameless one";
   EXPECT_EQ(Open[0].Id, Late);
   EXPECT_EQ(Open[1].Id, Early);
+  Form->TabsGroup()->SetTabIndex(TfrmStockPurchase::tabLines);
   EXPECT_TRUE(Form->LinkButton()->isVisibleTo(Form.get()));
   EXPECT_TRUE(Form->LinkButton()->isEnabled());
 
@@ -420,7 +423,7 @@ TEST_F(StockPurchaseForm, LinksAndUnlinksAnInvoice) {
   EXPECT_TRUE(Questions.isEmpty());
   EXPECT_EQ(Form->Document().Id, Pz);
   EXPECT_EQ(Text(Rows(QStringLiteral("SELECT id_towar, cena FROM magazyn_pozycja WHERE id_magazyn_dokument = %1 "
-                                     "ORDER BY pozycja").arg(Pz))),
+                                     "ORDER BY kolejnosc").arg(Pz))),
             QStringLiteral("%1|7\n%2|1.5").arg(Kawa.Id).arg(Woda.Id).toStdString());
   EXPECT_EQ(U8(Form->PurchasesView()->ColumnAtPosition(TfrmStockPurchase::colPurchaseDocument)->DisplayText(0)),
             "PZ 1/2025 (z dostawy)");
@@ -447,7 +450,7 @@ TEST_F(StockPurchaseForm, LinksAndUnlinksAnInvoice) {
   ASSERT_TRUE(Form->UnlinkDelivery());
   EXPECT_EQ(U8(Form->StatusText()), "Faktura FZ 40/2025 odłączona od przyjęcia z dostawy PZ 1/2025.");
   EXPECT_TRUE(Form->Purchases()[0].DeliveryIds.isEmpty());
-  EXPECT_EQ(Amount(QStringLiteral("SELECT cena FROM magazyn_pozycja WHERE id_magazyn_dokument = %1 AND pozycja = 1").arg(Pz)),
+  EXPECT_EQ(Amount(QStringLiteral("SELECT cena FROM magazyn_pozycja WHERE id_magazyn_dokument = %1 AND kolejnosc = 1").arg(Pz)),
             C("7"));
 }
 
