@@ -68,7 +68,9 @@ TStockSyncResult TProductRepository::SyncSourceDocument(int32_t ACompanyId, TSto
   RequireStockFigures(Changes);
 
   TStockSyncResult Result;
-  Result.Shortages = Shortages(Lines, HasExisting ? Existing.Id : 0);
+  // A PZ's new lines never go out: what it can take below zero is the part of its old lines that later
+  // issues used, so a receipt is checked by its change against the stock it is part of.
+  Result.Shortages = AKind == sdkPurchase ? Shortages(Changes, 0) : Shortages(Lines, HasExisting ? Existing.Id : 0);
 
   TStockDocument Header = HasExisting ? Existing : InitStockDocument(ACompanyId, AKind, ADate);
   if (!HasExisting) {

@@ -32,6 +32,9 @@ TStockSourceItems ItemsOf(const TStockPurchase& APurchase, bool ASelectedOnly) {
   return Items;
 }
 
+// The line's code with white space collapsed and every blank dropped.
+QString LineCodeKey(const TStockPurchaseLine& ALine) { return NormalizeSpaces(ALine.Code).remove(u' '); }
+
 bool IsMatchable(const TProduct& AProduct) { return AProduct.Active && AProduct.Kind == pkGoods; }
 
 QCollator CaseInsensitiveCollator() {
@@ -113,7 +116,7 @@ void AssignStockPurchaseLineProduct(TStockPurchaseLine& ALine, const TProduct& A
 
 int FindStockPurchaseLineProduct(const TStockPurchaseLine& ALine, const TProducts& AProducts) {
   const QCollator Collator = CaseInsensitiveCollator();
-  const QString Code = NormalizeSpaces(ALine.Code).remove(u' ');
+  const QString Code = LineCodeKey(ALine);
   if (!Code.isEmpty()) {
     const int Index = IndexOfMatchable(AProducts, [&](const TProduct& P) {
       return Collator.compare(P.Code, Code) == 0 || (!P.Gtin.isEmpty() && P.Gtin == Code);
@@ -125,10 +128,14 @@ int FindStockPurchaseLineProduct(const TStockPurchaseLine& ALine, const TProduct
   return IndexOfMatchable(AProducts, [&](const TProduct& P) { return Collator.compare(P.Name, Name) == 0; });
 }
 
-void MatchStockPurchaseProducts(TStockPurchase& APurchase, const TProducts& AProducts) {
+namespace {
+
+// The matching of MatchStockPurchaseProducts over a way to find an item by id and by a line.
+template <typename TById, typename TByLine>
+void MatchLines(TStockPurchase& APurchase, const TProducts& AProducts, TById AById, TByLine AByLine) {
   for (TStockPurchaseLine& Line : APurchase.Lines) {
     if (Line.ProductId != 0 && Line.ProductName.isEmpty()) {
-      const int Proposed = IndexOfProduct(AProducts, Line.ProductId);
+      const int Proposed = AById(Line.ProductId);
       if (Proposed >= 0 && IsMatchable(AProducts[Proposed])) {
         AssignStockPurchaseLineProduct(Line, AProducts[Proposed]);
         continue;
@@ -136,9 +143,63 @@ void MatchStockPurchaseProducts(TStockPurchase& APurchase, const TProducts& APro
       AssignStockPurchaseLineProduct(Line, TProduct());
     }
     if (Line.ProductId == 0)
-      if (const int Found = FindStockPurchaseLineProduct(Line, AProducts); Found >= 0)
-        AssignStockPurchaseLineProduct(Line, AProducts[Found]);
+      if (const int Found = AByLine(Line); Found >= 0) AssignStockPurchaseLineProduct(Line, AProducts[Found]);
   }
+}
+
+} // namespace
+
+void MatchStockPurchaseProducts(TStockPurchase& APurchase, const TProducts& AProducts) {
+  MatchLines(
+      APurchase, AProducts, [&](int32_t AId) { return IndexOfProduct(AProducts, AId); },
+      [&](const TStockPurchaseLine& ALine) { return FindStockPurchaseLineProduct(ALine, AProducts); });
+}
+
+TStockPurchaseProductIndex::TStockPurchaseProductIndex(const TProducts& AProducts)
+    : FCollator(CaseInsensitiveCollator()), FFoldCase(FCollator.locale().language() == QLocale::C) {
+  FIds.reserve(AProducts.size());
+  FGtins.reserve(AProducts.size());
+  for (int i = 0; i < AProducts.size(); ++i) Add(AProducts, i);
+}
+
+void TStockPurchaseProductIndex::Add(const TProducts& AProducts, int AIndex) {
+  const TProduct& Product = AProducts[AIndex];
+  if (!FIds.contains(Product.Id)) FIds.insert(Product.Id, AIndex);
+  if (!IsMatchable(Product)) return;
+  FCodes.try_emplace(Key(Product.Code), AIndex);
+  FNames.try_emplace(Key(Product.Name), AIndex);
+  if (!Product.Gtin.isEmpty() && !FGtins.contains(Product.Gtin)) FGtins.insert(Product.Gtin, AIndex);
+}
+
+QCollatorSortKey TStockPurchaseProductIndex::Key(const QString& AText) const {
+  return FCollator.sortKey(FFoldCase ? AText.toCaseFolded() : AText);
+}
+
+int TStockPurchaseProductIndex::Lookup(const std::map<QCollatorSortKey, int>& AKeys, const QCollatorSortKey& AKey) {
+  const auto Found = AKeys.find(AKey);
+  return Found != AKeys.cend() ? Found->second : -1;
+}
+
+int TStockPurchaseProductIndex::Find(const TStockPurchaseLine& ALine) const {
+  const QString Code = LineCodeKey(ALine);
+  if (!Code.isEmpty()) {
+    const int ByCode = Lookup(FCodes, Key(Code));
+    const int ByGtin = FGtins.value(Code, -1);
+    // The scan takes the first item that has either.
+    if (ByCode >= 0 || ByGtin >= 0) return ByCode < 0 ? ByGtin : ByGtin < 0 ? ByCode : std::min(ByCode, ByGtin);
+  }
+  const QString Name = NormalizeSpaces(ALine.Name);
+  if (Name.isEmpty()) return -1;
+  return Lookup(FNames, Key(Name));
+}
+
+int TStockPurchaseProductIndex::IndexOfId(int32_t AId) const { return FIds.value(AId, -1); }
+
+void MatchStockPurchaseProducts(TStockPurchase& APurchase, const TProducts& AProducts,
+                                const TStockPurchaseProductIndex& AIndex) {
+  MatchLines(
+      APurchase, AProducts, [&](int32_t AId) { return AIndex.IndexOfId(AId); },
+      [&](const TStockPurchaseLine& ALine) { return AIndex.Find(ALine); });
 }
 
 Currency StockPurchaseLineBaseQuantity(const TStockPurchase& APurchase, int ALineIndex, const TStockLines& AReceivedLines) {

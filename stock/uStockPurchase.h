@@ -7,12 +7,15 @@
 #include "stock/uProduct.h"
 #include "stock/uStockDocument.h"
 
+#include <QCollator>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 // An index outside an array.
@@ -58,6 +61,18 @@ public:
 };
 using TStockPurchaseSourcePtr = std::shared_ptr<IStockPurchaseSource>;
 
+// Optional beside the source (the receiving window asks the source object for it): keeps the products
+// the user gave the lines of an invoice, to propose them when the invoice is offered again. A failure is
+// an exception; the receipt stays.
+class IStockPurchaseProductMemory {
+public:
+  static constexpr const char* InterfaceId = "{9A4D2C17-5E83-4B6F-B0D9-3F7E1A2C8D54}";
+  virtual ~IStockPurchaseProductMemory() = default;
+  // The invoice as just received (DocumentId, DocumentNumber and each line's ProductId, ProductName and
+  // Selected set) and the user's display name.
+  virtual void RememberProducts(const TStockPurchase& APurchase, const QString& AUserName) = 0;
+};
+
 // Lines.
 int CountStockPurchaseLines(const TStockPurchaseLines& ALines);
 // Raises ERangeError "Indeks %d poza zakresem tablicy (0..%d)." outside the lines.
@@ -86,6 +101,36 @@ int FindStockPurchaseLineProduct(const TStockPurchaseLine& ALine, const TProduct
 // Confirms the products the source proposed (or clears them) and matches the lines without one;
 // confirmed lines stay as they are.
 void MatchStockPurchaseProducts(TStockPurchase& APurchase, const TProducts& AProducts);
+
+// The keys of a catalogue's matchable items for matching many lines: codes and names by the sort keys of
+// one case-insensitive collator, GTINs exactly, ids; each key keeps the first item in catalogue order.
+// Built once per catalogue read; the lookups give exactly what the scans above give.
+class TStockPurchaseProductIndex {
+public:
+  explicit TStockPurchaseProductIndex(const TProducts& AProducts);
+  // Takes in AProducts[AIndex], appended to the catalogue the index was built over.
+  void Add(const TProducts& AProducts, int AIndex);
+  // FindStockPurchaseLineProduct over the catalogue.
+  int Find(const TStockPurchaseLine& ALine) const;
+  // IndexOfProduct over the catalogue.
+  int IndexOfId(int32_t AId) const;
+
+private:
+  // The collator's key; in the C locale its keys are the bare texts while it compares without regard to
+  // case, so there the text is case-folded first.
+  QCollatorSortKey Key(const QString& AText) const;
+  static int Lookup(const std::map<QCollatorSortKey, int>& AKeys, const QCollatorSortKey& AKey);
+  QCollator FCollator;
+  bool FFoldCase;
+  std::map<QCollatorSortKey, int> FCodes;
+  std::map<QCollatorSortKey, int> FNames;
+  QHash<QString, int> FGtins;
+  QHash<int32_t, int> FIds;
+};
+
+// MatchStockPurchaseProducts through an index of AProducts.
+void MatchStockPurchaseProducts(TStockPurchase& APurchase, const TProducts& AProducts,
+                                const TStockPurchaseProductIndex& AIndex);
 // The line's quantity in base units, by the factor of the first received line of its product in the
 // invoice line's unit; unconverted without one. Raises ERangeError outside the lines.
 Currency StockPurchaseLineBaseQuantity(const TStockPurchase& APurchase, int ALineIndex, const TStockLines& AReceivedLines);

@@ -7,6 +7,7 @@
 #include "stock_ui/uStockBatchesForm.h"
 #include "stock_ui/uStockDocumentForm.h"
 #include "stock_ui/uStockPrints.h"
+#include "stock_ui/uStockPurchaseForm.h"
 #include "stock_ui/uStockTurnoverForm.h"
 #include "stock_ui/uWarehousesForm.h"
 #include "ui/uAppComboBox.h"
@@ -57,6 +58,12 @@ QWidget* NewWindow(TStockWindows& AWindows, bool AAssemblyOnly) {
   try {
     if (AWindows.Parties()) form->SetParties(AWindows.Parties());
     if (AWindows.Invoicing()) form->SetInvoicing(AWindows.Invoicing());
+    if (AWindows.PurchaseSource())
+      if (TStockPurchaseSourcePtr source = AWindows.PurchaseSource()())
+        form->SetPurchaseImport([repository = AWindows.Products(), company = AWindows.Company(),
+                                 access = AWindows.Access(), source](TStockDocument& ADocument) {
+          return TfrmStockPurchase::Execute(repository, company, access, source, ADocument);
+        });
   } catch (...) {
     delete form;
     throw;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QStringList>
 
 namespace {
@@ -72,8 +73,59 @@ TEST(StockPurchase, FindsProductByCodeGtinOrName) {
       {Line("OLD", "Stary"), -1},
       {Line("", ""), -1},
   };
-  for (const auto& Case : Cases)
+  const TStockPurchaseProductIndex Index(Products);
+  for (const auto& Case : Cases) {
     EXPECT_EQ(FindStockPurchaseLineProduct(Case.Line, Products), Case.Index) << Case.Line.Code.toStdString();
+    EXPECT_EQ(Index.Find(Case.Line), Case.Index) << Case.Line.Code.toStdString();
+  }
+}
+
+// The index gives what the scan gives: first items in catalogue order, a code before another item's
+// GTIN only when it comes first, Polish letters told apart from their base letters but not by case.
+TEST(StockPurchase, IndexFindsWhatTheScanFinds) {
+  TProducts Products = {
+      Product(1, "OLD", "Kawa", "5901234123457", pkGoods, false),
+      Product(2, "K1", "Kawa"),
+      Product(3, "K2", "kawa"),
+      Product(4, "5901234123457", "Łyżka"),
+      Product(5, "L", "Lyzka", "5901234123457"),
+      Product(6, "ŻÓŁW", "Żółw"),
+      Product(7, "zolw", "Zolw"),
+      Product(2, "DUP", "Duplikat id"),
+      Product(8, "", ""),
+  };
+  TProducts Reordered = Products;
+  std::swap(Reordered[3], Reordered[4]); // the GTIN holder first
+  const char* const Lines[][2] = {{"", "kawa"},   {"", "KAWA"},     {"5901234123457", ""}, {"", "łyżka"}, {"", "lyzka"},
+                                  {"żółw", ""},  {"ZÓŁW", "Zolw"}, {"ZOLW", ""},          {"k 1", ""},   {"", "Duplikat  id"},
+                                  {"", "Żółw "}, {"", ""},         {"?", "?"}};
+  // The collator compares by the user's locale: the C locale and Polish (ICU) alike.
+  const QLocale Before;
+  for (const QLocale& Locale : {QLocale::c(), QLocale(QLocale::Polish, QLocale::Poland)}) {
+    QLocale::setDefault(Locale);
+    for (const TProducts& Catalogue : {Products, Reordered}) {
+      const TStockPurchaseProductIndex Index(Catalogue);
+      for (const auto& L : Lines) {
+        const TStockPurchaseLine Each = Line(L[0], L[1]);
+        EXPECT_EQ(Index.Find(Each), FindStockPurchaseLineProduct(Each, Catalogue))
+            << L[0] << "/" << L[1] << " " << Locale.name().toStdString();
+      }
+      EXPECT_EQ(Index.IndexOfId(2), IndexOfProduct(Catalogue, 2));
+      EXPECT_EQ(Index.IndexOfId(99), -1);
+    }
+  }
+  QLocale::setDefault(Before);
+  const TStockPurchaseProductIndex Index(Products);
+  EXPECT_EQ(Index.Find(Line("", "kawa")), 1) << "two goods of one name: the first in catalogue order";
+  EXPECT_EQ(Index.Find(Line("5901234123457", "")), 3) << "a code of an earlier item before a later GTIN";
+  EXPECT_EQ(FindStockPurchaseLineProduct(Line("5901234123457", ""), Reordered), 3);
+
+  // An item appended after the build is found as the scan finds it.
+  TStockPurchaseProductIndex Grown(Products);
+  Products.append(Product(9, "NOWY", "Nowy towar"));
+  Grown.Add(Products, static_cast<int>(Products.size()) - 1);
+  EXPECT_EQ(Grown.Find(Line("nowy", "")), 9);
+  EXPECT_EQ(Grown.IndexOfId(9), 9);
 }
 
 TEST(StockPurchase, MatchConfirmsProposalsAndMatchesTheRest) {
@@ -82,12 +134,21 @@ TEST(StockPurchase, MatchConfirmsProposalsAndMatchesTheRest) {
   Invoice.Lines = {Line("B", "", 1), Line("B", "", 3), Line("A", ""), Line("?", "?"), Line("A", "", 2)};
   Invoice.Lines[4].ProductName = QStringLiteral("potwierdzony");
   Invoice.Lines[4].Selected = false;
+  TStockPurchase ThroughIndex = Invoice;
   MatchStockPurchaseProducts(Invoice, Products);
+  MatchStockPurchaseProducts(ThroughIndex, Products, TStockPurchaseProductIndex(Products));
+  const TStockPurchaseLines& Indexed = ThroughIndex.Lines;
 
   QStringList Result;
   for (const TStockPurchaseLine& L : Invoice.Lines) Result << QStringLiteral("%1:%2").arg(L.ProductId).arg(L.ProductName);
   EXPECT_EQ(Result.join(u',').toStdString(), "1:A Alfa,2:B Beta,1:A Alfa,0:,2:potwierdzony");
   EXPECT_EQ(Chosen(Invoice), "11100");
+  EXPECT_EQ(Indexed.size(), Invoice.Lines.size());
+  for (int i = 0; i < Invoice.Lines.size(); ++i) {
+    EXPECT_EQ(Indexed[i].ProductId, Invoice.Lines[i].ProductId) << i;
+    EXPECT_EQ(Indexed[i].ProductName, Invoice.Lines[i].ProductName) << i;
+    EXPECT_EQ(Indexed[i].Selected, Invoice.Lines[i].Selected) << i;
+  }
   EXPECT_EQ(CountMatchedStockPurchaseLines(Invoice.Lines), 4);
   EXPECT_EQ(CountSelectedStockPurchaseLines(Invoice.Lines), 3);
 
