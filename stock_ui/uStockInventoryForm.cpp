@@ -124,7 +124,8 @@ void TfrmStockInventory::BuildLayout() {
   FCountStart->setObjectName(QStringLiteral("edCountStart"));
   FCountEnd = AddCountTimeEdit(this, dates, QStringLiteral("Koniec spisu:"));
   FCountEnd->setObjectName(QStringLiteral("edCountEnd"));
-  FDescription = AddText(dates, QStringLiteral("Opis:"), StockInventoryDescriptionMaxLength, 0);
+  // On a row of its own, so that it fills the width.
+  FDescription = AddText(group, QStringLiteral("Opis:"), StockInventoryDescriptionMaxLength, 0);
   FDescription->setObjectName(QStringLiteral("edDescription"));
 
   TAppLayoutGroup* scan = AddPanel(Body(), ldHorizontal);
