@@ -110,14 +110,16 @@ BENCHMARK(BM_ScanUnderUncounted)->Unit(benchmark::kMillisecond)->UseManualTime()
 void BM_CloseSheetWithDifferences(benchmark::State& AState) {
   TStocktakingDatabase& D = Database();
   for (auto _ : AState) {
-    // Every line counted at its stock; every tenth one unit off, up and down in turn.
+    // Every line counted at its stock (0 below 0); every tenth one unit off, up and down in turn (up where
+    // there is no stock).
     TStockInventory Sheet = SheetOf(D, cSheetLines);
     for (int i = 0; i < Sheet.Lines.size(); ++i) {
       TStockInventoryLine& Line = Sheet.Lines[i];
       Line.IsCounted = true;
-      Line.Counted = Line.Stock;
+      const Currency Counted = Line.Stock.Sign() > 0 ? Line.Stock : Currency();
+      Line.Counted = Counted;
       if (i % (cSheetLines / cDifferences) == 0)
-        Line.Counted = AddAmounts(Line.Stock, Currency::FromInt((i / 10) % 2 == 0 ? 1 : -1));
+        Line.Counted = AddAmounts(Counted, Currency::FromInt((i / 10) % 2 == 0 || Counted.Sign() <= 0 ? 1 : -1));
     }
     TfrmStockInventory Form(nullptr, D.Inventories.get(), D.Company, Sheet, FullAccess());
     Form.SetConfirm([](const QString&) { return true; });
@@ -127,8 +129,7 @@ void BM_CloseSheetWithDifferences(benchmark::State& AState) {
     AState.SetIterationTime(static_cast<double>(Timer.nsecsElapsed()) / 1e9);
     if (!Closed) AState.SkipWithError(Form.StatusText().toUtf8().constData());
     AState.counters["differences"] = CountStockInventoryDifferences(Form.Inventory().Lines);
-    D.Inventories->ReopenInventory(Sheet.Id, QStringLiteral("Anna"));
-    D.Inventories->DeleteInventory(Sheet.Id);
+    // The closed sheet stays: the items below 0 cannot be taken back to it (their surplus counts).
   }
 }
 BENCHMARK(BM_CloseSheetWithDifferences)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
