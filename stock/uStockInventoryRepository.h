@@ -27,6 +27,8 @@ class TStockInventoryRepository {
 public:
   // Raises EArgumentNilException without a product repository.
   explicit TStockInventoryRepository(TProductRepository* AProducts);
+  // The product repository the sheets are stored with.
+  TProductRepository* Products() const { return FProducts; }
 
   // The firm's sheets, open and closed, newest first (day, year, number), each with its lines.
   TStockInventories GetInventories(int32_t ACompanyId) const;

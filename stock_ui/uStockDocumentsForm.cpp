@@ -3,9 +3,11 @@
 #include "common/uException.h"
 #include "common/uFormat.h"
 #include "stock/uProductRepository.h"
+#include "stock/uStockInventoryRepository.h"
 #include "stock_ui/uStockAssemblyForm.h"
 #include "stock_ui/uStockBatchesForm.h"
 #include "stock_ui/uStockDocumentForm.h"
+#include "stock_ui/uStockInventoriesForm.h"
 #include "stock_ui/uStockPrints.h"
 #include "stock_ui/uStockPurchaseForm.h"
 #include "stock_ui/uStockTurnoverForm.h"
@@ -114,6 +116,10 @@ TfrmStockDocuments::TfrmStockDocuments(QWidget* AOwner, TProductRepository* ARep
   SetWarehousesEditor([this] { TfrmWarehouses::Execute(FRepository, FCompany, FAccess); });
   SetTurnoverReport([this] { TfrmStockTurnover::Execute(FRepository, FCompany); });
   SetBatchesProc([this] { TfrmStockBatches::Execute(FRepository, FCompany); });
+  SetInventoryProc([this] {
+    TStockInventoryRepository inventories(FRepository);
+    TfrmStockInventories::Execute(&inventories, FCompany, FAccess);
+  });
   resize(TAppFont::Px(this, 1100), TAppFont::Px(this, 600));
   TAppScale::ScaleForm(this);
   LoadDocuments(0);

@@ -57,35 +57,89 @@ TAppDateEdit::TAppDateEdit(QWidget* AParent) : QWidget(AParent) {
   FEdit->installEventFilter(this);
 }
 
-void TAppDateEdit::SetDate(const QDate& ADate) {
+void TAppDateEdit::SetDate(const QDate& ADate) { SetValue(ADate, FTime); }
+
+void TAppDateEdit::SetDateTimeMode(bool AOn) {
+  FDateTimeMode = AOn;
+  FEdit->setMaxLength(AOn ? 19 : 10);
+  if (!AOn) FTime = QTime(0, 0);
+  ShowDate();
+}
+
+QDateTime TAppDateEdit::DateTime() const {
+  if (!FDate.isValid()) return QDateTime();
+  return QDateTime(FDate, FDateTimeMode ? FTime : QTime(0, 0));
+}
+
+void TAppDateEdit::SetDateTime(const QDateTime& AValue) {
+  if (!AValue.isValid()) SetValue(QDate(), QTime(0, 0));
+  else SetValue(AValue.date(), AValue.time());
+}
+
+void TAppDateEdit::SetValue(const QDate& ADate, const QTime& ATime) {
   const QDate date = ADate.isValid() ? ADate : QDate();
-  const bool changed = date != FDate;
+  const QTime time = FDateTimeMode && date.isValid() && ATime.isValid() ? ATime : QTime(0, 0);
+  const bool changed = date != FDate || time != FTime;
   FDate = date;
+  FTime = time;
   FError.clear();
   ShowDate();
   if (changed) emit DateChanged(FDate);
 }
 
-void TAppDateEdit::ShowDate() { FEdit->setText(TAppDateText::DateText(FDate)); }
+QString TAppDateEdit::ValueText() const {
+  return FDateTimeMode ? TAppDateText::DateTimeText(DateTime()) : TAppDateText::DateText(FDate);
+}
+
+void TAppDateEdit::ShowDate() { FEdit->setText(ValueText()); }
+
+namespace {
+
+QDate ParseDate(const QString& AText) {
+  const QString format = TAppDateText::FormatSettings().ShortDateFormat;
+  QDate date = QLocale().toDate(AText, format);
+  for (const char* other : {"d.M.yyyy", "yyyy-MM-dd", "d.M.yy"})
+    if (!date.isValid()) date = QDate::fromString(AText, QLatin1String(other));
+  if (date.isValid() && date.year() < 100) date = date.addYears(2000);
+  return date;
+}
+
+// "8:05", "08:05" or "8:05:30"; invalid for anything else.
+QTime ParseTime(const QString& AText) {
+  QTime time;
+  for (const char* format : {"H:mm", "H:mm:ss"})
+    if (!time.isValid()) time = QTime::fromString(AText, QLatin1String(format));
+  return time;
+}
+
+}  // namespace
 
 bool TAppDateEdit::Commit() {
   const QString text = FEdit->text().trimmed();
   if (text.isEmpty()) {
-    SetDate(QDate());
+    SetValue(QDate(), QTime(0, 0));
     return true;
   }
-  const QString format = TAppDateText::FormatSettings().ShortDateFormat;
-  QDate date = QLocale().toDate(text, format);
-  for (const char* other : {"d.M.yyyy", "yyyy-MM-dd", "d.M.yy"})
-    if (!date.isValid()) date = QDate::fromString(text, QLatin1String(other));
-  if (date.isValid() && date.year() < 100) date = date.addYears(2000);
-  if (!date.isValid()) {
+  if (text == ValueText()) {
+    FError.clear();
+    return true;
+  }
+  QDate date;
+  QTime time(0, 0);
+  if (FDateTimeMode) {
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() <= 2) date = ParseDate(parts.value(0));
+    if (date.isValid() && parts.size() == 2) time = ParseTime(parts[1]);
+  } else {
+    date = ParseDate(text);
+  }
+  if (!date.isValid() || !time.isValid()) {
     FError = TAppTexts::InvalidDate();
     ShowDate();
     QToolTip::showText(mapToGlobal(QPoint(0, height())), FError, this);
     return false;
   }
-  SetDate(date);
+  SetValue(date, time);
   return true;
 }
 
@@ -116,7 +170,13 @@ void TAppDateEdit::ShowPopup() {
     layout->addLayout(buttons);
     connect(FCalendar, &QCalendarWidget::activated, this, &TAppDateEdit::Choose);
     connect(FCalendar, &QCalendarWidget::clicked, this, &TAppDateEdit::Choose);
-    connect(today, &QPushButton::clicked, this, [this] { Choose(QDate::currentDate()); });
+    connect(today, &QPushButton::clicked, this, [this] {
+      // The date-and-time mode takes the time of the click, to the minute.
+      const QTime now = QTime::currentTime();
+      HidePopup();
+      SetValue(QDate::currentDate(), QTime(now.hour(), now.minute()));
+      FEdit->setFocus();
+    });
     connect(clear, &QPushButton::clicked, this, [this] { Choose(QDate()); });
     connect(cancel, &QPushButton::clicked, this, &TAppDateEdit::HidePopup);
   }

@@ -233,6 +233,8 @@ TEST_F(StockDocumentsForm, CommandsFollowRightsLocksAndHooks) {
   Form->SetWarehousesEditor({});
   Form->SetTurnoverReport({});
   Form->SetBatchesProc({});
+  EXPECT_TRUE(Form->InventoryButton()->isVisibleTo(Form.get())) << "the stocktakings window is a default slot";
+  Form->SetInventoryProc({});
   // The windows of later issues and the host's purchase import stay hidden without their slots.
   for (QPushButton* Button : {Form->ImportButton(), Form->AssemblyButton(), Form->DisassemblyButton(),
                               Form->WarehousesButton(), Form->TurnoverButton(), Form->JpkMagButton(),
