@@ -72,6 +72,7 @@ TfrmAppDocumentView* TfrmAppDocumentView::Open(const QString& ATitle, const QStr
                                                const QString& AFileName) {
   auto* form = new TfrmAppDocumentView(nullptr, ATitle, ASubtitle, AHtml, AFileName);
   form->setAttribute(Qt::WA_DeleteOnClose);
+  connect(form, &QDialog::finished, form, &QObject::deleteLater);
   form->show();
   return form;
 }
