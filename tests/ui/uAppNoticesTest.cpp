@@ -395,4 +395,43 @@ TEST_F(NoticesTest, NoticeLabelAtTheEndOfABoxLayout) {
   EXPECT_EQ(notice->Label()->text(), MessagesHint + QLatin1Char(' ') + AnswersHint);
 }
 
+// Writes a start page over a status bar, as the main window lays them out, with a notice in light and
+// dark mode at 1100 and 800 pixels when VARENTA_UI_PNG names a folder.
+TEST_F(NoticesTest, DrawnForALook) {
+  const QString folder = qEnvironmentVariable("VARENTA_UI_PNG");
+  if (folder.isEmpty()) GTEST_SKIP() << "VARENTA_UI_PNG not set";
+  TAppTaskbarBadge::SetAction(QStringLiteral("Odpowiedzi"), [] {});
+  TwoSources(true);
+  for (const bool dark : {false, true}) {
+    TAppTheme::SetMode(dark ? tmDark : tmLight, false);
+    for (const int width : {1100, 800}) {
+      QWidget window;
+      auto* box = new QVBoxLayout(&window);
+      auto* texts = new QWidget(&window);
+      auto* textBox = new QVBoxLayout(texts);
+      for (const QString& text : {QStringLiteral("Witaj, Administrator (Admin)"),
+                                  QStringLiteral("Zalogowano jako Admin (administrator)."),
+                                  QStringLiteral("Wybierz funkcję programu na wstążce u góry okna.")})
+        textBox->addWidget(new QLabel(text, texts));
+      TAppNoticeLabel::Attach(&window, textBox);
+      box->addStretch(1);
+      box->addWidget(texts, 0, Qt::AlignHCenter);
+      box->addStretch(1);
+      auto* bar = new TStatusBarControl(&window);
+      TAppStatusBar::Initialize(bar);
+      bar->Panel(0)->SetText(QStringLiteral("Użytkownik: Administrator (Admin) (administrator)"));
+      bar->Panel(1)->SetText(QStringLiteral("Baza danych: SQLite: Varenta.db"));
+      bar->Panel(2)->SetText(QStringLiteral("Wersja 1.0.0"));
+      bar->Panel(3)->SetText(QStringLiteral("Firma: Hurtownia Bałtyk (NIP 526-025-02-74)"));
+      TAppNoticePanel::Attach(bar);
+      box->addWidget(bar);
+      window.resize(width, 300);
+      window.show();
+      QApplication::processEvents();
+      ASSERT_TRUE(window.grab().save(
+          folder + QStringLiteral("/notices-%1-%2.png").arg(width).arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+    }
+  }
+}
+
 } // namespace
