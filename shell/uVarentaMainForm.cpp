@@ -14,6 +14,8 @@
 #include "ui/uAppMainForm.h"
 #include "ui/uAppMdi.h"
 #include "ui/uAppMdiPins.h"
+#include "ui/uAppNotices.h"
+#include "ui/uAppTaskbarBadge.h"
 #include "ui/uAppRibbon.h"
 #include "ui/uAppRibbonLayout.h"
 #include "ui/uAppRibbonSettings.h"
@@ -66,6 +68,8 @@ TfrmVarentaMain::TfrmVarentaMain(QWidget* AParent) : QMainWindow(AParent) {
   BuildRibbon();
   BuildStatusBar();
   BuildWelcome();
+  FNoticePanel = TAppNoticePanel::Attach(FStatusBar);
+  FNoticeLabel = TAppNoticeLabel::Attach(this, qobject_cast<QBoxLayout*>(FWelcomeTexts->layout()));
   BindPermissions();
 
   const QString version = TVarentaApp::ProgramVersion();
@@ -107,6 +111,8 @@ int TfrmVarentaMain::Run(TVarentaSession& ASession) {
   auto form = std::make_unique<TfrmVarentaMain>();
   form->Initialize(ASession);
   form->showMaximized();
+  // Counts set before the window had its taskbar button.
+  TAppTaskbarBadge::ApplyOverlay();
   return QApplication::exec();
 }
 

@@ -23,6 +23,8 @@ class TAppApplicationMenu;
 class TAppBar;
 class TAppBarButton;
 class TAppBarManager;
+class TAppNoticeLabel;
+class TAppNoticePanel;
 class TAppRibbon;
 class TAppRibbonSettings;
 class TAppRibbonTab;
@@ -115,7 +117,11 @@ public:
   TTwoFactorButton* TwoFactor() const { return FTwoFactor; }
   TAppRibbonSettings* RibbonSettings() const { return FRibbonSettings; }
   TStatusBarControl* StatusBar() const { return FStatusBar; }
+  // What is new from the maker's service: on the status bar and among the welcome texts.
+  TAppNoticePanel* NoticePanel() const { return FNoticePanel; }
+  TAppNoticeLabel* NoticeLabel() const { return FNoticeLabel; }
   QWidget* Welcome() const { return FWelcome; }
+  QWidget* WelcomeTexts() const { return FWelcomeTexts; }
   QString WelcomeText() const;
   QString UserText() const;
   QString DatabaseText() const;
@@ -178,6 +184,8 @@ private:
   TAppBarButton* FProgramSettingsButton = nullptr;
   TTwoFactorButton* FTwoFactor = nullptr;
   TAppRibbonSettings* FRibbonSettings = nullptr;
+  TAppNoticePanel* FNoticePanel = nullptr;
+  TAppNoticeLabel* FNoticeLabel = nullptr;
   QString FVersionText;
   bool FAutoBackupDone = false;
   bool FDestroying = false;

@@ -58,6 +58,18 @@ void TStatusBarPanel::SetControl(QWidget* AControl) {
   Changed();
 }
 
+void TStatusBarPanel::SetBold(bool ABold) {
+  if (FBold == ABold) return;
+  FBold = ABold;
+  Bar()->update(Bar()->PanelRect(this));
+}
+
+void TStatusBarPanel::SetTextColor(const QColor& AColor) {
+  if (FTextColor == AColor) return;
+  FTextColor = AColor;
+  Bar()->update(Bar()->PanelRect(this));
+}
+
 void TStatusBarPanel::Changed() { Bar()->Invalidate(); }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -71,9 +83,21 @@ TStatusBarControl::TStatusBarControl(QWidget* AParent) : QWidget(AParent) {
   setAutoFillBackground(true);
 }
 
-TStatusBarPanel* TStatusBarControl::AddPanel(TStatusPanelStyle AStyle) {
+TStatusBarControl::~TStatusBarControl() {
+  // Components tied to the bar (hints, notices) may still ask it about their panels.
+  FDestroying = true;
+  std::vector<QPointer<QObject>> owned;
+  for (QObject* child : children())
+    if (!child->isWidgetType() && !qobject_cast<TStatusBarPanel*>(child)) owned.emplace_back(child);
+  for (const QPointer<QObject>& child : owned) delete child.data();
+}
+
+TStatusBarPanel* TStatusBarControl::AddPanel(TStatusPanelStyle AStyle) { return InsertPanel(PanelCount(), AStyle); }
+
+TStatusBarPanel* TStatusBarControl::InsertPanel(int AIndex, TStatusPanelStyle AStyle) {
   auto* panel = new TStatusBarPanel(this, AStyle);
-  FPanels.push_back(panel);
+  const int index = AIndex >= 0 && AIndex <= PanelCount() ? AIndex : PanelCount();
+  FPanels.insert(FPanels.begin() + index, panel);
   panel->Changed();
   return panel;
 }
@@ -126,6 +150,19 @@ bool TStatusBarControl::event(QEvent* AEvent) {
 void TStatusBarControl::resizeEvent(QResizeEvent* AEvent) {
   QWidget::resizeEvent(AEvent);
   EnsureLayout();
+}
+
+void TStatusBarControl::mousePressEvent(QMouseEvent* AEvent) {
+  FPressed = AEvent->button() == Qt::LeftButton ? PanelAt(AEvent->position().toPoint()) : nullptr;
+  QWidget::mousePressEvent(AEvent);
+}
+
+void TStatusBarControl::mouseReleaseEvent(QMouseEvent* AEvent) {
+  TStatusBarPanel* pressed = FPressed;
+  FPressed = nullptr;
+  QWidget::mouseReleaseEvent(AEvent);
+  if (AEvent->button() == Qt::LeftButton && pressed && PanelAt(AEvent->position().toPoint()) == pressed)
+    emit PanelClicked(pressed);
 }
 
 void TStatusBarControl::Invalidate() {
@@ -217,10 +254,13 @@ void TStatusBarControl::paintEvent(QPaintEvent*) {
     painter.setPen(line);
     if (rect.right() + 1 < width()) painter.drawLine(rect.right() + 1, rect.top() + 3, rect.right() + 1, rect.bottom() - 3);
     if (panel->Style() == psText && !panel->Text().isEmpty()) {
-      painter.setPen(palette().color(QPalette::WindowText));
+      painter.setPen(panel->TextColor().isValid() ? panel->TextColor() : palette().color(QPalette::WindowText));
+      QFont panelFont = font();
+      panelFont.setBold(panel->Bold());
+      painter.setFont(panelFont);
       const QRect textRect = rect.adjusted(inset, 0, -inset, 0);
       painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                       fontMetrics().elidedText(panel->Text(), Qt::ElideRight, textRect.width()));
+                       QFontMetrics(panelFont, this).elidedText(panel->Text(), Qt::ElideRight, textRect.width()));
     }
   }
 }

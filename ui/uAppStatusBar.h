@@ -2,6 +2,7 @@
 // The status bar of the main window: panels side by side, fixed ones keeping their width and flexible
 // ones sharing the free space without going below their minimum. TAppStatusBar gives it the standard
 // layout; TAppStatusBarHints lets every panel carry its own hint.
+#include <QColor>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -33,6 +34,11 @@ public:
   // psContainer: the control shown in the panel (taken over by the bar).
   QWidget* Control() const { return FControl; }
   void SetControl(QWidget* AControl);
+  // The panel's own text style: bold, and a colour (invalid: the bar's text colour).
+  bool Bold() const { return FBold; }
+  void SetBold(bool ABold);
+  QColor TextColor() const { return FTextColor; }
+  void SetTextColor(const QColor& AColor);
 
 private:
   friend class TStatusBarControl;
@@ -45,6 +51,8 @@ private:
   int FWidth = 50;
   int FMinWidth = 20;
   bool FVisible = true;
+  bool FBold = false;
+  QColor FTextColor;
   QPointer<QWidget> FControl;
 };
 
@@ -52,7 +60,10 @@ class TStatusBarControl : public QWidget {
   Q_OBJECT
 public:
   explicit TStatusBarControl(QWidget* AParent = nullptr);
+  ~TStatusBarControl() override;
   TStatusBarPanel* AddPanel(TStatusPanelStyle AStyle = psText);
+  // A panel at AIndex (0 to PanelCount; outside that range at the end).
+  TStatusBarPanel* InsertPanel(int AIndex, TStatusPanelStyle AStyle = psText);
   void RemovePanel(TStatusBarPanel* APanel);
   int PanelCount() const { return static_cast<int>(FPanels.size()); }
   TStatusBarPanel* Panel(int AIndex) const;
@@ -63,11 +74,19 @@ public:
   QRect PanelRect(const TStatusBarPanel* APanel) const;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // True while the bar is being destroyed: the components it owns go first, the bar still whole.
+  bool Destroying() const { return FDestroying; }
+
+signals:
+  // A left click that began and ended on the same visible panel.
+  void PanelClicked(TStatusBarPanel* APanel);
 
 protected:
   bool event(QEvent* AEvent) override;
   void paintEvent(QPaintEvent* AEvent) override;
   void resizeEvent(QResizeEvent* AEvent) override;
+  void mousePressEvent(QMouseEvent* AEvent) override;
+  void mouseReleaseEvent(QMouseEvent* AEvent) override;
 
 private:
   friend class TStatusBarPanel;
@@ -79,6 +98,8 @@ private:
   std::vector<TStatusBarPanel*> FPanels;
   QHash<const TStatusBarPanel*, QRect> FRects;
   int FLayoutWidth = -1;
+  QPointer<TStatusBarPanel> FPressed;
+  bool FDestroying = false;
 };
 
 class TAppStatusBar {

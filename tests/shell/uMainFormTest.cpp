@@ -7,6 +7,9 @@
 #include "uStartupTestSupport.h"
 #include "ui/uAppFormHeader.h"
 #include "ui/uAppMdi.h"
+#include "ui/uAppNotices.h"
+#include "ui/uAppStatusBar.h"
+#include "ui/uAppTaskbarBadge.h"
 #include "ui/uAppRibbon.h"
 #include "ui/uAppRibbonLayout.h"
 #include "users/windows/uTwoFactorForms.h"
@@ -269,9 +272,66 @@ TEST_F(TMainFormTest, UsersAreOnTheAdministrationTabOnlyForAnAdministrator) {
   }
 }
 
+TEST_F(TMainFormTest, NoticesShowOnlyWhileASourceHasACount) {
+  TAppTaskbarBadge::Finalize();
+  auto form = NewForm();
+  TVarentaSession session;
+  session.User = Administrator();
+  session.ConnectionInfo = QStringLiteral("SQLite: Varenta.db");
+  form->Initialize(session);
+  QStringList panels;
+  for (int i = 0; i < 4; ++i) panels << form->PanelText(i);
+  ASSERT_NE(form->NoticePanel(), nullptr);
+  ASSERT_NE(form->NoticeLabel(), nullptr);
+  EXPECT_EQ(TAppNoticePanel::Find(form->StatusBar()), form->NoticePanel());
+  EXPECT_EQ(form->StatusBar()->IndexOf(form->NoticePanel()->Panel()), 4);
+  EXPECT_EQ(form->NoticeLabel()->Label()->parentWidget(), form->WelcomeTexts());
+  EXPECT_FALSE(form->NoticePanel()->Panel()->Visible());
+  EXPECT_FALSE(form->NoticeLabel()->Shown());
+
+  int opened = 0;
+  TAppTaskbarBadge::SetAction(QStringLiteral("Wiadomosci"), [&opened] { ++opened; });
+  TAppTaskbarBadge::SetCount(QStringLiteral("Wiadomosci"), 2, QStringLiteral("Nieprzeczytane wiadomości od QEL: 2."));
+  EXPECT_TRUE(form->NoticePanel()->Panel()->Visible());
+  EXPECT_EQ(form->NoticePanel()->Panel()->Text(), QStringLiteral("Nowe wiadomości od QEL: 2"));
+  EXPECT_TRUE(form->NoticeLabel()->Shown());
+  EXPECT_EQ(form->NoticeLabel()->Label()->text(),
+            QStringLiteral("Nieprzeczytane wiadomości od QEL: 2. Kliknij, aby przeczytać."));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(form->PanelText(i), panels[i]) << i;
+  EXPECT_TRUE(form->NoticeLabel()->Click());
+  EXPECT_EQ(opened, 1);
+
+  TAppTaskbarBadge::SetCount(QStringLiteral("Wiadomosci"), 0, QString());
+  EXPECT_FALSE(form->NoticePanel()->Panel()->Visible());
+  EXPECT_FALSE(form->NoticeLabel()->Shown());
+  // The window gone, the sources change without it.
+  form.reset();
+  TAppTaskbarBadge::SetCount(QStringLiteral("Wiadomosci"), 3, QString());
+  TAppTaskbarBadge::Finalize();
+}
+
 } // namespace
 
 namespace {
+
+// The session the looks are drawn with.
+TVarentaSession LookSession() {
+  TVarentaSession session;
+  session.User = Administrator();
+  session.Company = Firm(QStringLiteral("5260250274"), QString());
+  session.ConnectionName = QStringLiteral("Domyślna");
+  session.ConnectionInfo = QStringLiteral("SQLite: Varenta.db");
+  return session;
+}
+
+void DrawMain(TfrmVarentaMain& AForm, const QSize& ASize, const QString& AFile) {
+  AForm.resize(ASize);
+  AForm.show();
+  QCoreApplication::processEvents();
+  AForm.Ribbon()->Relayout();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(AForm.grab().save(AFile));
+}
 
 // Writes the main window to PNG files in light and dark mode when VARENTA_MAIN_PNG names a folder.
 TEST_F(TMainFormTest, DrawnForALook) {
@@ -280,19 +340,27 @@ TEST_F(TMainFormTest, DrawnForALook) {
   for (const bool dark : {false, true}) {
     TAppTheme::SetMode(dark ? tmDark : tmLight, false);
     auto form = NewForm();
-    TVarentaSession session;
-    session.User = Administrator();
-    session.Company = Firm(QStringLiteral("5260250274"), QString());
-    session.ConnectionName = QStringLiteral("Domyślna");
-    session.ConnectionInfo = QStringLiteral("SQLite: Varenta.db");
-    form->Initialize(session);
-    form->resize(1280, 760);
-    form->show();
-    QCoreApplication::processEvents();
-    form->Ribbon()->Relayout();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(form->grab().save(folder + (dark ? QStringLiteral("/main-dark.png") : QStringLiteral("/main-light.png"))));
+    form->Initialize(LookSession());
+    DrawMain(*form, QSize(1280, 760), folder + (dark ? QStringLiteral("/main-dark.png") : QStringLiteral("/main-light.png")));
   }
+}
+
+// The same with a notice at the main window's 1100 pixels and at its 800 x 480 minimum.
+TEST_F(TMainFormTest, DrawnWithANoticeForALook) {
+  const QString folder = qEnvironmentVariable("VARENTA_MAIN_PNG");
+  if (folder.isEmpty()) GTEST_SKIP() << "VARENTA_MAIN_PNG not set";
+  TAppTaskbarBadge::Finalize();
+  TAppTaskbarBadge::SetAction(QStringLiteral("Odpowiedzi"), [] {});
+  TAppTaskbarBadge::SetCount(QStringLiteral("Wiadomosci"), 2, QStringLiteral("Nieprzeczytane wiadomości od QEL: 2."));
+  TAppTaskbarBadge::SetCount(QStringLiteral("Odpowiedzi"), 1, QStringLiteral("Nowe odpowiedzi QEL na pytania: 1."));
+  for (const bool dark : {false, true}) {
+    TAppTheme::SetMode(dark ? tmDark : tmLight, false);
+    auto form = NewForm();
+    form->Initialize(LookSession());
+    for (const QSize size : {QSize(1100, 840), QSize(800, 480)})
+      DrawMain(*form, size, folder + QStringLiteral("/main-notice-%1-%2.png").arg(size.width()).arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+  }
+  TAppTaskbarBadge::Finalize();
 }
 
 } // namespace
