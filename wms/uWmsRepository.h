@@ -69,6 +69,16 @@ public:
   // "Wms" (EWmsError with the migration's text). Both must be registered with TDbMigrator::Global().
   void CreateSchema();
 
+  // ---- Zones (uWmsRepositoryZones.cpp) ----
+  // Ordered by code, then id; active zones only unless AIncludeInactive.
+  TWmsZones GetZones(int32_t ACompanyId, int32_t AWarehouseId, bool AIncludeInactive) const;
+  // False and an empty record when the row does not exist.
+  bool FindZone(int32_t AId, TWmsZone& AZone) const;
+  // Inserts (Id 0) or updates the zone, then hands back the stored row; AUser goes into the audit columns.
+  void SaveZone(TWmsZone& AZone, const QString& AUser);
+  // Refused while the zone has locations in any state; an unknown id does nothing.
+  void DeleteZone(int32_t AId);
+
 protected:
   // ---- Routines of every operation ----
   // A query on the connection holding the text.
