@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -79,6 +80,23 @@ public:
   // Refused while the zone has locations in any state; an unknown id does nothing.
   void DeleteZone(int32_t AId);
 
+  // ---- Locations (uWmsRepositoryLocations.cpp) ----
+  // By pick order, code and id, with the located quantity and the number of products lying there.
+  TWmsLocations GetLocations(int32_t ACompanyId, int32_t AWarehouseId, bool AIncludeInactive) const;
+  bool FindLocation(int32_t AId, TWmsLocation& ALocation) const;
+  // The location answering to a scanned or typed code in any state: a barcode before a code, then the
+  // same comparison without regard to case and blanks.
+  bool FindLocationByCode(int32_t ACompanyId, int32_t AWarehouseId, const QString& ACode, TWmsLocation& ALocation) const;
+  // Inserts (Id 0) or updates the location, then hands back the stored row.
+  void SaveLocation(TWmsLocation& ALocation, const QString& AUser);
+  // Inserts the new ones of ALocations, active and unblocked, in one transaction; codes that exist
+  // already (or come twice) go to ASkipped. The number inserted.
+  int AddLocations(int32_t ACompanyId, int32_t AWarehouseId, const TWmsLocations& ALocations, const QString& AUser,
+                   QStringList& ASkipped);
+  // Refused while moves, a fixed place or WMS settings refer to it; an unknown id does nothing.
+  void DeleteLocation(int32_t AId);
+  void SetLocationBlocked(int32_t AId, bool ABlocked, const QString& AReason, const QString& AUser);
+
 protected:
   // ---- Routines of every operation ----
   // A query on the connection holding the text.
@@ -95,6 +113,10 @@ protected:
   void InTransaction(const std::function<void()>& AProc) const;
 
 private:
+  // Every location of the firm and warehouse, in any state, unsorted.
+  TWmsLocations AllLocations(int32_t ACompanyId, int32_t AWarehouseId) const;
+  void CheckLocationUnique(const TWmsLocation& ALocation, const TWmsLocations& AList) const;
+
   TDbConnection* FConnection;
   bool FIsSqlServer = false;
   TProductRepository* FProducts;
