@@ -15,6 +15,7 @@
 //   database busy beyond the write wait.
 // A repository object belongs to the thread that uses it and holds no lock of its own.
 #include "common/uCurrency.h"
+#include "stock/uWarehouse.h"
 #include "wms/uWms.h"
 
 #include <QDateTime>
@@ -96,6 +97,20 @@ public:
   // Refused while moves, a fixed place or WMS settings refer to it; an unknown id does nothing.
   void DeleteLocation(int32_t AId);
   void SetLocationBlocked(int32_t AId, bool ABlocked, const QString& AReason, const QString& AUser);
+
+  // ---- WMS settings per warehouse (uWmsRepositorySettings.cpp) ----
+  // The main warehouse first, then the firm's active warehouses.
+  TWarehouses GetWarehouses(int32_t ACompanyId) const;
+  // The stored row, or the defaults for a warehouse without one.
+  TWmsSettings GetSettings(int32_t ACompanyId, int32_t AWarehouseId) const;
+  // The firm's stored rows by warehouse id.
+  TWmsSettingsList GetAllSettings(int32_t ACompanyId) const;
+  bool IsEnabled(int32_t ACompanyId, int32_t AWarehouseId) const;
+  // Ids of the warehouses switched on, by id (0: the main warehouse).
+  QList<int32_t> EnabledWarehouses(int32_t ACompanyId) const;
+  // Stores the settings and hands back the stored state. The first enabling stamps the time and the
+  // highest warehouse document id once; the caller's stamp and boundary are never stored.
+  void SaveSettings(TWmsSettings& ASettings, const QString& AUser);
 
 protected:
   // ---- Routines of every operation ----
