@@ -112,6 +112,13 @@ public:
   // highest warehouse document id once; the caller's stamp and boundary are never stored.
   void SaveSettings(TWmsSettings& ASettings, const QString& AUser);
 
+  // ---- Location import (uWmsLocationImport.cpp) ----
+  // Locations from delimited text, one a line: address, zone code, barcode, pick order; an optional
+  // header "adres" on line 1. Refused lines go to AErrors with their numbers, codes that exist already to
+  // ASkipped; the rest is added through AddLocations. The number added.
+  int ImportLocations(int32_t ACompanyId, int32_t AWarehouseId, const QString& AText, const QString& AUser,
+                      QStringList& ASkipped, QStringList& AErrors);
+
 protected:
   // ---- Routines of every operation ----
   // A query on the connection holding the text.
@@ -126,6 +133,9 @@ protected:
   static QString DocumentNumberText(int AKindCode, int32_t AYear, int32_t ASequence);
   // WmsInTransaction with the repository's write wait.
   void InTransaction(const std::function<void()>& AProc) const;
+  // The trimmed fields of one import line; a field in double quotes keeps the separator, "" in quotes is
+  // one quote.
+  static QStringList SplitImportLine(const QString& ALine, QChar ASeparator);
 
 private:
   // Every location of the firm and warehouse, in any state, unsorted.

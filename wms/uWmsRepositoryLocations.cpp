@@ -288,8 +288,13 @@ int TWmsRepository::AddLocations(int32_t ACompanyId, int32_t AWarehouseId, const
   }
   if (accepted.isEmpty()) return 0;
   InTransaction([&] {
-    auto insert = NewQuery(LocationInsertSql(Connection()));
-    for (const TWmsLocation& location : accepted) InsertLocation(*insert, location, AUser, CurrentTime());
+    // NewId leaves the query on its id statement: the insert text is set again for every row.
+    const QString sql = LocationInsertSql(Connection());
+    auto insert = NewQuery(sql);
+    for (const TWmsLocation& location : accepted) {
+      insert->SetSQL(sql);
+      InsertLocation(*insert, location, AUser, CurrentTime());
+    }
   });
   return static_cast<int>(accepted.size());
 }
