@@ -1,17 +1,12 @@
 // Location import from delimited text: separators, the header, quoted fields, numbered refusals.
-#include "uWmsTestDatabase.h"
-
-#include "tests/support/uTestWmsFixture.h"
+#include "uWmsStructureTest.h"
 
 namespace {
 
-QString U(const char* AUtf8) { return QString::fromUtf8(AUtf8); }
-
-class TWmsLocationImportTest : public TWmsDatabaseTest {
+class TWmsLocationImportTest : public TWmsStructureTest {
 protected:
   void SetUp() override {
-    TWmsDatabaseTest::SetUp();
-    FWmsRows = std::make_unique<TTestWmsFixture>(*FConnection);
+    TWmsStructureTest::SetUp();
     FZone = FWmsRows->AddZone(FAlfa, 0, QStringLiteral("S1"));
   }
 
@@ -21,7 +16,6 @@ protected:
                                "wms_lokalizacja l LEFT JOIN wms_strefa z ON z.id = l.id_wms_strefa ORDER BY l.id"));
   }
 
-  std::unique_ptr<TTestWmsFixture> FWmsRows;
   int32_t FZone = 0;
   QStringList FSkipped;
   QStringList FErrors;

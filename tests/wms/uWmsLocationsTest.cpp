@@ -1,22 +1,11 @@
 // Locations of the WMS repository: look-ups by code, saving with its unique codes, the bulk insert,
 // deletion guards, blocking and the located quantities of the list.
-#include "uWmsTestDatabase.h"
-
-#include "tests/support/uTestWmsFixture.h"
+#include "uWmsStructureTest.h"
 
 namespace {
 
-QString U(const char* AUtf8) { return QString::fromUtf8(AUtf8); }
-
-class TWmsLocationsTest : public TWmsDatabaseTest {
+class TWmsLocationsTest : public TWmsStructureTest {
 protected:
-  void SetUp() override {
-    TWmsDatabaseTest::SetUp();
-    FWmsRows = std::make_unique<TTestWmsFixture>(*FConnection);
-    FWms->SetClock([] { return QDateTime(QDate(2026, 3, 4), QTime(10, 30)); });
-    FStore = FRows->AddWarehouse(FAlfa, QStringLiteral("M1"));
-  }
-
   TWmsLocation NewLocation(const QString& ACode, const QString& ABarcode = QString()) const {
     TWmsLocation location;
     InitWmsLocation(location, FAlfa, 0);
@@ -32,9 +21,6 @@ protected:
     TWmsLocation location;
     return FWms->FindLocationByCode(FAlfa, 0, ACode, location) ? location.Code : QStringLiteral("-");
   }
-
-  std::unique_ptr<TTestWmsFixture> FWmsRows;
-  int32_t FStore = 0;
 };
 
 using WmsLocations = TWmsLocationsTest;

@@ -1,29 +1,14 @@
 // WMS settings per warehouse: defaults, the first-enabling stamp and document boundary, versions, the
 // receiving and shipping locations, and the warehouses a firm can switch on.
-#include "uWmsTestDatabase.h"
-
-#include "tests/support/uTestWmsFixture.h"
+#include "uWmsStructureTest.h"
 
 namespace {
 
-QString U(const char* AUtf8) { return QString::fromUtf8(AUtf8); }
-
-class TWmsSettingsTest : public TWmsDatabaseTest {
+class TWmsSettingsTest : public TWmsStructureTest {
 protected:
-  void SetUp() override {
-    TWmsDatabaseTest::SetUp();
-    FWmsRows = std::make_unique<TTestWmsFixture>(*FConnection);
-    FWms->SetClock([this] { return FNow; });
-    FStore = FRows->AddWarehouse(FAlfa, QStringLiteral("M1"));
-  }
-
   QString SaveError(TWmsSettings ASettings) {
     return ErrorOf([&] { FWms->SaveSettings(ASettings, QStringLiteral("Jan")); });
   }
-
-  std::unique_ptr<TTestWmsFixture> FWmsRows;
-  int32_t FStore = 0;
-  QDateTime FNow{QDate(2026, 3, 4), QTime(10, 30)};
 };
 
 using WmsSettings = TWmsSettingsTest;

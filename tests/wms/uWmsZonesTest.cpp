@@ -1,21 +1,10 @@
 // Zones of the WMS repository: unique codes per warehouse, versions, deletion guarded by locations.
-#include "uWmsTestDatabase.h"
-
-#include "tests/support/uTestWmsFixture.h"
+#include "uWmsStructureTest.h"
 
 namespace {
 
-QString U(const char* AUtf8) { return QString::fromUtf8(AUtf8); }
-
-class TWmsZonesTest : public TWmsDatabaseTest {
+class TWmsZonesTest : public TWmsStructureTest {
 protected:
-  void SetUp() override {
-    TWmsDatabaseTest::SetUp();
-    FWmsRows = std::make_unique<TTestWmsFixture>(*FConnection);
-    FWms->SetClock([] { return QDateTime(QDate(2026, 3, 4), QTime(10, 30)); });
-    FStore = FRows->AddWarehouse(FAlfa, QStringLiteral("M1"));
-  }
-
   TWmsZone NewZone(const QString& ACode, int32_t AWarehouseId) const {
     TWmsZone zone;
     InitWmsZone(zone, FAlfa, AWarehouseId);
@@ -25,9 +14,6 @@ protected:
   }
 
   QString SaveError(TWmsZone AZone) { return ErrorOf([&] { FWms->SaveZone(AZone, QStringLiteral("Jan")); }); }
-
-  std::unique_ptr<TTestWmsFixture> FWmsRows;
-  int32_t FStore = 0;
 };
 
 using WmsZones = TWmsZonesTest;
