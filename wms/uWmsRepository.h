@@ -15,10 +15,12 @@
 //   database busy beyond the write wait.
 // A repository object belongs to the thread that uses it and holds no lock of its own.
 #include "common/uCurrency.h"
+#include "stock/uWarehouse.h"
 #include "wms/uWms.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -69,6 +71,54 @@ public:
   // "Wms" (EWmsError with the migration's text). Both must be registered with TDbMigrator::Global().
   void CreateSchema();
 
+  // ---- Zones (uWmsRepositoryZones.cpp) ----
+  // Ordered by code, then id; active zones only unless AIncludeInactive.
+  TWmsZones GetZones(int32_t ACompanyId, int32_t AWarehouseId, bool AIncludeInactive) const;
+  // False and an empty record when the row does not exist.
+  bool FindZone(int32_t AId, TWmsZone& AZone) const;
+  // Inserts (Id 0) or updates the zone, then hands back the stored row; AUser goes into the audit columns.
+  void SaveZone(TWmsZone& AZone, const QString& AUser);
+  // Refused while the zone has locations in any state; an unknown id does nothing.
+  void DeleteZone(int32_t AId);
+
+  // ---- Locations (uWmsRepositoryLocations.cpp) ----
+  // By pick order, code and id, with the located quantity and the number of products lying there.
+  TWmsLocations GetLocations(int32_t ACompanyId, int32_t AWarehouseId, bool AIncludeInactive) const;
+  bool FindLocation(int32_t AId, TWmsLocation& ALocation) const;
+  // The location answering to a scanned or typed code in any state: a barcode before a code, then the
+  // same comparison without regard to case and blanks.
+  bool FindLocationByCode(int32_t ACompanyId, int32_t AWarehouseId, const QString& ACode, TWmsLocation& ALocation) const;
+  // Inserts (Id 0) or updates the location, then hands back the stored row.
+  void SaveLocation(TWmsLocation& ALocation, const QString& AUser);
+  // Inserts the new ones of ALocations, active and unblocked, in one transaction; codes that exist
+  // already (or come twice) go to ASkipped. The number inserted.
+  int AddLocations(int32_t ACompanyId, int32_t AWarehouseId, const TWmsLocations& ALocations, const QString& AUser,
+                   QStringList& ASkipped);
+  // Refused while moves, a fixed place or WMS settings refer to it; an unknown id does nothing.
+  void DeleteLocation(int32_t AId);
+  void SetLocationBlocked(int32_t AId, bool ABlocked, const QString& AReason, const QString& AUser);
+
+  // ---- WMS settings per warehouse (uWmsRepositorySettings.cpp) ----
+  // The main warehouse first, then the firm's active warehouses.
+  TWarehouses GetWarehouses(int32_t ACompanyId) const;
+  // The stored row, or the defaults for a warehouse without one.
+  TWmsSettings GetSettings(int32_t ACompanyId, int32_t AWarehouseId) const;
+  // The firm's stored rows by warehouse id.
+  TWmsSettingsList GetAllSettings(int32_t ACompanyId) const;
+  bool IsEnabled(int32_t ACompanyId, int32_t AWarehouseId) const;
+  // Ids of the warehouses switched on, by id (0: the main warehouse).
+  QList<int32_t> EnabledWarehouses(int32_t ACompanyId) const;
+  // Stores the settings and hands back the stored state. The first enabling stamps the time and the
+  // highest warehouse document id once; the caller's stamp and boundary are never stored.
+  void SaveSettings(TWmsSettings& ASettings, const QString& AUser);
+
+  // ---- Location import (uWmsLocationImport.cpp) ----
+  // Locations from delimited text, one a line: address, zone code, barcode, pick order; an optional
+  // header "adres" on line 1. Refused lines go to AErrors with their numbers, codes that exist already to
+  // ASkipped; the rest is added through AddLocations. The number added.
+  int ImportLocations(int32_t ACompanyId, int32_t AWarehouseId, const QString& AText, const QString& AUser,
+                      QStringList& ASkipped, QStringList& AErrors);
+
 protected:
   // ---- Routines of every operation ----
   // A query on the connection holding the text.
@@ -83,8 +133,15 @@ protected:
   static QString DocumentNumberText(int AKindCode, int32_t AYear, int32_t ASequence);
   // WmsInTransaction with the repository's write wait.
   void InTransaction(const std::function<void()>& AProc) const;
+  // The trimmed fields of one import line; a field in double quotes keeps the separator, "" in quotes is
+  // one quote.
+  static QStringList SplitImportLine(const QString& ALine, QChar ASeparator);
 
 private:
+  // Every location of the firm and warehouse, in any state, unsorted.
+  TWmsLocations AllLocations(int32_t ACompanyId, int32_t AWarehouseId) const;
+  void CheckLocationUnique(const TWmsLocation& ALocation, const TWmsLocations& AList) const;
+
   TDbConnection* FConnection;
   bool FIsSqlServer = false;
   TProductRepository* FProducts;

@@ -25,6 +25,7 @@ public:
   using TWmsRepository::InTransaction;
   using TWmsRepository::NewQuery;
   using TWmsRepository::ScalarCurrency;
+  using TWmsRepository::SplitImportLine;
   using TWmsRepository::TWmsRepository;
 };
 

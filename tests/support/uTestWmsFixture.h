@@ -1,0 +1,39 @@
+#pragma once
+// WMS settings, zones, locations and ledger moves written straight into the WMS tables of a test
+// database, as TTestStockFixture writes the goods rows. Kinds are the stored values (zone kind 2 storage,
+// move kind 1 put-away); warehouse 0 is the main warehouse.
+#include "common/uCurrency.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+class TDbConnection;
+
+class TTestWmsFixture {
+public:
+  explicit TTestWmsFixture(TDbConnection& AConnection) : FConnection(AConnection) {}
+
+  // An active zone named after its code, version 1.
+  int32_t AddZone(int32_t ACompanyId, int32_t AWarehouseId, const QString& ACode, int AKind = 2, bool AActive = true);
+  // A location of version 1; AZoneId 0 stores no zone, an empty barcode NULL.
+  int32_t AddLocation(int32_t ACompanyId, int32_t AWarehouseId, const QString& ACode, int32_t AZoneId = 0,
+                      const QString& ABarcode = QString(), bool AActive = true, bool ABlocked = false);
+  // One ledger row of AQuantity (> 0) from AFrom to ATo (0: outside the locations).
+  int32_t AddMove(int32_t ACompanyId, int32_t AWarehouseId, int32_t AProductId, int32_t AFrom, int32_t ATo,
+                  Currency AQuantity, int AKind = 1);
+  // A wms_magazyn row of version 1.
+  int32_t AddSettings(int32_t ACompanyId, int32_t AWarehouseId, bool AEnabled, int32_t AReceivingLocationId = 0,
+                      int32_t AShippingLocationId = 0);
+  // The fixed place of a product.
+  int32_t AddProductPlace(int32_t ACompanyId, int32_t AProductId, int32_t AWarehouseId, int32_t ALocationId);
+
+private:
+  int64_t Insert(const QString& AInsertClause, const QString& AValuesClause,
+                 const std::initializer_list<std::pair<const char*, QVariant>>& AValues);
+
+  TDbConnection& FConnection;
+};
