@@ -1,5 +1,6 @@
 #include "stock_ui/uStockWindowsRegister.h"
 
+#include "stock_ui/uPriceListsForm.h"
 #include "stock_ui/uProductsForm.h"
 #include "stock_ui/uStockBatchesForm.h"
 #include "stock_ui/uStockDocumentsForm.h"
@@ -13,4 +14,5 @@ void RegisterStockWindows(TStockWindows& AWindows) {
   AWindows.SetCreateForm(QStringLiteral("STOCK_BATCHES"), &TfrmStockBatches::Create, &TfrmStockBatches::staticMetaObject);
   AWindows.SetCreateForm(QStringLiteral("STOCK_ASSEMBLY"), &TfrmStockDocuments::CreateAssembly,
                          &TfrmStockDocuments::staticMetaObject);
+  AWindows.SetCreateForm(QStringLiteral("STOCK_PRICELISTS"), &TfrmPriceLists::Create, &TfrmPriceLists::staticMetaObject);
 }
