@@ -136,28 +136,44 @@ TProductPrice CatalogPriceOf(const TProduct& AProduct) {
   return Price;
 }
 
+void SetPriceListItemProduct(TPriceListItem& AItem, const TProduct& AProduct) {
+  AItem.Code = AProduct.Code;
+  AItem.Name = AProduct.Name;
+  AItem.UnitName = AProduct.UnitName;
+  AItem.CatalogPrice = AProduct.NetPrice;
+  AItem.CatalogGrossPrice = AProduct.GrossPrice;
+  AItem.FromGross = AProduct.FromGross;
+  AItem.VatRate = AProduct.VatRate;
+}
+
+TProductPrice PriceListItemPrice(const TPriceListItem& AItem) {
+  TProductPrice Price;
+  Price.FromPriceList = true;
+  if (AItem.HasPrice) {
+    Price.NetPrice = AItem.NetPrice;
+    Price.GrossPrice = NetToGross(Price.NetPrice, AItem.VatRate);
+    return Price;
+  }
+  const Currency Factor = PriceListDiscountFactor(AItem.Discount);
+  if (AItem.FromGross) {
+    Price.GrossPrice = MultiplyAmounts(AItem.CatalogGrossPrice, Factor, 2);
+    Price.NetPrice = GrossToNet(Price.GrossPrice, AItem.VatRate);
+  } else {
+    Price.NetPrice = MultiplyAmounts(AItem.CatalogPrice, Factor, 2);
+    Price.GrossPrice = NetToGross(Price.NetPrice, AItem.VatRate);
+  }
+  return Price;
+}
+
 TProductPrice ApplyPriceList(const TProduct& AProduct, const TPriceList& AList) {
-  TProductPrice Price = CatalogPriceOf(AProduct);
-  if (AList.Id == 0 || !AList.Active) return Price;
+  if (AList.Id == 0 || !AList.Active) return CatalogPriceOf(AProduct);
   int Index = IndexOfPriceListProduct(AList.Items, AProduct.Id);
   if (Index < 0) Index = IndexOfPriceListGroup(AList.Items, AProduct.Group);
-  if (Index < 0) return Price;
-  const TPriceListItem& Rule = AList.Items[Index];
-
-  if (Rule.HasPrice) {
-    Price.NetPrice = Rule.NetPrice;
-    Price.GrossPrice = NetToGross(Price.NetPrice, AProduct.VatRate);
-  } else {
-    const Currency Factor = PriceListDiscountFactor(Rule.Discount);
-    if (AProduct.FromGross) {
-      Price.GrossPrice = MultiplyAmounts(Price.GrossPrice, Factor, 2);
-      Price.NetPrice = GrossToNet(Price.GrossPrice, AProduct.VatRate);
-    } else {
-      Price.NetPrice = MultiplyAmounts(Price.NetPrice, Factor, 2);
-      Price.GrossPrice = NetToGross(Price.NetPrice, AProduct.VatRate);
-    }
-  }
-  Price.FromPriceList = true;
+  if (Index < 0) return CatalogPriceOf(AProduct);
+  // The rule over this item's catalogue record (a group rule has none of its own).
+  TPriceListItem Rule = AList.Items[Index];
+  SetPriceListItemProduct(Rule, AProduct);
+  TProductPrice Price = PriceListItemPrice(Rule);
   Price.Description = Format(QStringLiteral("cennik %s: %s%s"), AList.Name, PriceListRuleText(Rule),
                              IsGroupRule(Rule) ? QStringLiteral(" (grupa ") + Rule.Group + u')' : QString());
   return Price;

@@ -21,11 +21,14 @@ struct TPriceListItem {
   bool HasPrice = false;   // the rule gives NetPrice; otherwise Discount
   Currency NetPrice;
   Currency Discount;       // percent, 0..100
-  // Read only, from the item of a product rule.
+  // Read only, from the item of a product rule: what the rule's price is worked out from.
   QString Code;
   QString Name;
   QString UnitName;
-  Currency CatalogPrice;
+  Currency CatalogPrice;      // net
+  Currency CatalogGrossPrice;
+  bool FromGross = false;     // the item is priced from its gross price
+  QString VatRate;
 };
 using TPriceListItems = QList<TPriceListItem>;
 
@@ -92,6 +95,12 @@ QString ValidatePriceList(const TPriceList& AList);
 Currency PriceListDiscountFactor(Currency ADiscount);
 // The item's catalogue net and gross prices.
 TProductPrice CatalogPriceOf(const TProduct& AProduct);
+// Copies the item's texts and catalogue prices into the rule's read-only fields.
+void SetPriceListItemProduct(TPriceListItem& AItem, const TProduct& AProduct);
+// The net and gross prices the rule gives the item of its read-only catalogue fields, whatever the list's
+// id or active flag: the rule's price, or the catalogue price less the discount (the gross one for an
+// item priced from gross). FromPriceList is set, Description left empty.
+TProductPrice PriceListItemPrice(const TPriceListItem& AItem);
 // The item's prices under the list: catalogue prices for an unsaved or inactive list or without a rule;
 // a product rule wins over a group rule.
 TProductPrice ApplyPriceList(const TProduct& AProduct, const TPriceList& AList);

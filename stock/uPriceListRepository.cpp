@@ -64,6 +64,9 @@ const TItemMapping& ItemMapping() {
       M::Computed<&I::Name>("nazwa", "t.nazwa"),
       M::Computed<&I::UnitName>("jednostka", "t.jednostka"),
       M::Computed<&I::CatalogPrice>("cena_katalogowa", "t.cena_netto"),
+      M::Computed<&I::CatalogGrossPrice>("cena_katalogowa_brutto", "t.cena_brutto"),
+      M::Joined(StockFlagColumn<I, &I::FromGross>("od_brutto"), "t.od_brutto"),
+      M::Computed<&I::VatRate>("stawka_vat", "t.stawka_vat"),
   });
   return Map;
 }

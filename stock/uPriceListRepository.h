@@ -19,6 +19,9 @@ public:
   // Raises EArgumentNilException without a product repository.
   explicit TPriceListRepository(TProductRepository* AProducts);
 
+  // The product repository the lists are stored beside (their catalogue, groups and picker).
+  TProductRepository* Products() const { return FProducts; }
+
   // The firm's lists sorted by name, each with its rules and contractors; inactive ones only when asked.
   TPriceLists GetPriceLists(int32_t ACompanyId, bool AIncludeInactive) const;
   // False and a cleared record when there is no such list.

@@ -73,12 +73,6 @@ QString PeriodText(const TStockTurnoverFilter& AFilter) {
   return QStringLiteral("wszystkie daty");
 }
 
-// (100 - discount) / 100 x price, to 2 decimals half away from zero in one step.
-Currency DiscountedPrice(Currency APrice, Currency ADiscount) {
-  const TInt128 Numerator = static_cast<TInt128>(APrice.Raw()) * (100 * Currency::Scale - ADiscount.Raw());
-  return Currency::FromRaw(Currency::RoundedQuotient(Numerator, 100 * Currency::Scale * 100, rndHalfAwayFromZero) * 100);
-}
-
 } // namespace
 
 QString TStockPrints::CompanyText(const TCompany& ACompany) { return CompanyLine(ACompany); }
@@ -309,7 +303,7 @@ TPrintDocument TStockPrints::PriceList(const TCompany& ACompany, const TPriceLis
     QStringList Cells{Number(++Printed), PriceListItemText(Item), Item.UnitName, PriceListRuleText(Item)};
     if (Item.ProductId != 0)
       Cells << PriceText(Item.CatalogPrice)
-            << PriceText(Item.HasPrice ? Item.NetPrice : DiscountedPrice(Item.CatalogPrice, Item.Discount));
+            << PriceText(PriceListItemPrice(Item).NetPrice);
     else
       Cells << QString() << QString();
     Section.AddRow(Cells);

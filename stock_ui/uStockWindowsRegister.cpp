@@ -1,5 +1,6 @@
 #include "stock_ui/uStockWindowsRegister.h"
 
+#include "stock_ui/uPriceListsForm.h"
 #include "stock_ui/uProductsForm.h"
 #include "stock_ui/uStockBatchesForm.h"
 #include "stock_ui/uStockDocumentsForm.h"
@@ -16,4 +17,5 @@ void RegisterStockWindows(TStockWindows& AWindows) {
                          &TfrmStockDocuments::staticMetaObject);
   AWindows.SetCreateForm(QStringLiteral("STOCK_INVENTORY"), &TfrmStockInventories::Create,
                          &TfrmStockInventories::staticMetaObject);
+  AWindows.SetCreateForm(QStringLiteral("STOCK_PRICELISTS"), &TfrmPriceLists::Create, &TfrmPriceLists::staticMetaObject);
 }
