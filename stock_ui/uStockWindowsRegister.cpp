@@ -3,6 +3,7 @@
 #include "stock_ui/uProductsForm.h"
 #include "stock_ui/uStockBatchesForm.h"
 #include "stock_ui/uStockDocumentsForm.h"
+#include "stock_ui/uStockOrdersForm.h"
 #include "stock_ui/uStockWindows.h"
 
 void RegisterStockWindows(TStockWindows& AWindows) {
@@ -13,4 +14,5 @@ void RegisterStockWindows(TStockWindows& AWindows) {
   AWindows.SetCreateForm(QStringLiteral("STOCK_BATCHES"), &TfrmStockBatches::Create, &TfrmStockBatches::staticMetaObject);
   AWindows.SetCreateForm(QStringLiteral("STOCK_ASSEMBLY"), &TfrmStockDocuments::CreateAssembly,
                          &TfrmStockDocuments::staticMetaObject);
+  AWindows.SetCreateForm(QStringLiteral("STOCK_ORDERS"), &TfrmStockOrders::Create, &TfrmStockOrders::staticMetaObject);
 }
