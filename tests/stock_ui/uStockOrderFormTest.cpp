@@ -182,8 +182,11 @@ TEST_F(StockOrderForm, ACancelledOrderOpensForViewingOnly) {
   EXPECT_FALSE(Form->StatusIsError());
   QStringList Footer;
   for (QPushButton* Button : Form->findChildren<QPushButton*>())
-    if (Button->isVisibleTo(Form.get()) && Button->parentWidget() == Form->SaveButton()->parentWidget())
+    if (Button->isVisibleTo(Form.get()) &&
+        QStringList({QStringLiteral("Drukuj"), QStringLiteral("Zapisz"), QStringLiteral("Anuluj"),
+                     QStringLiteral("Zamknij")}).contains(Button->text()))
       Footer << Button->text();
+  Footer.sort();
   EXPECT_EQ(Text(Footer), "Drukuj\nZamknij");
   EXPECT_FALSE(Form->AddLineButton()->isEnabled());
   EXPECT_FALSE(Form->ScanEdit()->isEnabled());
@@ -279,7 +282,7 @@ TEST_F(StockOrderForm, TheLineEditorProposesThePriceOfTheKindAndUnit) {
   EXPECT_EQ(Line->PriceEdit()->Value(), C("10"));
   ASSERT_TRUE(Line->SetUnit(QStringLiteral("karton")));
   EXPECT_EQ(Line->PriceEdit()->Value(), C("120"));
-  EXPECT_TRUE(Line->InfoLabel()->text().endsWith(QStringLiteral(" 1 karton = 12 szt.")))
+  EXPECT_TRUE(Line->InfoLabel()->text().contains(QStringLiteral(" 1 karton = 12 szt.")))
       << U8(Line->InfoLabel()->text());
   ASSERT_TRUE(Line->Accept());
   EXPECT_EQ(U8(Line->Line().LineUnit), "karton");

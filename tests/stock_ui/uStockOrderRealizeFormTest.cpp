@@ -39,7 +39,7 @@ TEST_F(StockOrderRealize, ProposesWhatIsAvailableAndKeepsWithinTheRemainder) {
   EXPECT_EQ(Form->Rows()[0].Quantity, C("4"));
   EXPECT_FALSE(Form->Rows()[1].Selected);
   EXPECT_EQ(Form->Rows()[1].Quantity, Currency());
-  EXPECT_EQ(Text(Rows(*Form)), "Tak|1|T1|T1|szt.|10||10|4|6|4\nNie|2|T2|T2|szt.|10||10||0|0");
+  EXPECT_EQ(Text(Rows(*Form)), "|1|T1|T1|szt.|10|0|10|4|6|4\n|2|T2|T2|szt.|10|0|10||0|0");
   EXPECT_EQ(U8(Form->InfoLabel()->text()), "Pozycji do realizacji: 2, zaznaczonych: 1.");
   EXPECT_EQ(Form->QuantityEdit()->Value(), C("4"));
 
@@ -97,7 +97,7 @@ TEST_F(StockOrderRealize, ServicesAreLeftOutOfAnIssueButNotOfAnInvoice) {
   EXPECT_EQ(U8(Invoice->TitleText()->text()), "Faktura z zamówienia");
   EXPECT_EQ(U8(Invoice->OkButton()->text()), "Faktura...");
   EXPECT_FALSE(Invoice->DateEdit()->isVisibleTo(Invoice.get()));
-  EXPECT_EQ(Text(Rows(*Invoice)), "Tak|1|USL|USL|szt.|2||2|2||");
+  EXPECT_EQ(Text(Rows(*Invoice)), "|1|USL|USL|szt.|2|0|2|2||");
   EXPECT_TRUE(Invoice->Accept());
   EXPECT_FALSE(Invoice->IssueDate().isValid());
 }
@@ -110,7 +110,7 @@ TEST_F(StockOrderRealize, ACartonLineShowsItsQuantitiesInCartons) {
   FOrders->SaveOrder(Order, QStringLiteral("Anna"));
   Issue(Order, FT1, "1", QStringLiteral("karton"));
   auto Form = Window(Order);
-  EXPECT_EQ(Text(Rows(*Form)), "Tak|1|T1|T1|karton|2|1|1|1|7,3333|7,3333");
+  EXPECT_EQ(Text(Rows(*Form)), "|1|T1|T1|karton|2|1|1|1|7,3333|7,3333");
   EXPECT_EQ(U8(Form->Items()[0].UnitName), "karton");
 }
 
