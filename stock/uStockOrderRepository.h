@@ -47,6 +47,9 @@ public:
   // else equal trimmed names (locale, case ignored) with a non-empty left name.
   static bool SameParty(const TStockParty& ALeft, const TStockParty& ARight);
 
+  // The product repository the orders are read over (their items, stock and price lists).
+  TProductRepository* Products() const { return FProducts; }
+
   // ==== Order store (uStockOrderRepository.cpp) ====
   // The firm's orders of the kinds (empty: every kind), newest first, with lines and realised
   // quantities, without realisation rows.

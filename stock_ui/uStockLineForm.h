@@ -56,6 +56,8 @@ public:
   QString ReservationWarning();
   void UpdateInfo();
   QString InfoText() const;
+  // The typed value of a number editor to 4 decimals; its last value while the text is no number.
+  static Currency TypedValue(const TAppNumberEdit* AEdit);
 
   const TStockLine& Line() const { return FLine; }
   const TProduct& Chosen() const { return FChosen; }
@@ -86,8 +88,6 @@ private:
   void LoadControls();
   void LoadUnits(const QString& AWantedUnit);
   void UnitChanged();
-  // The typed value of a number editor to 4 decimals; its last value while the text is no number.
-  static Currency TypedValue(const TAppNumberEdit* AEdit);
   // The stored line's signed quantity when it is of the chosen item, else 0.
   Currency OldQuantity() const;
 

@@ -5,6 +5,7 @@
 #include "stock_ui/uStockBatchesForm.h"
 #include "stock_ui/uStockDocumentsForm.h"
 #include "stock_ui/uStockInventoriesForm.h"
+#include "stock_ui/uStockOrdersForm.h"
 #include "stock_ui/uStockWindows.h"
 
 void RegisterStockWindows(TStockWindows& AWindows) {
@@ -18,4 +19,5 @@ void RegisterStockWindows(TStockWindows& AWindows) {
   AWindows.SetCreateForm(QStringLiteral("STOCK_INVENTORY"), &TfrmStockInventories::Create,
                          &TfrmStockInventories::staticMetaObject);
   AWindows.SetCreateForm(QStringLiteral("STOCK_PRICELISTS"), &TfrmPriceLists::Create, &TfrmPriceLists::staticMetaObject);
+  AWindows.SetCreateForm(QStringLiteral("STOCK_ORDERS"), &TfrmStockOrders::Create, &TfrmStockOrders::staticMetaObject);
 }
