@@ -382,23 +382,28 @@ bool TXmlSchemaCatalog::FindBuiltIn(const QString& AFileName, TXmlSchemaFile& AF
   return false;
 }
 
-TXmlSchemaFiles TXmlSchemaCatalog::SchemaSet(const QString& AMainFileName) {
-  TXmlSchemaFile main;
-  if (!FindBuiltIn(AMainFileName, main))
-    throw EXmlSchemaError(Format(QString::fromUtf8("Brak wbudowanego schematu %s."), AMainFileName));
-  TXmlSchemaFiles out{main};
+TXmlSchemaFiles SchemaClosure(const TXmlSchemaFile& AMain,
+                              const std::function<bool(const QString&, TXmlSchemaFile&)>& AFind,
+                              const QString& AMissingText) {
+  TXmlSchemaFiles out{AMain};
   for (qsizetype i = 0; i < out.size(); ++i) {
     const QStringList names = SchemaLocationsOf(out[i].Content);
     for (const QString& name : names) {
       if (IndexOfSchemaFile(out, name) >= 0) continue;
       TXmlSchemaFile file;
-      if (!FindBuiltIn(name, file))
-        throw EXmlSchemaError(Format(QString::fromUtf8("Brak wbudowanego schematu %s potrzebnego do %s."), name,
-                                     out[0].Description()));
+      if (!AFind(name, file)) throw EXmlSchemaError(Format(AMissingText, name, out[0].Description()));
       out.append(file);
     }
   }
   return out;
+}
+
+TXmlSchemaFiles TXmlSchemaCatalog::SchemaSet(const QString& AMainFileName) {
+  TXmlSchemaFile main;
+  if (!FindBuiltIn(AMainFileName, main))
+    throw EXmlSchemaError(Format(QString::fromUtf8("Brak wbudowanego schematu %s."), AMainFileName));
+  return SchemaClosure(main, &TXmlSchemaCatalog::FindBuiltIn,
+                       QString::fromUtf8("Brak wbudowanego schematu %s potrzebnego do %s."));
 }
 
 TXmlSchemaCatalogOverride::TXmlSchemaCatalogOverride(std::span<const TBuiltInEntry> AEntries) : FEntries(true) {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <span>
 
 enum TXmlSchemaSource { xssProgram = 1, xssServer = 2 };
@@ -64,6 +65,13 @@ QString ContentSha256(const QString& AText);
 QString TargetNamespaceOf(const QString& AText);
 // File names of every schemaLocation value (the part after the last slash), in order, once each.
 QStringList SchemaLocationsOf(const QString& AText);
+
+// The main schema, then every file it references, found with AFind, in breadth-first order of discovery.
+// A file AFind cannot find raises EXmlSchemaError with AMissingText filled with its name and the main
+// schema's description.
+TXmlSchemaFiles SchemaClosure(const TXmlSchemaFile& AMain,
+                              const std::function<bool(const QString&, TXmlSchemaFile&)>& AFind,
+                              const QString& AMissingText);
 
 class TXmlSchemaCatalog {
 public:

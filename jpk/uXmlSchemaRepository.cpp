@@ -114,17 +114,7 @@ bool TXmlSchemaRepository::FindByFileName(const QString& AFileName, TXmlSchemaFi
 }
 
 TXmlSchemaFiles TXmlSchemaRepository::SchemaSet(const TXmlSchemaFile& AMain) const {
-  TXmlSchemaFiles out{AMain};
-  for (qsizetype i = 0; i < out.size(); ++i) {
-    const QStringList names = SchemaLocationsOf(out[i].Content);
-    for (const QString& name : names) {
-      if (IndexOfSchemaFile(out, name) >= 0) continue;
-      TXmlSchemaFile file;
-      if (!FindByFileName(name, file))
-        throw EXmlSchemaError(
-            Format(QString::fromUtf8("Brak schematu %s potrzebnego do %s."), name, out[0].Description()));
-      out.append(file);
-    }
-  }
-  return out;
+  return SchemaClosure(
+      AMain, [this](const QString& AName, TXmlSchemaFile& AFile) { return FindByFileName(AName, AFile); },
+      QString::fromUtf8("Brak schematu %s potrzebnego do %s."));
 }
