@@ -106,3 +106,9 @@ QString TInstallSettings::ServiceToken(const QString& AExeFileName) {
 QString TInstallSettings::ServicePublicKey(const QString& AExeFileName) {
   return ReadSetting(AExeFileName, "VARENTA_SERVICE_PUBLIC_KEY", "Serwis", "KluczPubliczny");
 }
+
+QString TInstallSettings::SchemaFolder(const QString& AExeFileName) {
+  const QString folder = ReadSetting(AExeFileName, "VARENTA_SCHEMA_FOLDER", "Schematy", "Katalog");
+  if (!folder.isEmpty()) return folder;
+  return AppDataDirectory(AExeFileName) + QStringLiteral("/schematy-xsd");
+}

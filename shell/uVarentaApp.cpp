@@ -7,6 +7,7 @@
 #include "db/uMigrationModules.h"
 #include "db/uProgramParameters.h"
 #include "firms/uCompanyRepository.h"
+#include "jpk/uXmlSchemaRepository.h"
 #include "shell/uAppStartup.h"
 #include "stock/uProductRepository.h"
 #include "stock/uProductSchema.h"
@@ -67,6 +68,7 @@ void TVarentaApp::RegisterMigrations() {
   routines.UzytkownicySesje = RegisterUserSessionMigrations;
   routines.Towary = RegisterProductMigrations;
   routines.Wms = RegisterWmsMigrations;
+  routines.Schematy = RegisterXmlSchemaMigrations;
   RegisterAllMigrationModules(routines);
   RegisterWmsProductUsageCheck();
 }

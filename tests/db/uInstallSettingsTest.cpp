@@ -66,3 +66,12 @@ TEST_F(TInstallSettingsTest, MissingOrMalformedSecretIsAClearErrorWithoutTheValu
                                               "jest nieprawidłowy: wymagane są 64 cyfry szesnastkowe."));
   EXPECT_THROW(TFileEncryption::Encrypt("x"), EFileEncryption);
 }
+
+TEST_F(TInstallSettingsTest, SchemaFolderFromTheFileElseBesideTheDataThenTheEnvironmentWins) {
+  TEnvOverride none("VARENTA_SCHEMA_FOLDER", std::nullopt);
+  EXPECT_EQ(TInstallSettings::SchemaFolder(Exe()), FFolder.Path() + QStringLiteral("/schematy-xsd"));
+  WriteSettings("[Schematy]\nKatalog=/opt/varenta/xsd\n");
+  EXPECT_EQ(TInstallSettings::SchemaFolder(Exe()), QStringLiteral("/opt/varenta/xsd"));
+  TEnvOverride folder("VARENTA_SCHEMA_FOLDER", QByteArray("/tmp/xsd"));
+  EXPECT_EQ(TInstallSettings::SchemaFolder(Exe()), QStringLiteral("/tmp/xsd"));
+}
