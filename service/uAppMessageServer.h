@@ -39,9 +39,9 @@ protected:
   // The texts of the "NOT_FOUND" answer and of an answer without the field.
   virtual QString NotFoundText() const;
   virtual QString NoResultText() const;
+  QString ParseAnswer(int AStatusCode, const QByteArray& ABody, const QString& AFieldName) const;
 
 private:
-  QString ParseAnswer(int AStatusCode, const QByteArray& ABody, const QString& AFieldName) const;
 
   QString FBaseUrl;
   TServiceHttp::TOptions FOptions;

@@ -7,6 +7,7 @@
 #include "db/uMigrationModules.h"
 #include "db/uProgramParameters.h"
 #include "firms/uCompanyRepository.h"
+#include "service/uAppMessageRepository.h"
 #include "shell/uAppStartup.h"
 #include "stock/uProductRepository.h"
 #include "stock/uProductSchema.h"
@@ -63,6 +64,7 @@ void TVarentaApp::RegisterMigrations() {
   routines.Firmy = RegisterCompanyMigrations;
   routines.UzytkownicySesje = RegisterUserSessionMigrations;
   routines.Towary = RegisterProductMigrations;
+  routines.Wiadomosci = TAppMessageRepository::RegisterMigrations;
   RegisterAllMigrationModules(routines);
 }
 
