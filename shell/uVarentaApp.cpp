@@ -7,6 +7,7 @@
 #include "db/uMigrationModules.h"
 #include "db/uProgramParameters.h"
 #include "firms/uCompanyRepository.h"
+#include "service/uAppFaq.h"
 #include "service/uAppMessageRepository.h"
 #include "shell/uAppStartup.h"
 #include "stock/uProductRepository.h"
@@ -65,6 +66,7 @@ void TVarentaApp::RegisterMigrations() {
   routines.UzytkownicySesje = RegisterUserSessionMigrations;
   routines.Towary = RegisterProductMigrations;
   routines.Wiadomosci = TAppMessageRepository::RegisterMigrations;
+  routines.PytaniaOdpowiedzi = TAppFaqRepository::RegisterMigrations;
   RegisterAllMigrationModules(routines);
 }
 

@@ -134,6 +134,7 @@ TTestServiceReply TTestServiceServer::StoreReply(const QByteArray& ARequestBody)
   QJsonObject Payload;
   Payload.insert(QStringLiteral("product"), Request.value(QStringLiteral("product")));
   Payload.insert(QStringLiteral("since"), Since);
+  if (Request.contains(QStringLiteral("kind"))) Payload.insert(QStringLiteral("kind"), Request.value(QStringLiteral("kind")));
   Payload.insert(QStringLiteral("revision"), Revision);
   Payload.insert(QStringLiteral("more"), Newer.size() > PageSize);
   Payload.insert(QStringLiteral("messages"), Page);
