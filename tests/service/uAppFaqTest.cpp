@@ -17,15 +17,6 @@ const QString Product = QStringLiteral("QEL_VARENTA");
 const QString NotSupported =
     QStringLiteral("Serwer QEL nie obsługuje jeszcze pytań i odpowiedzi - wymaga aktualizacji serwera.");
 
-QString ErrorOf(const std::function<void()>& ACall) {
-  try {
-    ACall();
-  } catch (const EAppMessageError& E) {
-    return E.Message();
-  }
-  return QStringLiteral("(no error)");
-}
-
 QByteArray FaqPayload(const QJsonValue& AKind, const QJsonArray& AEntries = {}) {
   QJsonObject Data;
   Data.insert(QStringLiteral("product"), Product);

@@ -20,15 +20,6 @@ namespace {
 
 const QString Product = QStringLiteral("QEL_VARENTA");
 
-QString ErrorOf(const std::function<void()>& ACall) {
-  try {
-    ACall();
-  } catch (const EAppMessageError& E) {
-    return E.Message();
-  }
-  return QStringLiteral("(no error)");
-}
-
 QString MessagesError(TAppMessageHttpServer& AServer, const QString& AToken = QStringLiteral("t")) {
   return ErrorOf([&] { AServer.Messages(Product, AToken, 0); });
 }

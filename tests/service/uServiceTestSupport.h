@@ -1,6 +1,7 @@
 #pragma once
 // The installation of the tests: the service's test key and a token in the environment, and a
 // message object of the wire.
+#include "service/uAppMessage.h"
 #include "tests/support/uTestEnvironment.h"
 #include "tests/support/uTestServiceSigner.h"
 
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // The one-line Base64 of the test public key's DER, as the installation settings hold it.
@@ -35,4 +37,14 @@ inline QJsonObject WireMessage(int AId, qint64 ARevision, const QString& ATitle 
   Message.insert(QStringLiteral("publishedAt"), QStringLiteral("2026-03-0%1T10:00:00Z").arg(1 + AId % 9));
   Message.insert(QStringLiteral("content"), QStringLiteral("Treść **%1**").arg(AId));
   return Message;
+}
+
+// The message of the EAppMessageError the call raises, "(no error)" when it raises none.
+inline QString ErrorOf(const std::function<void()>& ACall) {
+  try {
+    ACall();
+  } catch (const EAppMessageError& E) {
+    return E.Message();
+  }
+  return QStringLiteral("(no error)");
 }
