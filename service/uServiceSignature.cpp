@@ -1,5 +1,7 @@
 #include "service/uServiceSignature.h"
 
+#include "service/uServiceJson.h"
+
 #include "common/uFormat.h"
 #include "platform/uPlatformCrypto.h"
 
@@ -70,25 +72,6 @@ bool IsEs256Header(const QByteArray& AHeader) {
   if (error.error != QJsonParseError::NoError || !doc.isObject()) return false;
   const QJsonValue alg = doc.object().value(QStringLiteral("alg"));
   return alg.isString() && alg.toString() == QStringLiteral("ES256");
-}
-
-// A JSON string in which everything below 32 and above 127 is a \u escape, so the text is pure ASCII.
-QByteArray JsonAsciiText(const QString& AText) {
-  QByteArray out;
-  out.reserve(AText.size() + 2);
-  out.append('"');
-  for (const QChar C : AText) {
-    const ushort code = C.unicode();
-    if (code == '"' || code == '\\') {
-      out.append('\\').append(static_cast<char>(code));
-    } else if (code < 32 || code > 127) {
-      out.append("\\u").append(QByteArray::number(code, 16).rightJustified(4, '0'));
-    } else {
-      out.append(static_cast<char>(code));
-    }
-  }
-  out.append('"');
-  return out;
 }
 
 QString PemText(const QString& ALabel, const QByteArray& ADer) {
@@ -211,7 +194,7 @@ QByteArray TServiceSignature::Sign(const QByteArray& AData, const QByteArray& AP
 QString TServiceSignature::CreateToken(const QByteArray& APayload, const QByteArray& APrivateKey,
                                        const QString& AKeyId) {
   QByteArray header = "{\"alg\":\"ES256\"";
-  if (!AKeyId.isEmpty()) header += ",\"kid\":" + JsonAsciiText(AKeyId);
+  if (!AKeyId.isEmpty()) header += ",\"kid\":" + TServiceJson::AsciiString(AKeyId);
   header += '}';
   const QString input = Base64UrlEncode(header) + QLatin1Char('.') + Base64UrlEncode(APayload);
   return input + QLatin1Char('.') + Base64UrlEncode(Sign(input.toLatin1(), APrivateKey));

@@ -8,6 +8,8 @@
 #include "db/uProgramParameters.h"
 #include "firms/uCompanyRepository.h"
 #include "jpk/uXmlSchemaRepository.h"
+#include "service/uAppFaq.h"
+#include "service/uAppMessageRepository.h"
 #include "shell/uAppStartup.h"
 #include "stock/uProductRepository.h"
 #include "stock/uProductSchema.h"
@@ -69,6 +71,8 @@ void TVarentaApp::RegisterMigrations() {
   routines.Towary = RegisterProductMigrations;
   routines.Wms = RegisterWmsMigrations;
   routines.Schematy = RegisterXmlSchemaMigrations;
+  routines.Wiadomosci = TAppMessageRepository::RegisterMigrations;
+  routines.PytaniaOdpowiedzi = TAppFaqRepository::RegisterMigrations;
   RegisterAllMigrationModules(routines);
   RegisterWmsProductUsageCheck();
 }

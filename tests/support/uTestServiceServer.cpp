@@ -1,0 +1,203 @@
+#include "tests/support/uTestServiceServer.h"
+
+#include "tests/support/uTestServiceSigner.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int ListenLoopback(int& APort) {
+  const int Socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (Socket < 0) throw std::runtime_error("socket");
+  const int One = 1;
+  ::setsockopt(Socket, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One);
+  sockaddr_in Address{};
+  Address.sin_family = AF_INET;
+  Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  Address.sin_port = 0;
+  if (::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0 || ::listen(Socket, 16) != 0) {
+    ::close(Socket);
+    throw std::runtime_error("bind");
+  }
+  socklen_t Length = sizeof Address;
+  ::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length);
+  APort = ntohs(Address.sin_port);
+  return Socket;
+}
+
+// Waits for the socket (or the wake pipe); false when woken or after the time-out.
+bool WaitReadable(int ASocket, int AWake, int ATimeoutMs) {
+  pollfd Fds[2] = {{ASocket, POLLIN, 0}, {AWake, POLLIN, 0}};
+  const int Ready = ::poll(Fds, 2, ATimeoutMs);
+  return Ready > 0 && !(Fds[1].revents & POLLIN) && (Fds[0].revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+} // namespace
+
+QByteArray TTestServiceRequest::Header(const QByteArray& AName) const {
+  for (const QByteArray& Line : Headers) {
+    const qsizetype Colon = Line.indexOf(':');
+    if (Colon > 0 && Line.left(Colon).trimmed().toLower() == AName.toLower()) return Line.mid(Colon + 1).trimmed();
+  }
+  return {};
+}
+
+TTestServiceServer::TTestServiceServer() {
+  FListen = ListenLoopback(FPort);
+  if (::pipe(FWake) != 0) throw std::runtime_error("pipe");
+  FThread = std::thread([this] { Run(); });
+}
+
+TTestServiceServer::~TTestServiceServer() {
+  const char Byte = 'x';
+  (void)!::write(FWake[1], &Byte, 1);
+  FThread.join();
+  ::close(FListen);
+  ::close(FWake[0]);
+  ::close(FWake[1]);
+}
+
+QString TTestServiceServer::BaseUrl() const { return QStringLiteral("http://127.0.0.1:%1/api/").arg(FPort); }
+
+int TTestServiceServer::RequestCount() const {
+  std::lock_guard Guard(FLock);
+  return static_cast<int>(FRequests.size());
+}
+
+QList<TTestServiceRequest> TTestServiceServer::Requests() const {
+  std::lock_guard Guard(FLock);
+  return FRequests;
+}
+
+void TTestServiceServer::AddMessage(const QJsonObject& AMessage) {
+  std::lock_guard Guard(FLock);
+  FMessages.append(AMessage);
+}
+
+void TTestServiceServer::AddFaq(const QJsonObject& AEntry) {
+  std::lock_guard Guard(FLock);
+  FFaq.append(AEntry);
+}
+
+void TTestServiceServer::SetPageSize(int ASize) {
+  std::lock_guard Guard(FLock);
+  FPageSize = ASize;
+}
+
+void TTestServiceServer::SetHandler(const THandler& AHandler) {
+  std::lock_guard Guard(FLock);
+  FHandler = AHandler;
+}
+
+QString TTestServiceServer::Sign(const QJsonObject& APayload) {
+  return TTestServiceSigner::Token(QJsonDocument(APayload).toJson(QJsonDocument::Compact));
+}
+
+QByteArray TTestServiceServer::OkAnswer(const QString& AToken) {
+  QJsonObject Answer;
+  Answer.insert(QStringLiteral("ok"), true);
+  Answer.insert(QStringLiteral("messages"), AToken);
+  return QJsonDocument(Answer).toJson(QJsonDocument::Compact);
+}
+
+TTestServiceReply TTestServiceServer::StoreReply(const QByteArray& ARequestBody) const {
+  const QJsonObject Request = QJsonDocument::fromJson(ARequestBody).object();
+  const qint64 Since = Request.value(QStringLiteral("since")).toInteger();
+  QList<QJsonObject> Items;
+  int PageSize = 0;
+  {
+    std::lock_guard Guard(FLock);
+    Items = Request.value(QStringLiteral("kind")).toString() == QStringLiteral("faq") ? FFaq : FMessages;
+    PageSize = FPageSize;
+  }
+  QList<QJsonObject> Newer;
+  for (const QJsonObject& Item : Items)
+    if (Item.value(QStringLiteral("revision")).toInteger() > Since) Newer.append(Item);
+  std::stable_sort(Newer.begin(), Newer.end(), [](const QJsonObject& A, const QJsonObject& B) {
+    return A.value(QStringLiteral("revision")).toInteger() < B.value(QStringLiteral("revision")).toInteger();
+  });
+  QJsonArray Page;
+  qint64 Revision = Since;
+  for (int I = 0; I < Newer.size() && I < PageSize; ++I) {
+    Page.append(Newer[I]);
+    Revision = std::max(Revision, Newer[I].value(QStringLiteral("revision")).toInteger());
+  }
+  QJsonObject Payload;
+  Payload.insert(QStringLiteral("product"), Request.value(QStringLiteral("product")));
+  Payload.insert(QStringLiteral("since"), Since);
+  if (Request.contains(QStringLiteral("kind"))) Payload.insert(QStringLiteral("kind"), Request.value(QStringLiteral("kind")));
+  Payload.insert(QStringLiteral("revision"), Revision);
+  Payload.insert(QStringLiteral("more"), Newer.size() > PageSize);
+  Payload.insert(QStringLiteral("messages"), Page);
+  return TTestServiceReply{200, OkAnswer(Sign(Payload)), 0};
+}
+
+int TTestServiceServer::ClosedPort() {
+  int Port = 0;
+  ::close(ListenLoopback(Port));
+  return Port;
+}
+
+void TTestServiceServer::Run() {
+  while (WaitReadable(FListen, FWake[0], -1)) {
+    const int Socket = ::accept(FListen, nullptr, nullptr);
+    if (Socket < 0) continue;
+    Serve(Socket);
+    ::close(Socket);
+  }
+}
+
+void TTestServiceServer::Serve(int ASocket) {
+  QByteArray Data;
+  qsizetype HeaderEnd = -1;
+  qsizetype Length = -1;
+  char Buffer[8192];
+  while (Length < 0 || Data.size() < HeaderEnd + 4 + Length) {
+    if (!WaitReadable(ASocket, FWake[0], 10000)) return;
+    const ssize_t Read = ::recv(ASocket, Buffer, sizeof Buffer, 0);
+    if (Read <= 0) return;
+    Data.append(Buffer, Read);
+    if (HeaderEnd < 0 && (HeaderEnd = Data.indexOf("\r\n\r\n")) >= 0) Length = 0;
+    if (HeaderEnd >= 0 && Length == 0) {
+      TTestServiceRequest Probe;
+      Probe.Headers = Data.left(HeaderEnd).split('\n');
+      Length = Probe.Header("Content-Length").toLongLong();
+    }
+  }
+  TTestServiceRequest Request;
+  QList<QByteArray> Lines = Data.left(HeaderEnd).split('\n');
+  const QList<QByteArray> First = Lines.takeFirst().trimmed().split(' ');
+  Request.Path = QString::fromLatin1(First.value(1));
+  for (const QByteArray& Line : Lines) Request.Headers.append(Line.trimmed());
+  Request.Body = Data.mid(HeaderEnd + 4, Length);
+  THandler Handler;
+  {
+    std::lock_guard Guard(FLock);
+    FRequests.append(Request);
+    Handler = FHandler;
+  }
+  const TTestServiceReply Reply = Handler ? Handler(Request) : StoreReply(Request.Body);
+  if (Reply.DelayMs > 0) {
+    pollfd Wake{FWake[0], POLLIN, 0};
+    if (::poll(&Wake, 1, Reply.DelayMs) != 0) return;
+  }
+  const QByteArray Head = "HTTP/1.1 " + QByteArray::number(Reply.Status) +
+                          " X\r\nContent-Type: application/json\r\nContent-Length: " +
+                          QByteArray::number(Reply.Body.size()) + "\r\nConnection: close\r\n\r\n";
+  const QByteArray Out = Head + Reply.Body;
+  qsizetype Sent = 0;
+  while (Sent < Out.size()) {
+    const ssize_t Written = ::send(ASocket, Out.constData() + Sent, static_cast<size_t>(Out.size() - Sent), MSG_NOSIGNAL);
+    if (Written <= 0) return;
+    Sent += Written;
+  }
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The maker's service in tests: an HTTP server on 127.0.0.1 with a thread of its own. It answers
+// "messages" (and with "kind": "faq" the FAQ) as signed pages over its own store, counts and keeps
+// the requests, and can be told to answer anything else instead (the failure cases), slowly if asked.
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct TTestServiceRequest {
+  QString Path; // "/api/messages"
+  QList<QByteArray> Headers; // "Name: value" as received
+  QByteArray Body;
+  QByteArray Header(const QByteArray& AName) const; // the value, case-insensitive name; empty when absent
+};
+
+struct TTestServiceReply {
+  int Status = 200;
+  QByteArray Body;
+  int DelayMs = 0; // wait before answering
+};
+
+class TTestServiceServer {
+public:
+  using THandler = std::function<TTestServiceReply(const TTestServiceRequest&)>;
+
+  TTestServiceServer();
+  ~TTestServiceServer();
+  TTestServiceServer(const TTestServiceServer&) = delete;
+  TTestServiceServer& operator=(const TTestServiceServer&) = delete;
+
+  int Port() const { return FPort; }
+  // "http://127.0.0.1:<port>/api/"
+  QString BaseUrl() const;
+  int RequestCount() const;
+  QList<TTestServiceRequest> Requests() const;
+
+  // The store: objects of the wire with at least "id" and "revision"; a page holds those above the
+  // request's "since", by revision, at most PageSize of them.
+  void AddMessage(const QJsonObject& AMessage);
+  void AddFaq(const QJsonObject& AEntry);
+  void SetPageSize(int ASize);
+  // Answers every request instead of the store; empty: the store again.
+  void SetHandler(const THandler& AHandler);
+
+  // The answer of the store to a request body (the signed page in an "ok" answer).
+  TTestServiceReply StoreReply(const QByteArray& ARequestBody) const;
+  // {"ok":true,"messages":token}
+  static QByteArray OkAnswer(const QString& AToken);
+  static QString Sign(const QJsonObject& APayload);
+  // A port on 127.0.0.1 where nothing listens.
+  static int ClosedPort();
+
+private:
+  void Run();
+  void Serve(int ASocket);
+
+  int FListen = -1;
+  int FWake[2] = {-1, -1};
+  int FPort = 0;
+  mutable std::mutex FLock;
+  QList<TTestServiceRequest> FRequests;
+  QList<QJsonObject> FMessages;
+  QList<QJsonObject> FFaq;
+  int FPageSize = 100;
+  THandler FHandler;
+  std::thread FThread;
+};
