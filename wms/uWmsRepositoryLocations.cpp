@@ -151,20 +151,26 @@ TWmsLocations TWmsRepository::LocationsOfCodes(int32_t ACompanyId, int32_t AWare
                                                const QStringList& ACodes) const {
   // A plain-ASCII code can only equal a code or barcode that, trimmed, is the same but for ASCII letter
   // case, or one that holds other characters (control characters inside, non-ASCII letters the collator
-  // may take for equal); those are compared in code.
+  // may take for equal); those are compared in code. The codes are tested on the firm's code index, the
+  // barcodes on the barcode index among the locations that have one.
   const TSqlDialect dialect = TSqlDialect::Of(Connection());
-  QString sql = LocationSelectSql() + LocationFromSql() +
-                QStringLiteral(" WHERE l.id_firma = :id_firma AND l.id_magazyn = :id_magazyn");
   const bool plain = !ACodes.isEmpty() && std::all_of(ACodes.cbegin(), ACodes.cend(), IsPlainAscii);
+  QString sql = LocationSelectSql() + LocationFromSql();
   if (plain) {
-    QStringList conditions;
-    for (qsizetype i = 0; i < ACodes.size(); ++i)
-      for (const char* column : {"l.kod", "l.kod_kreskowy"})
-        conditions.append(dialect.EqualsIgnoringCase(dialect.TrimmedText(QString::fromLatin1(column)),
-                                                     QStringLiteral("kod%1").arg(i)));
-    conditions.append(dialect.HasTextOutsidePrintableAscii(QStringLiteral("l.kod")));
-    conditions.append(dialect.HasTextOutsidePrintableAscii(QStringLiteral("l.kod_kreskowy")));
-    sql += QStringLiteral(" AND (") + conditions.join(QStringLiteral(" OR ")) + u')';
+    auto matching = [&](const QString& AColumn) {
+      QStringList conditions;
+      for (qsizetype i = 0; i < ACodes.size(); ++i)
+        conditions.append(dialect.EqualsIgnoringCase(dialect.TrimmedText(AColumn), QStringLiteral("kod%1").arg(i)));
+      conditions.append(dialect.HasTextOutsidePrintableAscii(AColumn));
+      return u'(' + conditions.join(QStringLiteral(" OR ")) + u')';
+    };
+    sql += QStringLiteral(" WHERE +l.id_firma = :id_firma AND +l.id_magazyn = :id_magazyn AND l.id IN ("
+                          "SELECT id FROM wms_lokalizacja WHERE id_firma = :id_firma AND id_magazyn = :id_magazyn AND ") +
+           matching(QStringLiteral("kod")) +
+           QStringLiteral(" UNION ALL SELECT id FROM wms_lokalizacja WHERE kod_kreskowy > '' AND ") +
+           matching(QStringLiteral("kod_kreskowy")) + u')';
+  } else {
+    sql += QStringLiteral(" WHERE l.id_firma = :id_firma AND l.id_magazyn = :id_magazyn");
   }
   sql += QStringLiteral(" ORDER BY l.id");
   auto query = NewQuery(sql);
