@@ -247,8 +247,9 @@ void TWmsRepository::SaveLocation(TWmsLocation& ALocation, const QString& AUser)
     if (stored.WarehouseId != location.WarehouseId)
       throw EWmsError(QStringLiteral("Lokalizacji nie przenosi się do innego magazynu."));
   }
-  CheckLocationUnique(location, LocationsOfCodes(location.CompanyId, location.WarehouseId,
-                                                 {location.Code, WmsLocationScanCode(location)}));
+  QStringList codes{location.Code, WmsLocationScanCode(location)};
+  codes.removeDuplicates();
+  CheckLocationUnique(location, LocationsOfCodes(location.CompanyId, location.WarehouseId, codes));
 
   int32_t id = location.Id;
   InTransaction([&] {
