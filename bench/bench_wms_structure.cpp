@@ -3,6 +3,8 @@
 // over 1,000,000 ledger rows (2 s).
 #include "uBenchWmsDatabase.h"
 
+#include "platform/uDbConnection.h"
+
 #include <vector>
 
 namespace {
@@ -20,10 +22,34 @@ TWmsLocations NewLocations(int ACount) {
   return locations;
 }
 
+// The look-up of a code that is no location and the saving of one location, 20 times each.
+void LookUpAndSave(TBenchWmsDatabase& ADb, const std::string& ASize) {
+  TWmsLocation location;
+  QElapsedTimer timer;
+  timer.start();
+  for (int i = 0; i < 20; ++i) ADb.Wms->FindLocationByCode(ADb.Firm, 0, QStringLiteral("BRAK"), location);
+  GFigures["FindLocationByCode of no location (" + ASize + ")"] = ElapsedMs(timer) / 20;
+  ADb.Wms->FindLocationByCode(ADb.Firm, 0, QStringLiteral("L00001"), location);
+  timer.restart();
+  for (int i = 0; i < 20; ++i) {
+    location.Description = QString::number(i);
+    ADb.Wms->SaveLocation(location, QStringLiteral("Jan"));
+  }
+  GFigures["SaveLocation (" + ASize + ")"] = ElapsedMs(timer) / 20;
+  // The floor of any save: one write transaction of one row.
+  timer.restart();
+  for (int i = 0; i < 20; ++i)
+    DbInTransaction(*ADb.Connection, [&] {
+      ADb.Exec("UPDATE wms_lokalizacja SET opis = '" + QString::number(i) + "' WHERE id = " + QString::number(location.Id));
+    });
+  GFigures["one write transaction (" + ASize + ")"] = ElapsedMs(timer) / 20;
+}
+
 void BM_AddAndImport(benchmark::State& AState) {
   for (auto _ : AState) {
     TBenchWmsDatabase db;
     db.AddStructure(10000);
+    LookUpAndSave(db, "10,000");
     QStringList skipped;
     QElapsedTimer timer;
     timer.start();
@@ -37,17 +63,7 @@ void BM_AddAndImport(benchmark::State& AState) {
     GFigures["ImportLocations 10,000 into 20,000"] = ElapsedMs(timer);
     if (added != 10000 || imported != 10000) AState.SkipWithError("not all rows were added");
 
-    TWmsLocation location;
-    timer.restart();
-    for (int i = 0; i < 20; ++i) db.Wms->FindLocationByCode(db.Firm, 0, QStringLiteral("BRAK"), location);
-    GFigures["FindLocationByCode of no location (30,000)"] = ElapsedMs(timer) / 20;
-    db.Wms->FindLocationByCode(db.Firm, 0, QStringLiteral("L00001"), location);
-    timer.restart();
-    for (int i = 0; i < 20; ++i) {
-      location.Description = QString::number(i);
-      db.Wms->SaveLocation(location, QStringLiteral("Jan"));
-    }
-    GFigures["SaveLocation (30,000)"] = ElapsedMs(timer) / 20;
+    LookUpAndSave(db, "30,000");
   }
 }
 BENCHMARK(BM_AddAndImport)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -74,6 +90,10 @@ BENCHMARK(BM_GetLocations)->Unit(benchmark::kMillisecond)->Iterations(1);
 void Verdicts() {
   const std::map<std::string, double> limits = {{"AddLocations 10,000 into 10,000", 3000},
                                                 {"ImportLocations 10,000 into 20,000", 3000},
+                                                {"FindLocationByCode of no location (10,000)", 5},
+                                                {"SaveLocation (10,000)", 20},
+                                                {"one write transaction (10,000)", 20},
+                                                {"one write transaction (30,000)", 20},
                                                 {"FindLocationByCode of no location (30,000)", 5},
                                                 {"SaveLocation (30,000)", 20},
                                                 {"GetLocations 5,000 over 1,000,000 moves", 2000},

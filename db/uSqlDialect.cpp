@@ -130,6 +130,16 @@ QString TSqlDialect::HasNonAsciiText(const QString& AExpression) const {
   return AExpression + QStringLiteral(" COLLATE Latin1_General_BIN LIKE N'%[^ -~]%'");
 }
 
+QString TSqlDialect::HasTextOutsidePrintableAscii(const QString& AExpression) const {
+  if (IsSQLite()) return AExpression + QStringLiteral(" GLOB '*[^ -~]*'");
+  return AExpression + QStringLiteral(" COLLATE Latin1_General_BIN LIKE N'%[^ -~]%'");
+}
+
+QString TSqlDialect::TrimmedText(const QString& AExpression) const {
+  if (IsSQLite()) return QStringLiteral("TRIM(") + AExpression + u')';
+  return QStringLiteral("LTRIM(RTRIM(") + AExpression + QStringLiteral("))");
+}
+
 QString TSqlDialect::SelectWhereAny(const QString& ASelect, const QStringList& AConditions) const {
   if (IsSQLite()) {
     QStringList Selects;

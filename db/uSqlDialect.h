@@ -61,6 +61,10 @@ public:
   QString EqualsIgnoringCase(const QString& AExpression, const QString& AParameter) const;
   // The text holds a character outside printable ASCII (texts stored without control characters).
   QString HasNonAsciiText(const QString& AExpression) const;
+  // The text holds a control character or a character outside ASCII.
+  QString HasTextOutsidePrintableAscii(const QString& AExpression) const;
+  // The text without the blanks at its ends.
+  QString TrimmedText(const QString& AExpression) const;
   // The rows of ASelect (ending in a WHERE clause) that meet any of the conditions: one OR, or on SQLite
   // one select per condition joined by UNION ALL, so that each reads an index of its own; there a row
   // that meets two conditions comes twice.

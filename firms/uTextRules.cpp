@@ -1,5 +1,7 @@
 #include "firms/uTextRules.h"
 
+#include <algorithm>
+
 QString TrimControl(const QString& AText) {
   qsizetype First = 0;
   qsizetype Last = AText.size();
@@ -8,6 +10,10 @@ QString TrimControl(const QString& AText) {
   while (Last > First && AText.at(Last - 1).unicode() <= 0x20)
     --Last;
   return AText.mid(First, Last - First);
+}
+
+bool IsPlainAscii(const QString& AText) {
+  return std::all_of(AText.cbegin(), AText.cend(), [](QChar C) { return C.unicode() >= 0x20 && C.unicode() <= 0x7E; });
 }
 
 QString LowerAsciiLetters(const QString& AText) {

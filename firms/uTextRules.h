@@ -6,3 +6,6 @@
 QString TrimControl(const QString& AText);
 // Only the letters A-Z turned to a-z; every other character unchanged.
 QString LowerAsciiLetters(const QString& AText);
+// Printable ASCII only: such a code can only equal codes that are the same but for ASCII letter case, or
+// codes that hold other characters.
+bool IsPlainAscii(const QString& AText);

@@ -6,6 +6,7 @@
 #include "stock/uProductRepository.h"
 
 #include "common/uFormat.h"
+#include "firms/uTextRules.h"
 #include "platform/uDbConnection.h"
 #include "stock/uProductAmounts.h"
 #include "stock/uProductRows.h"
@@ -63,12 +64,6 @@ QString BarcodeText(const QString& AText) {
   QString Text = TrimBatchText(AText);
   Text.remove(u' ');
   return Text;
-}
-
-// Printable ASCII only: such a code can only equal codes that are the same but for ASCII letter case, or
-// codes that hold other characters.
-bool IsPlainAscii(const QString& AText) {
-  return std::all_of(AText.cbegin(), AText.cend(), [](QChar C) { return C.unicode() >= 0x20 && C.unicode() <= 0x7E; });
 }
 
 // The whole number after a code's prefix; false for anything else.

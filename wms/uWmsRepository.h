@@ -138,8 +138,12 @@ protected:
   static QStringList SplitImportLine(const QString& ALine, QChar ASeparator);
 
 private:
-  // Every location of the firm and warehouse, in any state, unsorted.
+  // Every location of the firm and warehouse, in any state, in id order.
   TWmsLocations AllLocations(int32_t ACompanyId, int32_t AWarehouseId) const;
+  // The locations of the firm and warehouse, in any state, in id order, that the code comparison of
+  // IndexOfWmsLocationCode may take for one of the codes; all of them for no codes or a code that is not
+  // plain ASCII.
+  TWmsLocations LocationsOfCodes(int32_t ACompanyId, int32_t AWarehouseId, const QStringList& ACodes) const;
   void CheckLocationUnique(const TWmsLocation& ALocation, const TWmsLocations& AList) const;
 
   TDbConnection* FConnection;

@@ -3,6 +3,7 @@
 #include "wms/uWmsRepository.h"
 
 #include "common/uFormat.h"
+#include "db/uSqlDialect.h"
 #include "firms/uTextRules.h"
 #include "platform/uDbConnection.h"
 #include "stock/uStockQueries.h"
@@ -10,6 +11,8 @@
 #include <QCollator>
 #include <QLocale>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -141,10 +144,40 @@ bool TWmsRepository::FindLocation(int32_t AId, TWmsLocation& ALocation) const {
 }
 
 TWmsLocations TWmsRepository::AllLocations(int32_t ACompanyId, int32_t AWarehouseId) const {
-  auto query = NewQuery(LocationSelectSql() + LocationFromSql() +
-                        QStringLiteral(" WHERE l.id_firma = :id_firma AND l.id_magazyn = :id_magazyn"));
+  return LocationsOfCodes(ACompanyId, AWarehouseId, {});
+}
+
+TWmsLocations TWmsRepository::LocationsOfCodes(int32_t ACompanyId, int32_t AWarehouseId,
+                                               const QStringList& ACodes) const {
+  // A plain-ASCII code can only equal a code or barcode that, trimmed, is the same but for ASCII letter
+  // case, or one that holds other characters (control characters inside, non-ASCII letters the collator
+  // may take for equal); those are compared in code. The codes are tested on the firm's code index, the
+  // barcodes on the barcode index among the locations that have one.
+  const TSqlDialect dialect = TSqlDialect::Of(Connection());
+  const bool plain = !ACodes.isEmpty() && std::all_of(ACodes.cbegin(), ACodes.cend(), IsPlainAscii);
+  QString sql = LocationSelectSql() + LocationFromSql();
+  if (plain) {
+    auto matching = [&](const QString& AColumn) {
+      QStringList conditions;
+      for (qsizetype i = 0; i < ACodes.size(); ++i)
+        conditions.append(dialect.EqualsIgnoringCase(dialect.TrimmedText(AColumn), QStringLiteral("kod%1").arg(i)));
+      conditions.append(dialect.HasTextOutsidePrintableAscii(AColumn));
+      return u'(' + conditions.join(QStringLiteral(" OR ")) + u')';
+    };
+    sql += QStringLiteral(" WHERE +l.id_firma = :id_firma AND +l.id_magazyn = :id_magazyn AND l.id IN ("
+                          "SELECT id FROM wms_lokalizacja WHERE id_firma = :id_firma AND id_magazyn = :id_magazyn AND ") +
+           matching(QStringLiteral("kod")) +
+           QStringLiteral(" UNION ALL SELECT id FROM wms_lokalizacja WHERE kod_kreskowy > '' AND ") +
+           matching(QStringLiteral("kod_kreskowy")) + u')';
+  } else {
+    sql += QStringLiteral(" WHERE l.id_firma = :id_firma AND l.id_magazyn = :id_magazyn");
+  }
+  sql += QStringLiteral(" ORDER BY l.id");
+  auto query = NewQuery(sql);
   query->SetParam(QStringLiteral("id_firma"), ACompanyId);
   query->SetParam(QStringLiteral("id_magazyn"), AWarehouseId);
+  if (plain)
+    for (qsizetype i = 0; i < ACodes.size(); ++i) query->SetTextParam(QStringLiteral("kod%1").arg(i), ACodes[i]);
   TWmsLocations locations;
   for (query->Open(); !query->Eof(); query->Next()) locations.append(ReadLocation(*query));
   return locations;
@@ -168,10 +201,10 @@ bool TWmsRepository::FindLocationByCode(int32_t ACompanyId, int32_t AWarehouseId
     return true;
   }
   query->Close();
-  const TWmsLocations all = AllLocations(ACompanyId, AWarehouseId);
-  const int index = IndexOfWmsLocationCode(all, code);
+  const TWmsLocations candidates = LocationsOfCodes(ACompanyId, AWarehouseId, {code});
+  const int index = IndexOfWmsLocationCode(candidates, code);
   if (index < 0) return false;
-  ALocation = all[index];
+  ALocation = candidates[index];
   return true;
 }
 
@@ -214,7 +247,9 @@ void TWmsRepository::SaveLocation(TWmsLocation& ALocation, const QString& AUser)
     if (stored.WarehouseId != location.WarehouseId)
       throw EWmsError(QStringLiteral("Lokalizacji nie przenosi się do innego magazynu."));
   }
-  CheckLocationUnique(location, AllLocations(location.CompanyId, location.WarehouseId));
+  QStringList codes{location.Code, WmsLocationScanCode(location)};
+  codes.removeDuplicates();
+  CheckLocationUnique(location, LocationsOfCodes(location.CompanyId, location.WarehouseId, codes));
 
   int32_t id = location.Id;
   InTransaction([&] {

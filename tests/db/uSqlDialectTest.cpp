@@ -125,6 +125,14 @@ TEST(SqlDialect, SQLitePiecesRunOnSQLite) {
                                    D.HasNonAsciiText(QStringLiteral("kod"))}),
                  "kod", QStringLiteral("AB-1")),
             (QStringList{QStringLiteral("ab-1"), QString::fromUtf8("żółw")}));
+  const QString Texts = QStringLiteral(
+      "SELECT x FROM (SELECT ' A-1 ' AS x UNION ALL SELECT 'a' || char(9) || 'b' UNION ALL SELECT 'żółw' "
+      "UNION ALL SELECT 'a-1') WHERE ");
+  EXPECT_EQ(Db.Column(Texts + D.HasTextOutsidePrintableAscii(QStringLiteral("x"))),
+            (QStringList{QStringLiteral("a\tb"), QString::fromUtf8("żółw")}));
+  EXPECT_EQ(Rows(Texts + D.EqualsIgnoringCase(D.TrimmedText(QStringLiteral("x")), QStringLiteral("kod")), "kod",
+                 QStringLiteral("a-1")),
+            (QStringList{QStringLiteral(" A-1 "), QStringLiteral("a-1")}));
 
   for (TSqlAddColumnForm Form : {sacAdd, sacAddColumn})
     Db.Connection.ExecSQL(D.AddColumnSql(QStringLiteral("t"), QStringLiteral("k%1 INTEGER DEFAULT 0 NOT NULL").arg(Form), Form));

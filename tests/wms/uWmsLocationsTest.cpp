@@ -39,6 +39,55 @@ TEST_F(WmsLocations, LookUpsByCodePreferTheBarcodeAndFallBackIgnoringCase) {
   EXPECT_FALSE(FWms->FindLocation(0, none));
 }
 
+TEST_F(WmsLocations, TheDatabaseChoosesTheSameLocationAsTheComparisonOverAllLocations) {
+  // Rows written as other programs may have left them: blanks and control characters around and inside,
+  // letters outside ASCII, full-width letters; two rows answering to one code in reverse code order.
+  const QStringList codes{U("F-07 "),  U("f-07"),  U(" c-05 "), U("\tD-06"), U("N\x01-4"),
+                          U("Ł-01"),   U("ＱＲ-2"), U("K2"),     U("M-3"),    U("W5")};
+  TWmsLocations all;
+  for (const QString& code : codes) {
+    TWmsLocation location;
+    ASSERT_TRUE(FWms->FindLocation(FWmsRows->AddLocation(FAlfa, 0, code, 0,
+                                                         code == U("K2")   ? U("m-3 ")
+                                                         : code == U("W5") ? U("\tż-9")
+                                                                           : QString()),
+                                   location));
+    all.append(location);
+  }
+
+  EXPECT_EQ(Found(QStringLiteral("F-07")), U("F-07 ")) << "the first row of the two";
+  EXPECT_EQ(Found(QStringLiteral("C-05")), U(" c-05 "));
+  EXPECT_EQ(Found(QStringLiteral("d-06")), U("\tD-06"));
+  EXPECT_EQ(Found(U("ł-01")), U("Ł-01"));
+  EXPECT_EQ(Found(U("Ż-9")), U("W5"));
+  EXPECT_EQ(Found(QStringLiteral("M-3")), U("M-3")) << "the code itself before the fallback";
+  for (const QString& probe : {U("f-07"), U("n-4"), U("qr-2"), U("ｑｒ-2"), U("Ł-01 "), U("m-3"), U("k2"), U("x")}) {
+    const int index = IndexOfWmsLocationCode(all, probe);
+    const bool exact = std::any_of(all.cbegin(), all.cend(), [&](const TWmsLocation& L) {
+      return L.Code == probe.trimmed() || L.Barcode == probe.trimmed();
+    });
+    if (!exact) {
+      EXPECT_EQ(Found(probe), index < 0 ? U("-") : all[index].Code) << probe.toStdString();
+    }
+  }
+
+  // The uniqueness test: the first other location in row order gives the message.
+  EXPECT_EQ(SaveError(NewLocation(QStringLiteral("m-3"))), U("EWmsError: Kod kreskowy m-3 ma już lokalizacja K2."));
+  EXPECT_EQ(SaveError(NewLocation(QStringLiteral("C-05"))), U("EWmsError: Lokalizacja C-05 już jest w tym magazynie."));
+  EXPECT_EQ(SaveError(NewLocation(U("ł-01"))), U("EWmsError: Lokalizacja ł-01 już jest w tym magazynie."));
+  EXPECT_EQ(SaveError(NewLocation(QStringLiteral("P1"), U("Ż-9"))), U("EWmsError: Kod kreskowy Ż-9 ma już lokalizacja W5."));
+  TWmsLocation renamed = all[7];
+  renamed.Code = QStringLiteral("k2");
+  EXPECT_EQ(SaveError(renamed), U("EWmsError: Kod kreskowy m-3 ma już lokalizacja M-3."))
+      << "its own row is left out, the scan code is the barcode";
+  for (const QString& code : {U("n-4"), U("qr-2")}) {
+    const int index = IndexOfWmsLocationCode(all, code);
+    EXPECT_EQ(SaveError(NewLocation(code)),
+              index < 0 ? U("(none)") : U("EWmsError: Lokalizacja ") + code + U(" już jest w tym magazynie."))
+        << code.toStdString();
+  }
+}
+
 TEST_F(WmsLocations, SavingRefusesClashesAndForeignZonesAndKeepsTheVersion) {
   const int32_t foreignZone = FWmsRows->AddZone(FAlfa, FStore, QStringLiteral("S"));
   const int32_t other = FWmsRows->AddLocation(FAlfa, 0, QStringLiteral("B7"), 0, QStringLiteral("K-1"));
