@@ -306,6 +306,8 @@ TEST_F(StockOrders, DrawnForALook) {
   TfrmStockOrderRealize Realize(nullptr, Read(Partial.Id), ormIssue, FOrders.get(), Day);
   Realize.show();
   Draw(Realize, QStringLiteral("order-realize"));
+  Realize.resize(1100, 560);
+  Draw(Realize, QStringLiteral("order-realize-1100"));
   Realize.resize(800, 480);
   Draw(Realize, QStringLiteral("order-realize-800"));
 }
