@@ -242,6 +242,29 @@ TEST_F(StockOrders, ProposalsOpenInTurnAndTheSavedOnesComeIntoView) {
   EXPECT_FALSE(Form->StatusIsError());
 }
 
+TEST_F(StockOrders, CancellingBothProposalsSavesNoneAndKeepsTheFocus) {
+  FConnection->ExecSQL(QStringLiteral("UPDATE towar SET stan_minimalny = 10 WHERE id IN (%1, %2)").arg(FT1).arg(FT2));
+  const int32_t Pz = FRows->AddDocument(FAlfa, 3, QDate(2025, 2, 1));
+  FRows->AddLine(Pz, FT1, C("1"), C("2.5"));
+  FConnection->ExecSQL(QStringLiteral("UPDATE magazyn_dokument SET kontrahent_nazwa = 'Hurtownia' WHERE id = %1").arg(Pz));
+  FRepository->RebuildFifo({FT1});
+  const TStockOrder Earlier = Saved(sokCustomer, {{FT2, "1"}});
+  Saved(sokCustomer, {{FT1, "1"}});
+  auto Form = Window();
+  ASSERT_TRUE(Form->SelectOrder(Earlier.Id));
+
+  QStringList Parties;
+  Form->SetEditor([&](TStockOrder& AOrder) {
+    Parties << AOrder.Party.Name;
+    return false;
+  });
+  EXPECT_EQ(Form->ProposeSupplierOrders(), 0);
+  EXPECT_EQ(Parties, QStringList({QStringLiteral("Hurtownia"), QString()}));
+  EXPECT_EQ(U8(Form->StatusText()), "Zamówień do dostawców z braków: zapisano 0 z 2.");
+  EXPECT_EQ(U8(Cell(*Form, TfrmStockOrders::colNumber)), "ZK 1/2025");
+  EXPECT_EQ(Integer(QStringLiteral("SELECT COUNT(*) FROM zamowienie")), 2);
+}
+
 TEST_F(StockOrders, ThePrintoutGoesThroughThePreview) {
   const TStockOrder Order = Saved(sokCustomer, {{FT1, "10"}});
   auto Form = std::make_unique<TfrmStockOrders>(nullptr, FOrders.get(), Alfa, FullStockAccess, Day);
