@@ -34,6 +34,15 @@ protected:
     return Row < 0 ? QString() : AForm.View()->ColumnAtPosition(AColumn)->DisplayText(Row);
   }
 
+  // T1 and T2 below their minimum of 10; T1 last received from "Hurtownia", T2 never received.
+  void BelowMinimum() {
+  FConnection->ExecSQL(QStringLiteral("UPDATE towar SET stan_minimalny = 10 WHERE id IN (%1, %2)").arg(FT1).arg(FT2));
+  const int32_t Pz = FRows->AddDocument(FAlfa, 3, QDate(2025, 2, 1));
+  FRows->AddLine(Pz, FT1, C("1"), C("2.5"));
+  FConnection->ExecSQL(QStringLiteral("UPDATE magazyn_dokument SET kontrahent_nazwa = 'Hurtownia' WHERE id = %1").arg(Pz));
+  FRepository->RebuildFifo({FT1});
+  }
+
   QStringList Questions;
   QList<TPrintDocument> Printed;
 };
@@ -207,11 +216,7 @@ TEST_F(StockOrders, IssueSavesAWzAndTheOrderIsPartlyRealised) {
 }
 
 TEST_F(StockOrders, ProposalsOpenInTurnAndTheSavedOnesComeIntoView) {
-  FConnection->ExecSQL(QStringLiteral("UPDATE towar SET stan_minimalny = 10 WHERE id IN (%1, %2)").arg(FT1).arg(FT2));
-  const int32_t Pz = FRows->AddDocument(FAlfa, 3, QDate(2025, 2, 1));
-  FRows->AddLine(Pz, FT1, C("1"), C("2.5"));
-  FConnection->ExecSQL(QStringLiteral("UPDATE magazyn_dokument SET kontrahent_nazwa = 'Hurtownia' WHERE id = %1").arg(Pz));
-  FRepository->RebuildFifo({FT1});
+  BelowMinimum();
   const TStockOrder Earlier = Saved(sokCustomer, {{FT2, "1"}});
   auto Form = Window();
   ASSERT_TRUE(Form->SelectOrder(Earlier.Id));
@@ -243,11 +248,7 @@ TEST_F(StockOrders, ProposalsOpenInTurnAndTheSavedOnesComeIntoView) {
 }
 
 TEST_F(StockOrders, CancellingBothProposalsSavesNoneAndKeepsTheFocus) {
-  FConnection->ExecSQL(QStringLiteral("UPDATE towar SET stan_minimalny = 10 WHERE id IN (%1, %2)").arg(FT1).arg(FT2));
-  const int32_t Pz = FRows->AddDocument(FAlfa, 3, QDate(2025, 2, 1));
-  FRows->AddLine(Pz, FT1, C("1"), C("2.5"));
-  FConnection->ExecSQL(QStringLiteral("UPDATE magazyn_dokument SET kontrahent_nazwa = 'Hurtownia' WHERE id = %1").arg(Pz));
-  FRepository->RebuildFifo({FT1});
+  BelowMinimum();
   const TStockOrder Earlier = Saved(sokCustomer, {{FT2, "1"}});
   Saved(sokCustomer, {{FT1, "1"}});
   auto Form = Window();
