@@ -160,29 +160,31 @@ void TfrmStockOrder::BuildLines() {
   (*FLineColumns)
       .Add(colNo, {.Caption = QStringLiteral("Nr"), .Kind = gckKey,
                    .Write = [](const TLine& L, TCell& C) { C.Integer(L.Position); }})
-      .Add(colPosition, {.Caption = QStringLiteral("Lp."), .Type = gvInteger, .Width = 40,
+      .Add(colPosition, {.Caption = QStringLiteral("Lp."), .Type = gvInteger, .Width = 30,
                          .Write = [](const TLine& L, TCell& C) { C.Integer(L.Position); }})
-      .Add(colCode, {.Caption = QStringLiteral("Kod"), .Width = 100,
+      .Add(colCode, {.Caption = QStringLiteral("Kod"), .Width = 80,
                      .Write = [](const TLine& L, TCell& C) { C.Text(L.Code); }})
-      .Add(colName, {.Caption = QStringLiteral("Nazwa"), .Width = 240,
+      .Add(colName, {.Caption = QStringLiteral("Nazwa"), .Width = 150,
                      .Write = [](const TLine& L, TCell& C) { C.Text(L.Name); }})
-      .Add(colUnit, {.Caption = QStringLiteral("J.m."), .Width = 50,
+      .Add(colUnit, {.Caption = QStringLiteral("J.m."), .Width = 40,
                      .Write = [](const TLine& L, TCell& C) { C.Text(StockOrderLineUnitName(L)); }})
-      .Add(colQuantity, quantity(QString::fromUtf8("Ilość"), 80, [](const TLine& L, TCell& C) { C.Money(L.Quantity); }))
-      .Add(colPrice, {.Caption = QStringLiteral("Cena netto"), .Type = gvCurrency, .Width = 90,
+      .Add(colQuantity, quantity(QString::fromUtf8("Ilość"), 60, [](const TLine& L, TCell& C) { C.Money(L.Quantity); }))
+      .Add(colPrice, {.Caption = QStringLiteral("Cena netto"), .Type = gvCurrency, .Width = 70,
                       .Format = QStringLiteral(",0.00##"),
                       .Write = [](const TLine& L, TCell& C) { C.Money(L.Price); }})
-      .Add(colValue, {.Caption = QString::fromUtf8("Wartość netto"), .Type = gvCurrency, .Width = 100,
+      .Add(colValue, {.Caption = QString::fromUtf8("Wartość netto"), .Type = gvCurrency, .Width = 80,
                       .Format = QStringLiteral(",0.00"),
                       .Write = [](const TLine& L, TCell& C) { C.Money(StockOrderLineValue(L)); }})
-      .Add(colRealized, quantity(QStringLiteral("Zrealizowano"), 90,
+      .Add(colRealized, quantity(QStringLiteral("Zrealizowano"), 60,
                                  [](const TLine& L, TCell& C) {
                                    if (L.Realized.Sign() > 0) C.Money(StockOrderLineRealizedInUnit(L));
                                    else C.Empty();
                                  }))
-      .Add(colRemaining, quantity(QString::fromUtf8("Pozostało"), 80,
+      .Add(colRemaining, quantity(QString::fromUtf8("Pozostało"), 60,
                                   [](const TLine& L, TCell& C) { C.Money(StockOrderLineRemainingInUnit(L)); }));
+  // Numbers as wide as their captions; whatever still does not fit scrolls sideways.
   FLineColumns->Build(FLinesView);
+  FLinesView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   connect(FLinesView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
     if (!FFilling) UpdateButtons();
   });

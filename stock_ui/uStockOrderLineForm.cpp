@@ -98,6 +98,8 @@ void TfrmStockOrderLine::BuildBody() {
   FPrice->setObjectName(QStringLiteral("edtPrice"));
   connect(FPrice, &QLineEdit::textChanged, this, [this] { UpdateInfo(); });
   FInfo = AddLineInfoLabel(*this, 650, 64);
+  // Room for the longest text (stock, a carton factor, the realised quantity and the shortage).
+  FInfo->setMinimumHeight(TAppFont::Px(FInfo, 64));
 }
 
 bool TfrmStockOrderLine::Execute(TStockOrderRepository* AOrders, const TCompany& ACompany, TStockOrderKind AKind,

@@ -133,29 +133,31 @@ void TfrmStockOrderRealize::BuildGrid() {
   FColumns = std::make_unique<TAppGridColumns<TRow>>();
   (*FColumns)
       .Add(colNo, {.Caption = QStringLiteral("Nr"), .Kind = gckKey})
-      .Add(colSelect, {.Caption = QString::fromUtf8("Wybrać"), .Type = gvBoolean, .Width = 60,
+      .Add(colSelect, {.Caption = QString::fromUtf8("Wybrać"), .Type = gvBoolean, .Width = 50,
                        .Value = [](const TRow& R) { return QVariant(R.Selected); }})
-      .Add(colPosition, {.Caption = QStringLiteral("Lp."), .Type = gvInteger, .Width = 40,
+      .Add(colPosition, {.Caption = QStringLiteral("Lp."), .Type = gvInteger, .Width = 30,
                          .Write = [](const TRow& R, TCell& C) { C.Integer(R.Line.Position); }})
-      .Add(colCode, {.Caption = QStringLiteral("Kod"), .Width = 100,
+      .Add(colCode, {.Caption = QStringLiteral("Kod"), .Width = 80,
                      .Write = [](const TRow& R, TCell& C) { C.Text(R.Line.Code); }})
-      .Add(colName, {.Caption = QStringLiteral("Nazwa"), .Width = 230,
+      .Add(colName, {.Caption = QStringLiteral("Nazwa"), .Width = 140,
                      .Write = [](const TRow& R, TCell& C) { C.Text(R.Line.Name); }})
-      .Add(colUnit, {.Caption = QStringLiteral("J.m."), .Width = 50,
+      .Add(colUnit, {.Caption = QStringLiteral("J.m."), .Width = 40,
                      .Write = [](const TRow& R, TCell& C) { C.Text(StockOrderLineUnitName(R.Line)); }})
-      .Add(colOrdered, quantity(QString::fromUtf8("Zamówiono"), 85, [](const TRow& R, TCell& C) { C.Money(R.Line.Quantity); }))
-      .Add(colRealized, quantity(QStringLiteral("Zrealizowano"), 90,
+      .Add(colOrdered, quantity(QString::fromUtf8("Zamówiono"), 60, [](const TRow& R, TCell& C) { C.Money(R.Line.Quantity); }))
+      .Add(colRealized, quantity(QStringLiteral("Zrealizowano"), 60,
                                  [](const TRow& R, TCell& C) { C.Money(StockOrderLineRealizedInUnit(R.Line)); }))
-      .Add(colRemaining, quantity(QString::fromUtf8("Pozostało"), 80,
+      .Add(colRemaining, quantity(QString::fromUtf8("Pozostało"), 60,
                                   [](const TRow& R, TCell& C) { C.Money(StockOrderLineRemainingInUnit(R.Line)); }))
-      .Add(colQuantity, quantity(FMode == ormIssue ? QStringLiteral("Do wydania") : QStringLiteral("Do faktury"), 85,
+      .Add(colQuantity, quantity(FMode == ormIssue ? QStringLiteral("Do wydania") : QStringLiteral("Do faktury"), 60,
                                  [](const TRow& R, TCell& C) {
                                    if (R.Selected) C.Money(R.Quantity);
                                    else C.Empty();
                                  }))
-      .Add(colStock, quantity(QStringLiteral("Stan"), 75, goodsOnly(&TRow::Stock)))
-      .Add(colAvailable, quantity(QStringLiteral("Dostępne"), 80, goodsOnly(&TRow::Available)));
+      .Add(colStock, quantity(QStringLiteral("Stan"), 50, goodsOnly(&TRow::Stock)))
+      .Add(colAvailable, quantity(QStringLiteral("Dostępne"), 60, goodsOnly(&TRow::Available)));
+  // Quantity columns are as wide as their captions; whatever still does not fit scrolls sideways.
   FColumns->Build(FView);
+  FView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
     if (!FFilling) LoadQuantity();
   });

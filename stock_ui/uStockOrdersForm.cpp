@@ -126,7 +126,7 @@ void TfrmStockOrders::BuildFilters() {
   FState->setObjectName(QStringLiteral("cbState"));
   FState->setCurrentIndex(stateOpen);
   FGridSearch = new TAppGridSearch(this, row, {}, 200);
-  FSummary = AddSummaryLabel(row);
+  FSummary = AddSummaryLabel(Body());
   FSummary->setObjectName(QStringLiteral("lblSummary"));
   connect(FDates, &TAppDateRangeFilter::Changed, this, [this] {
     if (!FLoading) LoadOrders(0);
@@ -154,31 +154,32 @@ void TfrmStockOrders::BuildGrids() {
   (*FColumns)
       .Add(colId, {.Caption = QStringLiteral("Id"), .Kind = gckKey,
                    .Write = [](const TOrder& O, TCell& C) { C.Integer(O.Id); }})
-      .Add(colNumber, {.Caption = QStringLiteral("Numer"), .Width = 100,
+      .Add(colNumber, {.Caption = QStringLiteral("Numer"), .Width = 80,
                        .Write = [](const TOrder& O, TCell& C) { C.Text(StockOrderNumber(O)); }})
-      .Add(colKind, {.Caption = QStringLiteral("Rodzaj"), .Width = 170,
+      .Add(colKind, {.Caption = QStringLiteral("Rodzaj"), .Width = 135,
                      .Write = [](const TOrder& O, TCell& C) { C.Text(StockOrderKindText(O.Kind)); }})
-      .Add(colDate, {.Caption = QStringLiteral("Data"), .Width = 85, .Kind = gckDate,
+      .Add(colDate, {.Caption = QStringLiteral("Data"), .Width = 70, .Kind = gckDate,
                      .Write = [](const TOrder& O, TCell& C) { C.Date(O.Date); }})
-      .Add(colDueDate, {.Caption = QStringLiteral("Termin"), .Width = 85, .Kind = gckDate,
+      .Add(colDueDate, {.Caption = QStringLiteral("Termin"), .Width = 70, .Kind = gckDate,
                         .Write = [](const TOrder& O, TCell& C) { C.Date(O.DueDate); }})
-      .Add(colParty, {.Caption = QStringLiteral("Kontrahent"), .Width = 260,
+      .Add(colParty, {.Caption = QStringLiteral("Kontrahent"), .Width = 170,
                       .Write = [](const TOrder& O, TCell& C) { C.Text(O.Party.Caption()); }})
-      .Add(colReference, {.Caption = QStringLiteral("Numer kontrahenta"), .Width = 130,
+      .Add(colReference, {.Caption = QStringLiteral("Numer kontrahenta"), .Width = 90,
                           .Write = [](const TOrder& O, TCell& C) { C.Text(O.PartyReference); }})
-      .Add(colLines, {.Caption = QStringLiteral("Pozycje"), .Type = gvInteger, .Width = 60,
+      .Add(colLines, {.Caption = QStringLiteral("Pozycje"), .Type = gvInteger, .Width = 50,
                       .Write = [](const TOrder& O, TCell& C) { C.Integer(O.Lines.size()); }})
-      .Add(colValue, {.Caption = QString::fromUtf8("Wartość netto"), .Type = gvCurrency, .Width = 105,
+      .Add(colValue, {.Caption = QString::fromUtf8("Wartość netto"), .Type = gvCurrency, .Width = 80,
                       .Format = QStringLiteral(",0.00"),
                       .Write = [](const TOrder& O, TCell& C) { C.Money(StockOrderValue(O)); }})
-      .Add(colState, {.Caption = QStringLiteral("Stan"), .Width = 160,
+      .Add(colState, {.Caption = QStringLiteral("Stan"), .Width = 130,
                       .Write = [](const TOrder& O, TCell& C) { C.Text(StockOrderStatusText(StockOrderStatus(O))); }})
-      .Add(colOpenLines, {.Caption = QStringLiteral("Do realizacji"), .Type = gvInteger, .Width = 85,
+      .Add(colOpenLines, {.Caption = QStringLiteral("Do realizacji"), .Type = gvInteger, .Width = 70,
                           .Write = [](const TOrder& O, TCell& C) {
                             if (IsOpenStockOrder(O)) C.Integer(CountOpenStockOrderLines(O.Lines));
                             else C.Empty();
                           }});
   FColumns->Build(FView);
+  FView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
     if (!FLoading) UpdateButtons();
   });
@@ -210,15 +211,15 @@ void TfrmStockOrders::BuildGrids() {
   (*FOpenColumns)
       .Add(olOrder, {.Caption = QString::fromUtf8("Zamówienie"), .Width = 100,
                      .Write = [](const TLine& L, TCell& C) { C.Text(StockOrderNumber(*L.Order)); }})
-      .Add(olKind, {.Caption = QStringLiteral("Rodzaj"), .Width = 170,
+      .Add(olKind, {.Caption = QStringLiteral("Rodzaj"), .Width = 135,
                     .Write = [](const TLine& L, TCell& C) { C.Text(StockOrderKindText(L.Order->Kind)); }})
-      .Add(olParty, {.Caption = QStringLiteral("Kontrahent"), .Width = 220,
+      .Add(olParty, {.Caption = QStringLiteral("Kontrahent"), .Width = 150,
                      .Write = [](const TLine& L, TCell& C) { C.Text(L.Order->Party.Caption()); }})
       .Add(olDueDate, {.Caption = QStringLiteral("Termin"), .Width = 85, .Kind = gckDate,
                        .Write = [](const TLine& L, TCell& C) { C.Date(L.Order->DueDate); }})
       .Add(olCode, {.Caption = QStringLiteral("Kod"), .Width = 100,
                     .Write = [](const TLine& L, TCell& C) { C.Text(L.Line->Code); }})
-      .Add(olName, {.Caption = QStringLiteral("Nazwa"), .Width = 220,
+      .Add(olName, {.Caption = QStringLiteral("Nazwa"), .Width = 150,
                     .Write = [](const TLine& L, TCell& C) { C.Text(L.Line->Name); }})
       .Add(olUnit, {.Caption = QStringLiteral("J.m."), .Width = 50,
                     .Write = [](const TLine& L, TCell& C) { C.Text(StockOrderLineUnitName(*L.Line)); }})
@@ -226,6 +227,7 @@ void TfrmStockOrders::BuildGrids() {
       .Add(olRealized, quantity(QStringLiteral("Zrealizowano"), 90, &StockOrderLineRealizedInUnit))
       .Add(olRemaining, quantity(QString::fromUtf8("Pozostało"), 80, &StockOrderLineRemainingInUnit));
   FOpenColumns->Build(FOpenLinesView);
+  FOpenLinesView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   FGridSearch->AddView(FView);
   FGridSearch->AddView(FOpenLinesView);
 }

@@ -119,6 +119,17 @@ TEST_F(StockOrderForm, ScannedCodesAddOrGrowLinesInTheirUnit) {
   EXPECT_EQ(Text(Lines(*ZD)), "1|T1|T1|szt.|1|2,50|2,50||1");
 }
 
+TEST_F(StockOrderForm, AServiceScannedOnACustomerOrderIsALineOfItsOwn) {
+  auto Form = Window(NewCustomerOrder());
+  ASSERT_TRUE(Form->ScanCode(ServiceGtin));
+  EXPECT_EQ(U8(Form->StatusText()), "USL USL: 1 szt. - zapisz zamówienie.");
+  ASSERT_TRUE(Form->ScanCode(ServiceGtin));
+  ASSERT_EQ(Form->EditedOrder().Lines.size(), 1);
+  EXPECT_EQ(Form->EditedOrder().Lines[0].ProductId, FService);
+  EXPECT_FALSE(IsGoodsKind(Form->EditedOrder().Lines[0].ProductKind));
+  EXPECT_EQ(Text(Lines(*Form)), "1|USL|USL|szt.|2|0,00|0,00||2");
+}
+
 TEST_F(StockOrderForm, ARealisedLineCanNeitherShrinkBelowItNorGo) {
   Receive({{FT1, "100"}});
   const TStockOrder Order = Saved(sokCustomer, {{FT1, "10"}, {FT2, "1"}});

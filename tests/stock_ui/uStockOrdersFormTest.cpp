@@ -34,6 +34,15 @@ protected:
     return Row < 0 ? QString() : AForm.View()->ColumnAtPosition(AColumn)->DisplayText(Row);
   }
 
+  // T1 and T2 below their minimum of 10; T1 last received from "Hurtownia", T2 never received.
+  void BelowMinimum() {
+  FConnection->ExecSQL(QStringLiteral("UPDATE towar SET stan_minimalny = 10 WHERE id IN (%1, %2)").arg(FT1).arg(FT2));
+  const int32_t Pz = FRows->AddDocument(FAlfa, 3, QDate(2025, 2, 1));
+  FRows->AddLine(Pz, FT1, C("1"), C("2.5"));
+  FConnection->ExecSQL(QStringLiteral("UPDATE magazyn_dokument SET kontrahent_nazwa = 'Hurtownia' WHERE id = %1").arg(Pz));
+  FRepository->RebuildFifo({FT1});
+  }
+
   QStringList Questions;
   QList<TPrintDocument> Printed;
 };
@@ -207,11 +216,7 @@ TEST_F(StockOrders, IssueSavesAWzAndTheOrderIsPartlyRealised) {
 }
 
 TEST_F(StockOrders, ProposalsOpenInTurnAndTheSavedOnesComeIntoView) {
-  FConnection->ExecSQL(QStringLiteral("UPDATE towar SET stan_minimalny = 10 WHERE id IN (%1, %2)").arg(FT1).arg(FT2));
-  const int32_t Pz = FRows->AddDocument(FAlfa, 3, QDate(2025, 2, 1));
-  FRows->AddLine(Pz, FT1, C("1"), C("2.5"));
-  FConnection->ExecSQL(QStringLiteral("UPDATE magazyn_dokument SET kontrahent_nazwa = 'Hurtownia' WHERE id = %1").arg(Pz));
-  FRepository->RebuildFifo({FT1});
+  BelowMinimum();
   const TStockOrder Earlier = Saved(sokCustomer, {{FT2, "1"}});
   auto Form = Window();
   ASSERT_TRUE(Form->SelectOrder(Earlier.Id));
@@ -240,6 +245,25 @@ TEST_F(StockOrders, ProposalsOpenInTurnAndTheSavedOnesComeIntoView) {
   EXPECT_EQ(Form->ProposeSupplierOrders(), 0);
   EXPECT_EQ(U8(Form->StatusText()), "Brak towarów poniżej stanu minimalnego (stan - rezerwacje + zamówione u dostawców).");
   EXPECT_FALSE(Form->StatusIsError());
+}
+
+TEST_F(StockOrders, CancellingBothProposalsSavesNoneAndKeepsTheFocus) {
+  BelowMinimum();
+  const TStockOrder Earlier = Saved(sokCustomer, {{FT2, "1"}});
+  Saved(sokCustomer, {{FT1, "1"}});
+  auto Form = Window();
+  ASSERT_TRUE(Form->SelectOrder(Earlier.Id));
+
+  QStringList Parties;
+  Form->SetEditor([&](TStockOrder& AOrder) {
+    Parties << AOrder.Party.Name;
+    return false;
+  });
+  EXPECT_EQ(Form->ProposeSupplierOrders(), 0);
+  EXPECT_EQ(Parties, QStringList({QStringLiteral("Hurtownia"), QString()}));
+  EXPECT_EQ(U8(Form->StatusText()), "Zamówień do dostawców z braków: zapisano 0 z 2.");
+  EXPECT_EQ(U8(Cell(*Form, TfrmStockOrders::colNumber)), "ZK 1/2025");
+  EXPECT_EQ(Integer(QStringLiteral("SELECT COUNT(*) FROM zamowienie")), 2);
 }
 
 TEST_F(StockOrders, ThePrintoutGoesThroughThePreview) {
@@ -306,6 +330,8 @@ TEST_F(StockOrders, DrawnForALook) {
   TfrmStockOrderRealize Realize(nullptr, Read(Partial.Id), ormIssue, FOrders.get(), Day);
   Realize.show();
   Draw(Realize, QStringLiteral("order-realize"));
+  Realize.resize(1100, 560);
+  Draw(Realize, QStringLiteral("order-realize-1100"));
   Realize.resize(800, 480);
   Draw(Realize, QStringLiteral("order-realize-800"));
 }

@@ -96,7 +96,9 @@ void TTestFirmSeed::AddOrders(int AOrders, int ALinesPerOrder, int AItems) {
   Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %2 - 1) "
                       "INSERT INTO zamowienie_pozycja (id_zamowienie, kolejnosc, id_towar, ilosc, cena) "
                       "SELECT z.id, i % %3 + 1, (i * 7919) % %4 + 1, i % 20 + 2, i % 50 + 0.99 "
-                      "FROM n JOIN zamowienie z ON z.id_firma = %1 AND z.numer_kolejny = i / %3 + 1")
+                      // The orders just inserted have consecutive ids: found by key, not by a scan per line.
+                      "FROM n JOIN zamowienie z ON z.id = (SELECT MAX(id) FROM zamowienie) - %5 + 1 + i / %3 "
+                      "AND z.id_firma = %1")
            .arg(Firm(), QString::number(static_cast<int64_t>(AOrders) * ALinesPerOrder),
-                QString::number(ALinesPerOrder), QString::number(AItems)));
+                QString::number(ALinesPerOrder), QString::number(AItems), QString::number(AOrders)));
 }
