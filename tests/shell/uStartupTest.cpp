@@ -134,7 +134,7 @@ TEST_F(StartupTest, ANewUserRunsFromTheFirstRunChoiceToTheChosenFirm) {
   QStringList applied;
   TDbQuery versions(Session.Database->UniConnection(), QStringLiteral("SELECT modul, wersja FROM wersja_bazy ORDER BY id"));
   for (versions.Open(); !versions.Eof(); versions.Next()) applied << versions.FieldText(0) + u' ' + versions.FieldText(1);
-  const qsizetype lastGoodsStep = applied.lastIndexOf(QRegularExpression(QStringLiteral("^Towary ")));
+  const qsizetype lastGoodsStep = applied.lastIndexOf(QRegularExpression(QStringLiteral("Towary \\d+")));
   EXPECT_GE(lastGoodsStep, 0);
   EXPECT_EQ(applied.indexOf(QStringLiteral("Wms 1")), lastGoodsStep + 1) << applied.join(u',').toStdString();
   for (const QString& code : {WmsSetupFunctionCode, WmsTasksFunctionCode, WmsTerminalFunctionCode})

@@ -3,9 +3,13 @@
 #include "db/uDatabase.h"
 #include "db/uMigrationModules.h"
 #include "firms/uCompanyRepository.h"
+#include "jpk/uXmlSchemaRepository.h"
+#include "service/uAppFaq.h"
+#include "service/uAppMessageRepository.h"
 #include "stock/uProductSchema.h"
 #include "stock/uStockQueries.h"
 #include "users/uUserSchema.h"
+#include "wms/uWmsSchema.h"
 
 // The same modules as the program's start-up registers.
 void RegisterTestMigrationModules() {
@@ -14,6 +18,10 @@ void RegisterTestMigrationModules() {
   Routines.Firmy = RegisterCompanyMigrations;
   Routines.UzytkownicySesje = RegisterUserSessionMigrations;
   Routines.Towary = RegisterProductMigrations;
+  Routines.Wms = RegisterWmsMigrations;
+  Routines.Schematy = RegisterXmlSchemaMigrations;
+  Routines.Wiadomosci = TAppMessageRepository::RegisterMigrations;
+  Routines.PytaniaOdpowiedzi = TAppFaqRepository::RegisterMigrations;
   RegisterAllMigrationModules(Routines);
 }
 
