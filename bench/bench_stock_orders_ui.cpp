@@ -53,10 +53,15 @@ void BM_OpenOrdersWindow(benchmark::State& AState) {
     AState.counters["orders"] = Orders;
     AState.counters["open_lines"] = Lines;
     if (Orders != 5000 || Lines == 0) AState.SkipWithError("the open orders are not all listed");
+    // The window's own read (this year's open orders) and, beside it, every order of the firm.
     QElapsedTimer Read;
     Read.start();
-    benchmark::DoNotOptimize(D.Orders->GetOrders(D.Firm, {}).size());
+    benchmark::DoNotOptimize(
+        D.Orders->ListOrders(D.Firm, TStockOrderListFilter{QDate(2025, 1, 1), QDate(2025, 12, 31), {}, osfOpen}).size());
     AState.counters["repository_ms"] = ElapsedMs(Read);
+    Read.restart();
+    benchmark::DoNotOptimize(D.Orders->GetOrders(D.Firm, {}).size());
+    AState.counters["all_orders_ms"] = ElapsedMs(Read);
   }
   BenchResults()["window"] = Total / static_cast<double>(AState.iterations());
 }

@@ -24,6 +24,7 @@ const char* const StepDescriptions[ProductSchemaVersion] = {
     "Towary: indeks kodów GTIN kartoteki (wyszukiwanie po kodzie kreskowym)",
     "Towary: indeksy kodów kartoteki bez względu na wielkość liter (wyszukiwanie po kodzie)",
     "Towary: indeks dokumentów magazynowych według roku (lista dokumentów roku)",
+    "Towary: indeks ilości pozycji dokumentów według towaru (stany towarów)",
 };
 
 // The CHECK texts that step 1 writes and steps 2 and 3 widen.
@@ -287,6 +288,11 @@ QStringList Step13(const TSqlDialect& D) {
 
 QStringList Step14() { return {TSqlTable::IndexSql("ix_magazyn_dokument_rok", "magazyn_dokument", "id_firma, rok")}; }
 
+// An item's book stock is summed from this index alone, without reading the lines.
+QStringList Step15() {
+  return {TSqlTable::IndexSql("ix_magazyn_pozycja_towar_ilosc", "magazyn_pozycja", "id_towar, ilosc")};
+}
+
 // SQLite cannot alter a CHECK constraint: the stored definition of the table is rewritten in place and
 // the schema version raised so that every connection reads it again. Each old text must stand in the
 // definition exactly once; otherwise the step fails and nothing is changed.
@@ -353,6 +359,7 @@ QStringList ProductSchemaStatements(const TDbConnection& AConnection, int AVersi
   case 12: return Step12();
   case 13: return Step13(D);
   case 14: return Step14();
+  case 15: return Step15();
   default: return {};
   }
 }

@@ -8,7 +8,7 @@ class TDbConnection;
 class TDbMigrator;
 
 inline const QString ProductModuleName = QStringLiteral("Towary");
-constexpr int ProductSchemaVersion = 14;
+constexpr int ProductSchemaVersion = 15;
 
 // Registers the module with TDbMigrator::Global(); a second call does nothing.
 void RegisterProductMigrations();

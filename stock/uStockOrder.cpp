@@ -224,6 +224,23 @@ bool HasStockOrderRealizations(const TStockOrder& AOrder) {
                      [](const TStockOrderLine& ALine) { return ALine.Realized.Sign() > 0; });
 }
 
+bool StockOrderPassesFilter(const TStockOrder& AOrder, const TStockOrderListFilter& AFilter) {
+  if ((AFilter.From.isValid() || AFilter.To.isValid()) &&
+      (!AOrder.Date.isValid() || (AFilter.From.isValid() && AOrder.Date < AFilter.From) ||
+       (AFilter.To.isValid() && AOrder.Date > AFilter.To)))
+    return false;
+  if (!AFilter.Kinds.IsEmpty() && !AFilter.Kinds.Contains(AOrder.Kind)) return false;
+  switch (AFilter.State) {
+  case osfAll: return true;
+  case osfOpen: return IsOpenStockOrder(AOrder);
+  case osfNew: return StockOrderStatus(AOrder) == StockOrderStatusNew;
+  case osfPartial: return StockOrderStatus(AOrder) == StockOrderStatusPartial;
+  case osfRealized: return StockOrderStatus(AOrder) == StockOrderStatusRealized;
+  case osfCancelled: return StockOrderStatus(AOrder) == StockOrderStatusCancelled;
+  }
+  return false;
+}
+
 int CountStockOrders(const TStockOrders& AOrders) { return static_cast<int>(AOrders.size()); }
 void AddStockOrder(TStockOrders& AOrders, const TStockOrder& AOrder) { AOrders.append(AOrder); }
 int IndexOfStockOrder(const TStockOrders& AOrders, int32_t AId) { return IndexOfId(AOrders, AId); }

@@ -99,6 +99,17 @@ struct TStockOrderValidationResult {
   static TStockOrderValidationResult Make(TStockOrderField AField, const QString& AMessage);
 };
 
+// The states an order list admits: open (new or partly realised), all, or one state.
+enum TStockOrderStateFilter { osfOpen, osfAll, osfNew, osfPartial, osfRealized, osfCancelled };
+
+// What an order list admits.
+struct TStockOrderListFilter {
+  QDate From; // first order date; invalid: no lower bound
+  QDate To;   // last order date, inclusive; invalid: no upper bound
+  TStockOrderKinds Kinds; // empty: every kind
+  TStockOrderStateFilter State = osfAll;
+};
+
 // The part of an allocated quantity that one order line takes, base units.
 struct TStockOrderAllocationItem {
   int32_t LineId = 0;
@@ -154,6 +165,9 @@ int StockOrderStatus(const TStockOrder& AOrder);
 bool IsOpenStockOrder(const TStockOrder& AOrder); // new or partly realised
 Currency StockOrderValue(const TStockOrder& AOrder);
 bool HasStockOrderRealizations(const TStockOrder& AOrder);
+// The order's date lies in the period (a bounded period admits no order without a date), its kind is
+// admitted and its state too.
+bool StockOrderPassesFilter(const TStockOrder& AOrder, const TStockOrderListFilter& AFilter);
 int CountStockOrders(const TStockOrders& AOrders);
 void AddStockOrder(TStockOrders& AOrders, const TStockOrder& AOrder);
 int IndexOfStockOrder(const TStockOrders& AOrders, int32_t AId);

@@ -244,33 +244,71 @@ TStockParty TStockOrderRepository::LastSupplier(int32_t ACompanyId, int32_t APro
   return TStockParty();
 }
 
-TStockOrders TStockOrderRepository::ProposeSupplierOrders(int32_t ACompanyId, const QDate& ADate) const {
-  const TStockOrderQuantities Open = Quantities(ACompanyId, 0);
-  TStockOrders Proposals;
-  for (const TProduct& Item : FProducts->GetProducts(ACompanyId, MakeProductFilter(TProductKinds{pkGoods}, false))) {
-    if (!Item.Active || Item.Kind != pkGoods || Item.MinStock.Sign() <= 0) continue;
-    const Currency Projected = Item.Stock - ReservedQuantityOf(Open, Item.Id) + OrderedQuantityOf(Open, Item.Id);
-    const Currency Need = Item.MinStock - Projected;
-    if (Need.Sign() <= 0) continue;
+QHash<int32_t, TStockParty> TStockOrderRepository::LastSuppliers(int32_t ACompanyId,
+                                                                 const QSet<int32_t>& AProductIds) const {
+  QHash<int32_t, TStockParty> Result;
+  if (AProductIds.isEmpty()) return Result;
+  // The firm's receipt lines newest first: an item's first line with a party name names its supplier, so
+  // the read stops once every item has one.
+  TDbQuery Query(*FConnection, QStringLiteral(
+      "SELECT p.id_towar, d.id_kontrahent, d.kontrahent_nazwa, d.kontrahent_identyfikator FROM magazyn_dokument d "
+      "JOIN magazyn_pozycja p ON p.id_magazyn_dokument = d.id WHERE d.id_firma = :id_firma AND d.rodzaj = :rodzaj "
+      "AND d.kontrahent_nazwa IS NOT NULL ORDER BY d.data DESC, d.id DESC"));
+  Query.SetParam(QStringLiteral("id_firma"), ACompanyId);
+  Query.SetParam(QStringLiteral("rodzaj"), StockDocumentKindValue(sdkPurchase));
+  for (Query.Open(); !Query.Eof() && Result.size() < AProductIds.size(); Query.Next()) {
+    const int32_t ProductId = static_cast<int32_t>(Query.FieldInteger(0));
+    if (!AProductIds.contains(ProductId) || Result.contains(ProductId)) continue;
+    const TStockParty Party =
+        TStockParty::Make(static_cast<int32_t>(Query.FieldInteger(1)), Query.FieldText(2), Query.FieldText(3));
+    if (!Party.Name.isEmpty()) Result.insert(ProductId, Party);
+  }
+  return Result;
+}
 
-    const TStockParty Supplier = LastSupplier(ACompanyId, Item.Id);
-    const auto Found = std::find_if(Proposals.begin(), Proposals.end(), [&](const TStockOrder& AProposal) {
-      return Supplier.Name.isEmpty() ? AProposal.Party.Name.isEmpty() : SameParty(AProposal.Party, Supplier);
-    });
-    TStockOrder* Proposal = Found != Proposals.end() ? &*Found : nullptr;
-    if (!Proposal) {
-      TStockOrder Order = InitStockOrder(ACompanyId, sokSupplier, ADate);
-      Order.Party = Supplier;
-      Order.Notes = Text("Uzupełnienie stanu minimalnego.");
-      Proposals.append(Order);
-      Proposal = &Proposals.back();
+TStockOrders TStockOrderRepository::ProposeSupplierOrders(int32_t ACompanyId, const QDate& ADate) const {
+  QHash<int32_t, TStockOrderQuantity> Open;
+  for (const TStockOrderQuantity& Entry : Quantities(ACompanyId, 0)) Open.insert(Entry.ProductId, Entry);
+  // The goods below their minimum, in catalogue order, with what each needs.
+  QList<std::pair<TProduct, Currency>> Needs;
+  QSet<int32_t> Needed;
+  for (TProduct& Item : FProducts->GetProducts(ACompanyId, MakeProductFilter(TProductKinds{pkGoods}, false))) {
+    if (!Item.Active || Item.Kind != pkGoods || Item.MinStock.Sign() <= 0) continue;
+    const TStockOrderQuantity Figures = Open.value(Item.Id);
+    const Currency Need = Item.MinStock - (Item.Stock - Figures.Reserved + Figures.Ordered);
+    if (Need.Sign() <= 0) continue;
+    Needed.insert(Item.Id);
+    Needs.append({std::move(Item), Need});
+  }
+  const QHash<int32_t, TStockParty> Suppliers = LastSuppliers(ACompanyId, Needed);
+
+  TStockOrders Proposals;
+  // The proposal of each distinct party text: the first whose party is the same. Proposals made later
+  // never come first for it: its own proposal, or an earlier one, matches it before them.
+  QHash<QString, qsizetype> ProposalOf;
+  for (const auto& [Item, Need] : Needs) {
+    const TStockParty Supplier = Suppliers.value(Item.Id);
+    const QString Key = QString::number(Supplier.Id) + QChar(u'\n') + Supplier.Name + QChar(u'\n') + Supplier.TaxId;
+    auto Found = ProposalOf.constFind(Key);
+    if (Found == ProposalOf.cend()) {
+      const auto Match = std::find_if(Proposals.cbegin(), Proposals.cend(), [&](const TStockOrder& AProposal) {
+        return Supplier.Name.isEmpty() ? AProposal.Party.Name.isEmpty() : SameParty(AProposal.Party, Supplier);
+      });
+      const qsizetype Index = Match - Proposals.cbegin();
+      if (Match == Proposals.cend()) {
+        TStockOrder Order = InitStockOrder(ACompanyId, sokSupplier, ADate);
+        Order.Party = Supplier;
+        Order.Notes = Text("Uzupełnienie stanu minimalnego.");
+        Proposals.append(Order);
+      }
+      Found = ProposalOf.insert(Key, Index);
     }
     TStockOrderLine Line = InitStockOrderLine(Item.Id, Need, Item.PurchasePrice, QString(), Currency::FromInt(1));
     Line.Code = Item.Code;
     Line.Name = Item.Name;
     Line.UnitName = Item.UnitName;
     Line.ProductKind = Item.Kind;
-    Proposal->Lines.append(Line);
+    Proposals[*Found].Lines.append(Line);
   }
   for (TStockOrder& Proposal : Proposals) RenumberStockOrderLines(Proposal.Lines);
   return Proposals;

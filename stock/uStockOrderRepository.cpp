@@ -45,12 +45,13 @@ const TOrderMapping& OrderMapping() {
 }
 
 using TOrderLineMapping = TDbRowMapping<TStockOrderLine>;
+using TOrderLineColumns = QList<TOrderLineMapping::TDbColumn>;
 
-// A line with its realised quantity and its item's texts; the caller sets id_zamowienie of a write.
-const TOrderLineMapping& OrderLineMapping() {
+// The stored columns of a line and its realised quantity; the caller sets id_zamowienie of a write.
+TOrderLineColumns OrderLineAmountColumns() {
   using M = TOrderLineMapping;
   using L = TStockOrderLine;
-  static const M Map(QStringLiteral("zamowienie_pozycja"), {
+  return {
       M::Key<&L::Id>("id"),
       M::Field<&L::OrderId>("id_zamowienie", dcuSelect | dcuInsert | dcuKey),
       M::Field<&L::Position>("kolejnosc"),
@@ -78,11 +79,26 @@ const TOrderLineMapping& OrderLineMapping() {
           }),
       M::Computed<&L::Realized>("zrealizowano", "(SELECT COALESCE(SUM(r.ilosc), 0) + 0.0 FROM zamowienie_realizacja r "
                                                 "WHERE r.id_zamowienie_pozycja = p.id)"),
-      M::Computed<&L::Code>("kod", "t.kod"),
-      M::Computed<&L::Name>("nazwa", "t.nazwa"),
-      M::Computed<&L::UnitName>("jednostka_towaru", "t.jednostka"),
-      M::Joined(M::Enum<&ProductKindOf, &ProductKindValue, &L::ProductKind>("rodzaj"), "t.rodzaj"),
-  });
+  };
+}
+
+// A line with its realised quantity and its item's texts.
+const TOrderLineMapping& OrderLineMapping() {
+  using M = TOrderLineMapping;
+  using L = TStockOrderLine;
+  static const M Map(QStringLiteral("zamowienie_pozycja"),
+                     OrderLineAmountColumns() + TOrderLineColumns{
+                         M::Computed<&L::Code>("kod", "t.kod"),
+                         M::Computed<&L::Name>("nazwa", "t.nazwa"),
+                         M::Computed<&L::UnitName>("jednostka_towaru", "t.jednostka"),
+                         M::Joined(M::Enum<&ProductKindOf, &ProductKindValue, &L::ProductKind>("rodzaj"), "t.rodzaj"),
+                     });
+  return Map;
+}
+
+// The same without the item's texts, which a read of many lines takes once per item.
+const TOrderLineMapping& OrderLineAmountMapping() {
+  static const TOrderLineMapping Map(QStringLiteral("zamowienie_pozycja"), OrderLineAmountColumns());
   return Map;
 }
 
@@ -90,15 +106,66 @@ QString OrderSelectSql() {
   return QStringLiteral("SELECT ") + OrderMapping().SelectList(u"z") + QStringLiteral(" FROM zamowienie z WHERE ");
 }
 
-// The condition on "zamowienie z" follows.
-QString LineSelectSql() {
+// The lines of the orders that the condition on "zamowienie z" selects, in order and position order.
+QString LineSelectSql(const QString& AWhere) {
   return QStringLiteral("SELECT ") + OrderLineMapping().SelectList(u"p") +
-         QStringLiteral(" FROM zamowienie_pozycja p JOIN zamowienie z ON z.id = p.id_zamowienie "
-                        "JOIN towar t ON t.id = p.id_towar WHERE ");
+         QStringLiteral(" FROM zamowienie_pozycja p JOIN towar t ON t.id = p.id_towar WHERE p.id_zamowienie IN "
+                        "(SELECT z.id FROM zamowienie z WHERE ") +
+         AWhere + QStringLiteral(") ORDER BY p.id_zamowienie, p.kolejnosc, p.id");
 }
 
-void SetParams(TDbQuery& AQuery, TSqlIntegerParams AParams) {
-  for (const auto& [Name, Value] : AParams) AQuery.SetParam(QString::fromLatin1(Name), Value);
+// The texts a line shows of its item.
+struct TLineItemTexts {
+  QString Code;
+  QString Name;
+  QString UnitName;
+  TProductKind Kind = pkGoods;
+};
+
+// The realised quantity of the line "p", and the conditions on it that an order list puts into SQL. The
+// floating sums of SQLite are off by far less than their margins: a line whose remaining quantity is at
+// least 0.0001 may be open, one whose remaining quantity stays above 0.0001 under the smaller of its
+// factor and 1 is surely open. The read itself decides exactly.
+const QString LineRealized = QStringLiteral(
+    "(SELECT COALESCE(SUM(r.ilosc), 0) FROM zamowienie_realizacja r WHERE r.id_zamowienie_pozycja = p.id)");
+const QString HugeLine =
+    QStringLiteral("(p.ilosc * CASE WHEN p.przelicznik > 1 THEN p.przelicznik ELSE 1 END >= 100000000)");
+const QString MayBeOpenLine = QStringLiteral("(") + HugeLine + QStringLiteral(" OR ") + LineRealized +
+                              QStringLiteral(" < p.ilosc * CASE WHEN p.przelicznik > 1 THEN p.przelicznik ELSE 1 END "
+                                             "- 0.00001)");
+const QString SurelyOpenLine = QStringLiteral("(NOT ") + HugeLine + QStringLiteral(" AND ") + LineRealized +
+                               QStringLiteral(" < p.ilosc * CASE WHEN p.przelicznik > 0 AND p.przelicznik < 1 THEN "
+                                              "p.przelicznik ELSE 1 END - 0.0001)");
+
+QString LinesOfOrder(const QString& ACondition) {
+  return QStringLiteral("SELECT 1 FROM zamowienie_pozycja p WHERE p.id_zamowienie = z.id") +
+         (ACondition.isEmpty() ? QString() : QStringLiteral(" AND ") + ACondition);
+}
+
+QString Exists(const QString& ASelect) { return QStringLiteral("EXISTS (") + ASelect + u')'; }
+QString NotExists(const QString& ASelect) { return QStringLiteral("NOT EXISTS (") + ASelect + u')'; }
+
+// The orders that may have the state: a wider choice than the state itself, never a narrower one.
+QString StateCondition(TStockOrderStateFilter AState) {
+  const QString Realization = QStringLiteral(
+      "SELECT 1 FROM zamowienie_pozycja p JOIN zamowienie_realizacja r ON r.id_zamowienie_pozycja = p.id "
+      "WHERE p.id_zamowienie = z.id");
+  const QString Live = QStringLiteral("z.anulowane = 0");
+  switch (AState) {
+  case osfAll: return QString();
+  case osfOpen:
+    return Live + QStringLiteral(" AND (") + NotExists(LinesOfOrder(QString())) + QStringLiteral(" OR ") +
+           Exists(LinesOfOrder(MayBeOpenLine)) + u')';
+  case osfNew: return Live + QStringLiteral(" AND ") + NotExists(Realization);
+  case osfPartial:
+    return Live + QStringLiteral(" AND ") + Exists(Realization) + QStringLiteral(" AND ") +
+           Exists(LinesOfOrder(MayBeOpenLine));
+  case osfRealized:
+    return Live + QStringLiteral(" AND ") + Exists(LinesOfOrder(QString())) + QStringLiteral(" AND ") +
+           NotExists(LinesOfOrder(SurelyOpenLine));
+  case osfCancelled: return QStringLiteral("z.anulowane = 1");
+  }
+  return QString();
 }
 
 // The header's parameters of an INSERT or an UPDATE (each statement takes the names it has).
@@ -144,11 +211,18 @@ bool TStockOrderRepository::SameParty(const TStockParty& ALeft, const TStockPart
 // ---- Reading ----
 
 TStockOrders TStockOrderRepository::ReadOrders(const QString& AWhere, TSqlIntegerParams AParams) const {
+  return ReadOrdersWhere(AWhere, [&](TDbQuery& AQuery) {
+    for (const auto& [Name, Value] : AParams) AQuery.SetParam(QString::fromLatin1(Name), Value);
+  });
+}
+
+TStockOrders TStockOrderRepository::ReadOrdersWhere(const QString& AWhere,
+                                                    const std::function<void(TDbQuery&)>& ABind) const {
   TStockOrders Orders;
   QHash<int32_t, qsizetype> IndexOf;
   {
     TDbQuery Query(*FConnection, OrderSelectSql() + AWhere + QStringLiteral(" ORDER BY z.data DESC, z.id DESC"));
-    SetParams(Query, AParams);
+    ABind(Query);
     Query.Open();
     const TDbRowReader<TStockOrder> Reader(OrderMapping(), Query);
     for (; !Query.Eof(); Query.Next()) {
@@ -159,14 +233,31 @@ TStockOrders TStockOrderRepository::ReadOrders(const QString& AWhere, TSqlIntege
   }
   if (Orders.isEmpty()) return Orders;
 
-  TDbQuery Lines(*FConnection, LineSelectSql() + AWhere + QStringLiteral(" ORDER BY p.id_zamowienie, p.kolejnosc, p.id"));
-  SetParams(Lines, AParams);
+  TDbQuery Lines(*FConnection, LineSelectSql(AWhere));
+  ABind(Lines);
   Lines.Open();
-  const TDbRowReader<TStockOrderLine> LineReader(OrderLineMapping(), Lines);
+  const TDbRowReader<TStockOrderLine> LineReader(OrderLineAmountMapping(), Lines);
+  const int CodeField = Lines.FieldIndex(QStringLiteral("kod"));
+  const int NameField = Lines.FieldIndex(QStringLiteral("nazwa"));
+  const int UnitField = Lines.FieldIndex(QStringLiteral("jednostka_towaru"));
+  const int KindField = Lines.FieldIndex(QStringLiteral("rodzaj"));
+  // Each item's texts are read once and shared by its lines.
+  QHash<int32_t, TLineItemTexts> Items;
   for (; !Lines.Eof(); Lines.Next()) {
     TStockOrderLine Line = LineReader.Read();
     const auto Found = IndexOf.constFind(Line.OrderId);
-    if (Found != IndexOf.cend()) Orders[*Found].Lines.append(std::move(Line));
+    if (Found == IndexOf.cend()) continue;
+    auto Item = Items.constFind(Line.ProductId);
+    if (Item == Items.cend())
+      Item = Items.insert(Line.ProductId,
+                          TLineItemTexts{Lines.FieldText(CodeField), Lines.FieldText(NameField),
+                                         Lines.FieldText(UnitField),
+                                         ProductKindOf(static_cast<int>(Lines.FieldInteger(KindField)))});
+    Line.Code = Item->Code;
+    Line.Name = Item->Name;
+    Line.UnitName = Item->UnitName;
+    Line.ProductKind = Item->Kind;
+    Orders[*Found].Lines.append(std::move(Line));
   }
   return Orders;
 }
@@ -176,6 +267,24 @@ TStockOrders TStockOrderRepository::GetOrders(int32_t ACompanyId, TStockOrderKin
   for (TStockOrder& O : ReadOrders(QStringLiteral("z.id_firma = :id_firma"), {{"id_firma", ACompanyId}}))
     if (AKinds.IsEmpty() || AKinds.Contains(O.Kind)) Result.append(std::move(O));
   return Result;
+}
+
+TStockOrders TStockOrderRepository::ListOrders(int32_t ACompanyId, const TStockOrderListFilter& AFilter) const {
+  QString Where = QStringLiteral("z.id_firma = :id_firma");
+  if (AFilter.From.isValid()) Where += QStringLiteral(" AND z.data >= :data_od");
+  if (AFilter.To.isValid()) Where += QStringLiteral(" AND z.data < :dzien_po");
+  const bool OneKind = AFilter.Kinds.Contains(sokCustomer) != AFilter.Kinds.Contains(sokSupplier);
+  if (OneKind) Where += QStringLiteral(" AND z.rodzaj = :rodzaj");
+  if (const QString State = StateCondition(AFilter.State); !State.isEmpty()) Where += QStringLiteral(" AND ") + State;
+  TStockOrders Orders = ReadOrdersWhere(Where, [&](TDbQuery& AQuery) {
+    AQuery.SetParam(QStringLiteral("id_firma"), ACompanyId);
+    AQuery.SetDateParam(QStringLiteral("data_od"), AFilter.From);
+    AQuery.SetDateParam(QStringLiteral("dzien_po"), AFilter.To.addDays(1));
+    AQuery.SetParam(QStringLiteral("rodzaj"),
+                    StockOrderKindValue(AFilter.Kinds.Contains(sokSupplier) ? sokSupplier : sokCustomer));
+  });
+  Orders.removeIf([&](const TStockOrder& AOrder) { return !StockOrderPassesFilter(AOrder, AFilter); });
+  return Orders;
 }
 
 bool TStockOrderRepository::FindOrder(int32_t AId, TStockOrder& AOrder) const {

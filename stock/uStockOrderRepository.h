@@ -15,13 +15,17 @@
 #include "stock/uStockQueries.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 class TDbConnection;
+class TDbQuery;
 class TProductRepository;
 
 // What open orders still hold of one item, in base units.
@@ -54,6 +58,9 @@ public:
   // The firm's orders of the kinds (empty: every kind), newest first, with lines and realised
   // quantities, without realisation rows.
   TStockOrders GetOrders(int32_t ACompanyId, TStockOrderKinds AKinds) const;
+  // The firm's orders that pass the filter, read as GetOrders reads them; the database leaves out most
+  // of the others, so an order list does not read every order of the firm.
+  TStockOrders ListOrders(int32_t ACompanyId, const TStockOrderListFilter& AFilter) const;
   // The order with lines and realisation rows; false and a cleared record when there is none.
   bool FindOrder(int32_t AId, TStockOrder& AOrder) const;
   // The firm's order whose number text ANumber gives ("zk 7 / 2025" too); false for any other text,
@@ -117,8 +124,12 @@ protected:
                             int32_t ADocumentId, const QString& ADocumentNumber, const QDate& ADate);
 
 private:
+  // ReadOrders with a condition whose parameters ABind sets (on both the header and the line query).
+  TStockOrders ReadOrdersWhere(const QString& AWhere, const std::function<void(TDbQuery&)>& ABind) const;
   // Quantities of the firm's open lines, of one item when AProductId is not 0.
   TStockOrderQuantities QuantitiesOf(int32_t ACompanyId, int32_t AProductId, int32_t AExceptOrderId) const;
+  // LastSupplier of each of the items that has one, in one read.
+  QHash<int32_t, TStockParty> LastSuppliers(int32_t ACompanyId, const QSet<int32_t>& AProductIds) const;
   // The checks and preparation of SaveOrder before anything is written; AStored is the stored order of
   // an existing one.
   void PrepareOrder(TStockOrder& AOrder, const TStockOrder* AStored) const;

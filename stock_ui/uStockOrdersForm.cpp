@@ -237,21 +237,24 @@ QWidget* TfrmStockOrders::InitialControl() { return FView; }
 // ---------------------------------------------------------------------------------------------------------
 // List
 
+TStockOrderListFilter TfrmStockOrders::ListFilter() const {
+  TStockOrderListFilter filter;
+  filter.From = FDates->Range().DateFrom;
+  filter.To = FDates->Range().DateTo;
+  if (FKind->currentIndex() == kindCustomer) filter.Kinds = {sokCustomer};
+  if (FKind->currentIndex() == kindSupplier) filter.Kinds = {sokSupplier};
+  // The items of "Stan:" stand in the order of the state filter.
+  filter.State = static_cast<TStockOrderStateFilter>(qBound(0, FState->currentIndex(), static_cast<int>(osfCancelled)));
+  return filter;
+}
+
 bool TfrmStockOrders::PassesFilter(const TStockOrder& AOrder) const {
-  if (!FDates->Range().Contains(AOrder.Date)) return false;
-  const int kind = FKind->currentIndex();
-  if ((kind == kindCustomer && AOrder.Kind != sokCustomer) || (kind == kindSupplier && AOrder.Kind != sokSupplier))
-    return false;
-  const int state = FState->currentIndex();
-  if (state == stateOpen) return IsOpenStockOrder(AOrder);
-  if (state >= stateNew) return StockOrderStatus(AOrder) == state - stateNew;
-  return true;
+  return StockOrderPassesFilter(AOrder, ListFilter());
 }
 
 void TfrmStockOrders::LoadOrders(int32_t ASelectId) {
   if (ASelectId == 0) ASelectId = static_cast<int32_t>(FocusedGridKey(FView, colId));
-  FItems = FOrders->GetOrders(FCompany.Id, {});
-  FItems.removeIf([this](const TStockOrder& AOrder) { return !PassesFilter(AOrder); });
+  FItems = FOrders->ListOrders(FCompany.Id, ListFilter());
 
   FLoading = true;
   FColumns->Fill(FView, FItems);

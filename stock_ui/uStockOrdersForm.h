@@ -109,6 +109,8 @@ private:
   void BuildCommands();
   void BuildFilters();
   void BuildGrids();
+  // The period, kind and state chosen.
+  TStockOrderListFilter ListFilter() const;
   bool AddOrder(TStockOrderKind AKind);
   // Widens the filters so that the saved orders are listed; the caller reloads.
   void BringIntoView(const TStockOrders& ASaved);

@@ -163,7 +163,7 @@ TEST_F(ProductSchema, FreshDatabaseHasTheWidenedChecksAndAcceptsWhatTheyAllow) {
       << Line.toStdString();
   EXPECT_EQ(Scalar(*Db, QStringLiteral("PRAGMA writable_schema")), QStringLiteral("0"));
   EXPECT_EQ(Scalar(*Db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-  EXPECT_EQ(Scalar(*Db, QStringLiteral("SELECT COUNT(*) FROM wersja_bazy WHERE modul = 'Towary'")), QStringLiteral("14"));
+  EXPECT_EQ(Scalar(*Db, QStringLiteral("SELECT COUNT(*) FROM wersja_bazy WHERE modul = 'Towary'")), QStringLiteral("15"));
   // A scanned GTIN is looked up through the index, not by reading the firm's whole catalogue.
   TDbQuery Plan(*Db, QStringLiteral("EXPLAIN QUERY PLAN SELECT id FROM towar WHERE id_firma = 1 AND gtin = '5901234123457'"));
   Plan.Open();
@@ -186,6 +186,12 @@ TEST_F(ProductSchema, FreshDatabaseHasTheWidenedChecksAndAcceptsWhatTheyAllow) {
   EXPECT_TRUE(YearPlan.FieldText(QStringLiteral("detail")).contains(QStringLiteral("ix_magazyn_dokument_rok")))
       << YearPlan.FieldText(QStringLiteral("detail")).toStdString();
   YearPlan.Close();
+  // An item's book stock is summed from an index alone.
+  TDbQuery StockPlan(*Db, QStringLiteral("EXPLAIN QUERY PLAN SELECT SUM(m.ilosc) FROM magazyn_pozycja m WHERE m.id_towar = 1"));
+  StockPlan.Open();
+  EXPECT_TRUE(StockPlan.FieldText(QStringLiteral("detail")).contains(QStringLiteral("COVERING INDEX ix_magazyn_pozycja_towar_ilosc")))
+      << StockPlan.FieldText(QStringLiteral("detail")).toStdString();
+  StockPlan.Close();
   EXPECT_EQ(Scalar(*Db, QStringLiteral("SELECT opis FROM wersja_bazy WHERE modul = 'Towary' AND wersja = 3")),
             ProductSchemaStepDescription(3));
   EXPECT_EQ(Scalar(*Db, QStringLiteral("SELECT granica_pozycji FROM magazyn_fifo")), QStringLiteral("0"));
@@ -359,10 +365,10 @@ TEST(ProductSchemaSqlServer, StatementsOfEveryStep) {
 TEST(ProductSchemaRegistration, StepsDescriptionsAndSecondCall) {
   TDbMigrator Migrator;
   RegisterProductMigrationSteps(Migrator);
-  EXPECT_EQ(Migrator.Count(), 14);
+  EXPECT_EQ(Migrator.Count(), 15);
   EXPECT_TRUE(Migrator.HasModule(QStringLiteral(" towary ")));
   RegisterProductMigrationSteps(Migrator);
-  EXPECT_EQ(Migrator.Count(), 14);
+  EXPECT_EQ(Migrator.Count(), 15);
   EXPECT_EQ(ProductSchemaStepDescription(1),
             QString::fromUtf8("Towary: kartoteka towarów, usług i zestawów, skład zestawów i receptury, dokumenty magazynowe"));
   EXPECT_EQ(ProductSchemaStepDescription(11),
@@ -373,7 +379,9 @@ TEST(ProductSchemaRegistration, StepsDescriptionsAndSecondCall) {
             QString::fromUtf8("Towary: indeksy kodów kartoteki bez względu na wielkość liter (wyszukiwanie po kodzie)"));
   EXPECT_EQ(ProductSchemaStepDescription(14),
             QString::fromUtf8("Towary: indeks dokumentów magazynowych według roku (lista dokumentów roku)"));
-  EXPECT_EQ(ProductSchemaStepDescription(15), QString());
+  EXPECT_EQ(ProductSchemaStepDescription(15),
+            QString::fromUtf8("Towary: indeks ilości pozycji dokumentów według towaru (stany towarów)"));
+  EXPECT_EQ(ProductSchemaStepDescription(16), QString());
 }
 
 } // namespace

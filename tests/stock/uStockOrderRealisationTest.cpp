@@ -221,6 +221,32 @@ TEST_F(OrderRealisation, LastSupplierAndProposals) {
   EXPECT_EQ(Proposals[0].Lines[0].ProductKind, pkGoods);
 }
 
+// Every item below its minimum goes to the proposal of its last supplier; parties that are the same by
+// tax id share one, and a receipt whose party name is only control characters names no supplier.
+TEST_F(OrderRealisation, ProposalsGroupTheSameSuppliers) {
+  const int32_t A = FRows->AddProduct(FAlfa, QStringLiteral("A1"));
+  const int32_t B = FRows->AddProduct(FAlfa, QStringLiteral("B1"));
+  const int32_t Blank = FRows->AddProduct(FAlfa, QStringLiteral("C1"));
+  const int32_t None = FRows->AddProduct(FAlfa, QStringLiteral("D1"));
+  const int32_t Again = FRows->AddProduct(FAlfa, QStringLiteral("E1"));
+  FConnection->ExecSQL(QStringLiteral("UPDATE towar SET stan_minimalny = 10 WHERE kod LIKE '_1' AND kod <> 'T1'"));
+  Document(3, Day.addDays(-5), Party("Hurt", "525-000"), {{A, "1"}, {Again, "1"}});
+  Document(3, Day.addDays(-4), Party("Hurt Sp. z o.o.", "PL 525000"), {{B, "2"}});
+  Document(3, Day.addDays(-3), Party("Stary"), {{Blank, "3"}});
+  const int32_t Newest = Document(3, Day.addDays(-2), Party("x"), {{Blank, "1"}});
+  FConnection->ExecSQL(QStringLiteral("UPDATE magazyn_dokument SET kontrahent_nazwa = char(9) WHERE id = %1").arg(Newest));
+  Document(3, Day.addDays(-1), Party("Inny"), {{None, "-1"}}); // no party name stored below
+  FConnection->ExecSQL(QStringLiteral("UPDATE magazyn_dokument SET kontrahent_nazwa = NULL WHERE kontrahent_nazwa = 'Inny'"));
+
+  QStringList Seen;
+  for (const TStockOrder& P : FOrders->ProposeSupplierOrders(FAlfa, Day)) {
+    QStringList Lines;
+    for (const TStockOrderLine& L : P.Lines) Lines << QStringLiteral("%1 %2 %3").arg(L.Position).arg(L.Code, AmountText(L.Quantity));
+    Seen << P.Party.Caption() + QStringLiteral(": ") + Lines.join(QStringLiteral(", "));
+  }
+  EXPECT_EQ(Seen, (QStringList{"Hurt (NIP 525-000): 1 A1 9, 2 B1 8, 3 E1 9", "Stary: 1 C1 6", ": 1 D1 11"})) << Text(Seen);
+}
+
 TEST_F(OrderRealisation, InvoiceRealisesNamedCustomerOrdersOnce) {
   FConnection->ExecSQL(QStringLiteral("INSERT INTO towar_jednostka (id_towar, kolejnosc, jednostka, przelicznik) "
                                       "VALUES (%1, 1, 'Karton', 12)").arg(FItem));

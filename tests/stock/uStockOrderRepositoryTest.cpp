@@ -148,6 +148,77 @@ TEST_F(OrderStore, SavedFieldsAndListOrder) {
   EXPECT_TRUE(FOrders->GetOrders(FBeta, {}).isEmpty());
 }
 
+// The list of a period, kind and state lets the database choose the orders; it gives exactly the orders
+// that pass the filter, as GetOrders reads them, also for lines in units whose base quantities round.
+TEST_F(OrderStore, ListOfAPeriodKindAndState) {
+  AddUnit(FItem, "Karton", "12");
+  AddUnit(FItem, "g", "0.001");
+  AddUnit(FOther, "mg", "0.0001");
+  const auto Realized = [&](TStockOrderKind AKind, const QDate& ADate, const QList<TStockOrderLine>& ALines,
+                            const QList<const char*>& AQuantities) {
+    const TStockOrder O = Saved(AKind, ADate, ALines);
+    for (qsizetype i = 0; i < AQuantities.size(); ++i)
+      if (AQuantities[i][0] != '\0') Realize(O.Lines[i].Id, AQuantities[i]);
+    return O.Id;
+  };
+  const int32_t New = Realized(sokCustomer, Day, {Line(FItem, "3")}, {""});
+  const int32_t Partial = Realized(sokCustomer, Day.addDays(-1), {Line(FItem, "3")}, {"2"});
+  const int32_t Done = Realized(sokCustomer, Day.addDays(-2), {Line(FItem, "3")}, {"3"});
+  const int32_t Over = Realized(sokCustomer, Day.addDays(-3), {Line(FItem, "2")}, {"3"});
+  const int32_t Cancelled = Realized(sokCustomer, Day, {Line(FItem, "1")}, {""});
+  FOrders->SetCancelled(Cancelled, true, QStringLiteral("Anna"));
+  const int32_t Cartons = Realized(sokSupplier, Day, {Line(FItem, "2", QStringLiteral("Karton"))}, {"24"});
+  const int32_t Grams = Realized(sokSupplier, Day.addDays(-1), {Line(FItem, "1", QStringLiteral("g"))}, {"0.0009"});
+  // 0.5 mg is 0.00005 base units, 0 to four decimals (half to even): nothing is left to realise.
+  const int32_t Rounded = Realized(sokCustomer, Day, {Line(FOther, "0.5", QStringLiteral("mg"))}, {""});
+  const int32_t Mixed = Realized(sokCustomer, Day, {Line(FItem, "1"), Line(FOther, "4")}, {"1", ""});
+  const int32_t LastYear = Realized(sokCustomer, QDate(2024, 12, 31), {Line(FItem, "1")}, {""});
+  FConnection->ExecSQL(QStringLiteral("INSERT INTO zamowienie (id_firma, rodzaj, rok, numer_kolejny, data, kontrahent_nazwa, "
+                                      "wersja, anulowane) VALUES (%1, 1, 2025, 99, '2025-03-09 00:00:00.000', 'Jan', 0, 0)").arg(FAlfa));
+  const int32_t Empty = static_cast<int32_t>(Integer(QStringLiteral("SELECT MAX(id) FROM zamowienie")));
+  Saved(sokCustomer, Day, {Line(FRows->AddProduct(FBeta, QStringLiteral("B1")), "1")}, QStringLiteral("Anna"), FBeta);
+
+  const auto Ids = [](const TStockOrders& AOrders) {
+    QList<int32_t> Result;
+    for (const TStockOrder& O : AOrders) Result << O.Id;
+    return Result;
+  };
+  const auto List = [&](TStockOrderStateFilter AState, const QDate& AFrom = {}, const QDate& ATo = {},
+                        TStockOrderKinds AKinds = {}) {
+    return Ids(FOrders->ListOrders(FAlfa, TStockOrderListFilter{AFrom, ATo, AKinds, AState}));
+  };
+  using L = QList<int32_t>;
+  EXPECT_EQ(List(osfOpen), (L{Mixed, New, Empty, Grams, Partial, LastYear}));
+  EXPECT_EQ(List(osfRealized), (L{Rounded, Cartons, Done, Over}));
+  EXPECT_EQ(List(osfNew), (L{New, Empty, LastYear}));
+  EXPECT_EQ(List(osfPartial), (L{Mixed, Grams, Partial}));
+  EXPECT_EQ(List(osfCancelled), L{Cancelled});
+  EXPECT_EQ(List(osfAll, Day.addDays(-2), Day, {sokSupplier}), (L{Cartons, Grams}));
+  EXPECT_EQ(List(osfOpen, {}, QDate(2024, 12, 31)), L{LastYear});
+
+  // Every combination gives what the filter admits of the whole list, with the same lines.
+  const TStockOrders All = FOrders->GetOrders(FAlfa, {});
+  const auto Text = [](const TStockOrder& O) {
+    QStringList Lines;
+    for (const TStockOrderLine& Line : O.Lines)
+      Lines << QStringLiteral("%1 %2 %3 %4 %5").arg(Line.Code, AmountText(Line.Quantity), Line.LineUnit,
+                                                      AmountText(Line.Factor), AmountText(Line.Realized));
+    return QStringLiteral("%1 %2: ").arg(O.Id).arg(StockOrderStatus(O)) + Lines.join(QStringLiteral(", "));
+  };
+  const QList<std::pair<QDate, QDate>> Periods{{{}, {}}, {Day.addDays(-2), Day}, {QDate(2025, 1, 1), {}}, {{}, Day.addDays(-1)}};
+  for (const auto& [From, To] : Periods)
+    for (const TStockOrderKinds Kinds : {TStockOrderKinds{}, {sokCustomer}, {sokSupplier}, {sokCustomer, sokSupplier}})
+      for (const TStockOrderStateFilter State : {osfOpen, osfAll, osfNew, osfPartial, osfRealized, osfCancelled}) {
+        const TStockOrderListFilter Filter{From, To, Kinds, State};
+        QStringList Expected, Listed;
+        for (const TStockOrder& O : All)
+          if (StockOrderPassesFilter(O, Filter)) Expected << Text(O);
+        for (const TStockOrder& O : FOrders->ListOrders(FAlfa, Filter)) Listed << Text(O);
+        EXPECT_EQ(Listed, Expected) << From.toString(Qt::ISODate).toStdString() << ".." << To.toString(Qt::ISODate).toStdString()
+                                    << " kinds " << Kinds.Bits() << " state " << State;
+      }
+}
+
 TEST_F(OrderStore, VersionConflicts) {
   TStockOrder Mine = Saved(sokCustomer, Day, {Line(FItem, "1")});
   TStockOrder Theirs = Mine;
