@@ -367,6 +367,8 @@ TEST_F(StockOrderForm, DrawnForALook) {
   auto Form = Window(Read(Order.Id));
   Form->resize(980, 600);
   Draw(*Form, QStringLiteral("order"));
+  Form->resize(1100, 620);
+  Draw(*Form, QStringLiteral("order-1100"));
   Form->resize(800, 480);
   Draw(*Form, QStringLiteral("order-800"));
   auto Line = LineWindow(sokCustomer, Read(Order.Id).Lines[0], Order.Id);
