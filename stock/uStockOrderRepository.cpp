@@ -122,10 +122,10 @@ struct TLineItemTexts {
   TProductKind Kind = pkGoods;
 };
 
-// The realised quantity of the line "p", and the conditions on it that an order list puts into SQL. The
-// floating sums of SQLite are off by far less than their margins: a line whose remaining quantity is at
-// least 0.0001 may be open, one whose remaining quantity stays above 0.0001 under the smaller of its
-// factor and 1 is surely open. The read itself decides exactly.
+// The conditions an order list puts into SQL on the line "p" and its realised sum. SQLite sums in
+// floating point and only the program rounds a base quantity to four decimals, so they keep a margin:
+// "may be open" admits every line with at least 0.0001 left under the larger of its factor and 1,
+// "surely open" only a line with more than 0.0001 left under the smaller. The read decides exactly.
 const QString LineRealized = QStringLiteral(
     "(SELECT COALESCE(SUM(r.ilosc), 0) FROM zamowienie_realizacja r WHERE r.id_zamowienie_pozycja = p.id)");
 const QString HugeLine =
