@@ -27,11 +27,7 @@ void Step(const QString& AStep, const QString& APath) {
     hook(AStep, APath);
 }
 
-int LastDelimiter(const QString& APath) {
-  return std::max(APath.lastIndexOf(QLatin1Char('/')), APath.lastIndexOf(QLatin1Char('\\')));
-}
-
-QString FileNameOf(const QString& APath) { return APath.mid(LastDelimiter(APath) + 1); }
+QString FileNameOf(const QString& APath) { return TDbMaintenance::ServerFileNameOf(APath); }
 
 bool HasBadChar(const QString& AText, const QString& ABad) {
   return std::any_of(AText.begin(), AText.end(), [&](QChar c) { return c.unicode() < 32 || ABad.contains(c); });
@@ -131,12 +127,7 @@ QString TDbFileBackup::BackupFileName(const QString& AFolder, const QString& ABa
   name += QStringLiteral(".zip");
   if (HasBadChar(name, QStringLiteral("<>:\"/\\|?*")) || HasBadChar(AFolder, QStringLiteral("<>\"|?*")))
     throw EInOutError(Format(QStringLiteral("Nieprawidłowa nazwa pliku kopii: %s"), AFolder.isEmpty() ? name : AFolder + QLatin1Char('/') + name));
-  if (AFolder.isEmpty())
-    return name;
-  if (AFolder.endsWith(QLatin1Char('/')) || AFolder.endsWith(QLatin1Char('\\')))
-    return AFolder + name;
-  const bool windows = AFolder.contains(QLatin1Char('\\')) && !AFolder.contains(QLatin1Char('/'));
-  return AFolder + (windows ? QLatin1Char('\\') : QLatin1Char('/')) + name;
+  return TDbMaintenance::JoinPath(AFolder, name, QLatin1Char('/'));
 }
 
 bool TDbFileBackup::ParseBackupFileName(const QString& AFileName, const QString& ABaseSource, QDateTime& ATime) {

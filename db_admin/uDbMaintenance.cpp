@@ -469,13 +469,18 @@ QString TDbMaintenance::BackupFileName(const QString& AFolder, const QString& AD
   if (!ASuffix.isEmpty())
     name += QLatin1Char('_') + ASuffix;
   name += QStringLiteral(".bak");
+  return JoinPath(AFolder, name, QLatin1Char('\\'));
+}
+
+QString TDbMaintenance::JoinPath(const QString& AFolder, const QString& AName, QChar ADefault) {
   if (AFolder.isEmpty())
-    return name;
+    return AName;
   if (AFolder.endsWith(QLatin1Char('/')) || AFolder.endsWith(QLatin1Char('\\')))
-    return AFolder + name;
-  const int at = LastDelimiter(AFolder);
-  const QChar delimiter = at >= 0 ? AFolder.at(at) : QLatin1Char('\\');
-  return AFolder + delimiter + name;
+    return AFolder + AName;
+  const bool backslash = AFolder.contains(QLatin1Char('\\'));
+  const bool slash = AFolder.contains(QLatin1Char('/'));
+  const QChar delimiter = backslash == slash ? ADefault : (backslash ? QLatin1Char('\\') : QLatin1Char('/'));
+  return AFolder + delimiter + AName;
 }
 
 bool TDbMaintenance::IsLocalComputer(const QString& AComputerName) {

@@ -87,6 +87,9 @@ public:
   // Server path helpers ("/" and "\" both delimit): the folder part and the name part.
   static QString ServerFolderOf(const QString& APath);
   static QString ServerFileNameOf(const QString& APath);
+  // AFolder + one delimiter + AName: the folder's own delimiter ("\" or "/"), ADefault when it has none or
+  // both; none added after a folder that ends in one; the bare name for an empty folder.
+  static QString JoinPath(const QString& AFolder, const QString& AName, QChar ADefault);
 
   // Opens a connection to "master" of the profile's server and runs AAction on it; false with
   // ACaption + ": " + the reason when the provider is not SQL Server, the server is blank, or anything raises.
