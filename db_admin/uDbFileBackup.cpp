@@ -130,16 +130,30 @@ QString TDbFileBackup::BackupFileName(const QString& AFolder, const QString& ABa
   return TDbMaintenance::JoinPath(AFolder, name, QLatin1Char('/'));
 }
 
-bool TDbFileBackup::ParseBackupFileName(const QString& AFileName, const QString& ABaseSource, QDateTime& ATime) {
+QRegularExpression TDbFileBackup::BackupNamePattern(const QString& ABaseSource) {
+  return QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(BaseName(ABaseSource)) +
+                                QStringLiteral("_(\\d{4})(\\d{2})(\\d{2})_(\\d{2})(\\d{2})(\\d{2})(_[A-Za-z0-9_]+)?") +
+                                QRegularExpression::escape(QStringLiteral(".zip")) + QLatin1Char('$'),
+                            QRegularExpression::CaseInsensitiveOption);
+}
+
+QRegularExpression TDbFileBackup::AutoBackupPattern(const QString& ABaseSource, const QString& AExtension) {
+  const QString base = BaseName(ABaseSource);
+  if (base.isEmpty())
+    return QRegularExpression(QStringLiteral("(?!)")); // matches nothing
+  return QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(base) + QStringLiteral("_\\d{8}_\\d{6}_auto") +
+                                QRegularExpression::escape(AExtension) + QLatin1Char('$'),
+                            QRegularExpression::CaseInsensitiveOption);
+}
+
+namespace {
+
+bool ParseWith(const QRegularExpression& APattern, const QString& AFileName, QDateTime& ATime) {
   ATime = QDateTime();
-  const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(BaseName(ABaseSource)) +
-                                       QStringLiteral("_(\\d{4})(\\d{2})(\\d{2})_(\\d{2})(\\d{2})(\\d{2})(_[A-Za-z0-9_]+)?") +
-                                       QRegularExpression::escape(QStringLiteral(".zip")) + QLatin1Char('$'),
-                                   QRegularExpression::CaseInsensitiveOption);
-  const QRegularExpressionMatch match = pattern.match(FileNameOf(AFileName));
+  const QRegularExpressionMatch match = APattern.match(FileNameOf(AFileName));
   if (!match.hasMatch())
     return false;
-  auto part = [&](int AGroup) { return match.captured(AGroup).toInt(); };
+  auto part = [&](int AGroup) { return match.capturedView(AGroup).toInt(); };
   const QDate date(part(1), part(2), part(3));
   const QTime time(part(4), part(5), part(6));
   if (!date.isValid() || !time.isValid())
@@ -148,14 +162,14 @@ bool TDbFileBackup::ParseBackupFileName(const QString& AFileName, const QString&
   return true;
 }
 
+} // namespace
+
+bool TDbFileBackup::ParseBackupFileName(const QString& AFileName, const QString& ABaseSource, QDateTime& ATime) {
+  return ParseWith(BackupNamePattern(ABaseSource), AFileName, ATime);
+}
+
 bool TDbFileBackup::IsAutoBackupFile(const QString& AFileName, const QString& ABaseSource, const QString& AExtension) {
-  const QString base = BaseName(ABaseSource);
-  if (base.isEmpty())
-    return false;
-  const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(base) + QStringLiteral("_\\d{8}_\\d{6}_auto") +
-                                       QRegularExpression::escape(AExtension) + QLatin1Char('$'),
-                                   QRegularExpression::CaseInsensitiveOption);
-  return pattern.match(FileNameOf(AFileName)).hasMatch();
+  return AutoBackupPattern(ABaseSource, AExtension).match(FileNameOf(AFileName)).hasMatch();
 }
 
 TDbBackupList TDbFileBackup::GetBackupHistory(const QString& AFolder, const QString& ABaseSource) {
@@ -164,10 +178,11 @@ TDbBackupList TDbFileBackup::GetBackupHistory(const QString& AFolder, const QStr
   if (folder.isEmpty() || !QFileInfo(folder).isDir())
     return list;
   const QString base = BaseName(ABaseSource);
+  const QRegularExpression pattern = BackupNamePattern(ABaseSource);
   const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.zip")}, QDir::Files | QDir::Hidden, QDir::NoSort);
   for (const QFileInfo& file : files) {
     QDateTime time;
-    if (!ParseBackupFileName(file.fileName(), ABaseSource, time))
+    if (!ParseWith(pattern, file.fileName(), time))
       continue;
     TDbBackupInfo info;
     info.FileName = file.absoluteFilePath();

@@ -11,6 +11,7 @@
 #include "db_admin/uDbMaintenance.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QString>
 
 #include <cstdint>
@@ -36,6 +37,9 @@ public:
   static bool ParseBackupFileName(const QString& AFileName, const QString& ABaseSource, QDateTime& ATime);
   // An automatic copy: base + "_" + 8 digits + "_" + 6 digits + "_auto" + AExtension (".zip", ".bak").
   static bool IsAutoBackupFile(const QString& AFileName, const QString& ABaseSource, const QString& AExtension);
+  // The patterns of both rules, for callers that test many names (matched against names without folder).
+  static QRegularExpression BackupNamePattern(const QString& ABaseSource);
+  static QRegularExpression AutoBackupPattern(const QString& ABaseSource, const QString& AExtension);
   // The base's archives in the folder, newest first; errors of the file system pass.
   static TDbBackupList GetBackupHistory(const QString& AFolder, const QString& ABaseSource);
   static QDateTime NewestArchiveTime(const QString& AFolder, const QString& ABaseSource);

@@ -141,7 +141,8 @@ TZipReader::TReadResult TZipReader::Read(int AIndex, const std::function<void(co
     if (got < 0) {
       const int code = zip_error_code_zip(zip_file_get_error(file));
       if (code == ZIP_ER_CRC) {
-        result = zrCrc;
+        // The library checks the CRC where the content ends: before the last block, it ended early.
+        result = left > ZipBlockSize ? zrShort : zrCrc;
         break;
       }
       if (code == ZIP_ER_EOF || code == ZIP_ER_INCONS || code == ZIP_ER_READ || code == ZIP_ER_ZLIB) {
