@@ -95,7 +95,7 @@ void BM_BackupAndRestore1GiB(benchmark::State& AState) {
 
     marks.Start();
     const TDbRestoreResult r = TDbFileBackup::Restore(Profile(db), archive, QString(), [&](const QString& AText) {
-      if (AText.startsWith(QLatin1String("Kopia bezpieczeństwa")))
+      if (AText.startsWith(QStringLiteral("Kopia bezpieczeństwa")))
         marks.Mark(QStringLiteral("quick check"));
       else if (AText.startsWith(QLatin1String("Podmiana")))
         marks.Mark(QStringLiteral("safety archive"));

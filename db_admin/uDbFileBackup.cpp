@@ -227,6 +227,8 @@ std::unique_ptr<TDbConnection> TDbFileBackup::OpenFileConnection(const TDbConnec
   options.append(QStringLiteral("SQLite.ForceCreateDatabase=False")); // a missing file is never created
   connection->SetSpecificOptions(options);
   connection->Connect();
+  // The work here reads each page once: a small page cache keeps a large database's backup small in memory.
+  connection->ExecSQL(QStringLiteral("PRAGMA cache_size=-8192"));
   TdmDatabase::RegisterSQLitePolishCollations(*connection);
   TdmDatabase::RegisterSQLitePolishFunctions(*connection);
   return connection;
@@ -282,16 +284,21 @@ void TDbFileBackup::ZipDatabaseFiles(const QString& AArchive, const QString& ADa
   writer.Close();
 }
 
-bool TDbFileBackup::ExtractDatabase(const QString& AArchive, const QString& ADatabaseFile, const QString& ATarget,
-                                    QString& AError) {
+std::unique_ptr<TZipReader> TDbFileBackup::OpenBackupArchive(const QString& AArchive, QString& AError) {
   AError.clear();
-  std::unique_ptr<TZipReader> reader;
   try {
-    reader = std::make_unique<TZipReader>(AArchive);
+    return std::make_unique<TZipReader>(AArchive);
   } catch (const std::exception& e) {
     AError = QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: ") + QString::fromUtf8(e.what());
-    return false;
+    return nullptr;
   }
+}
+
+bool TDbFileBackup::ExtractDatabase(const QString& AArchive, const QString& ADatabaseFile, const QString& ATarget,
+                                    QString& AError) {
+  const std::unique_ptr<TZipReader> reader = OpenBackupArchive(AArchive, AError);
+  if (!reader)
+    return false;
   const QString wanted = QFileInfo(ADatabaseFile).fileName();
   std::vector<int> named, others;
   for (int i = 0; i < reader->Count(); ++i) {

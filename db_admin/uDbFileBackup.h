@@ -19,6 +19,7 @@
 #include <memory>
 
 class TDbConnection;
+class TZipReader;
 
 class TDbFileBackup {
 public:
@@ -60,6 +61,8 @@ public:
   static bool IsFileInUse(const QString& APath);
   static void ZipDatabaseFiles(const QString& AArchive, const QString& ADatabaseFile);
   static bool ExtractDatabase(const QString& AArchive, const QString& ADatabaseFile, const QString& ATarget, QString& AError);
+  // The archive open for reading; nullptr with "Plik kopii nie jest poprawnym archiwum ZIP: " + the reason.
+  static std::unique_ptr<TZipReader> OpenBackupArchive(const QString& AArchive, QString& AError);
 
   // Test seam: called at named steps with the file concerned; it may change the file or raise.
   // Backup: "image" (the image written), "deflate" (first progress of the packing), "archive" (closed);

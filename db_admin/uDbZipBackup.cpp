@@ -139,14 +139,9 @@ void TDbZipBackup::PackBakToZip(const QString& ABak, const QString& AArchive) {
 }
 
 bool TDbZipBackup::ExtractBak(const QString& AArchive, const QString& ATarget, QString& AError) {
-  AError.clear();
-  std::unique_ptr<TZipReader> reader;
-  try {
-    reader = std::make_unique<TZipReader>(AArchive);
-  } catch (const std::exception& e) {
-    AError = QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: ") + QString::fromUtf8(e.what());
+  const std::unique_ptr<TZipReader> reader = TDbFileBackup::OpenBackupArchive(AArchive, AError);
+  if (!reader)
     return false;
-  }
   int chosen = -1;
   for (int i = 0; i < reader->Count() && chosen < 0; ++i)
     if (reader->Entry(i).Name.endsWith(QLatin1String(".bak"), Qt::CaseInsensitive))

@@ -72,7 +72,9 @@ void TZipWriter::AddFile(const QString& AEntryName, const QString& AFilePath) {
     zip_source_free(source);
     Raise(FPath, ArchiveError(archive));
   }
-  if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
+  // zlib's fastest level: a backup of a large database is written in a fraction of the time of the
+  // library's default (the best compression), for archives a little larger.
+  if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) != 0)
     Raise(FPath, ArchiveError(archive));
 }
 

@@ -28,7 +28,7 @@ public:
   TZipWriter(const TZipWriter&) = delete;
   TZipWriter& operator=(const TZipWriter&) = delete;
 
-  // One deflate entry holding the file as it is when Close reads it.
+  // One deflate entry (zlib's fastest level) holding the file as it is when Close reads it.
   void AddFile(const QString& AEntryName, const QString& AFilePath);
   // Called while Close compresses, with the part done (0 to 1).
   void SetProgress(std::function<void(double APart)> AProgress);

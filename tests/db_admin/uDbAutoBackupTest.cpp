@@ -11,6 +11,7 @@
 #include "tests/support/uTestEnvironment.h"
 #include "tests/support/uTestFolders.h"
 #include "tests/support/uTestScriptedSqlServer.h"
+#include "uDbAdminTestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,15 +30,7 @@ TDbConnectionParams SqliteProfile(const QString& APath) {
   return p;
 }
 
-TDbConnectionParams ServerProfile() {
-  TDbConnectionParams p;
-  p.Provider = QStringLiteral("SQL Server");
-  p.Server = QStringLiteral("SERWER");
-  p.Database = QStringLiteral("Firma");
-  p.UserName = QStringLiteral("sa");
-  p.Password = QStringLiteral("x");
-  return p;
-}
+TDbConnectionParams ServerProfile() { return DbAdminServerProfile(); }
 
 // A SQLite file with the parameter table.
 std::unique_ptr<TDbConnection> ParameterDatabase(const QString& APath) {
@@ -394,6 +387,18 @@ TEST(DbAutoBackupRun, ZipOnThisComputerAndBakOnAnother) {
     EXPECT_TRUE(r.Message.startsWith(QStringLiteral("Kopia bazy danych: "))) << r.Message.toStdString();
     EXPECT_TRUE(r.Message.endsWith(TDbAutoBackup::NetworkFolderHint(s.Directory, QStringLiteral("SRV-ZDALNY")))) << r.Message.toStdString();
   }
+  {
+    TScriptedSqlServer server;
+    ScriptServer(server, QString()); // a server that does not name its computer
+    server.On(QStringLiteral("BACKUP DATABASE")).Error(QStringLiteral("Cannot open backup device"));
+    TDbAutoBackupSettings s;
+    s.Directory = QStringLiteral("\\\\nas\\kopie");
+    const TDbAutoBackupResult r = TDbAutoBackup::Run(ServerProfile(), s, {});
+    EXPECT_FALSE(r.Success);
+    EXPECT_TRUE(r.Message.endsWith(QStringLiteral(" zapisuje SQL Server - podaj katalog widoczny dla serwera (np. na komputerze z serwerem) "
+                                                  "albo wykonuj kopię na komputerze z SQL Server.")))
+        << r.Message.toStdString();
+  }
 }
 
 TEST(DbAutoBackupRun, ProfileSettingsAndZipMode) {
@@ -407,6 +412,8 @@ TEST(DbAutoBackupRun, ProfileSettingsAndZipMode) {
   EXPECT_FALSE(TDbAutoBackup::LoadProfileSettings(ServerProfile(), s, error));
   EXPECT_TRUE(error.startsWith(QStringLiteral("Nie można odczytać ustawień kopii: "))) << error.toStdString();
 
+  EXPECT_FALSE(TDbAutoBackup::ZipMode(sqlite).Active);
+  EXPECT_EQ(TDbAutoBackup::ZipMode(sqlite).Warning, QString());
   auto parameters = [&](const QString& AZip, const QString& AFolder) {
     server.On(QStringLiteral("FROM parametr_programu WHERE nazwa = ?")).Reply([=](const TScriptedStatement& S) {
       const QString name = S.Values().at(0).toString();

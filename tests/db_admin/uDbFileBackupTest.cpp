@@ -4,6 +4,7 @@
 #include "platform/uDbConnection.h"
 #include "platform/uPlatformZip.h"
 #include "tests/support/uTestFolders.h"
+#include "uDbAdminTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,18 +22,6 @@ TDbConnectionParams Profile(const QString& APath) {
   p.Provider = QStringLiteral("SQLite");
   p.Database = APath;
   return p;
-}
-
-// Runs a program; its standard output (and AExitCode).
-QString RunProgram(const QString& AProgram, const QStringList& AArgs, int* AExitCode = nullptr, const QByteArray& AInput = {}) {
-  QProcess process;
-  process.start(AProgram, AArgs);
-  process.write(AInput);
-  process.closeWriteChannel();
-  process.waitForFinished(60000);
-  if (AExitCode)
-    *AExitCode = process.exitCode();
-  return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 QString Sqlite(const QString& APath, const QString& ACommand) {

@@ -8,6 +8,7 @@
 #include "tests/support/uTestEnvironment.h"
 #include "tests/support/uTestFolders.h"
 #include "tests/support/uTestScriptedSqlServer.h"
+#include "uDbAdminTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,15 +21,6 @@
 
 namespace {
 
-QString RunProgram(const QString& AProgram, const QStringList& AArgs, int* AExitCode = nullptr) {
-  QProcess process;
-  process.start(AProgram, AArgs);
-  process.waitForFinished(60000);
-  if (AExitCode)
-    *AExitCode = process.exitCode();
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 QByteArray RandomBytes(qsizetype ASize) {
   QByteArray data(ASize, Qt::Uninitialized);
   QRandomGenerator generator(42);
@@ -36,15 +28,7 @@ QByteArray RandomBytes(qsizetype ASize) {
   return data;
 }
 
-TDbConnectionParams Profile() {
-  TDbConnectionParams p;
-  p.Provider = QStringLiteral("SQL Server");
-  p.Server = QStringLiteral("SERWER");
-  p.Database = QStringLiteral("Firma");
-  p.UserName = QStringLiteral("sa");
-  p.Password = QStringLiteral("x");
-  return p;
-}
+TDbConnectionParams Profile() { return DbAdminServerProfile(); }
 
 QStringList FilesIn(const QString& AFolder) { return QDir(AFolder).entryList(QDir::Files); }
 
