@@ -148,7 +148,9 @@ QRegularExpression TDbFileBackup::AutoBackupPattern(const QString& ABaseSource, 
 
 namespace {
 
-bool ParseWith(const QRegularExpression& APattern, const QString& AFileName, QDateTime& ATime) {
+// AWallSeconds, when given, gets the time of the name as seconds of the wall clock (a sort key that
+// needs no time-zone look-up).
+bool ParseWith(const QRegularExpression& APattern, const QString& AFileName, QDateTime& ATime, qint64* AWallSeconds = nullptr) {
   ATime = QDateTime();
   const QRegularExpressionMatch match = APattern.match(FileNameOf(AFileName));
   if (!match.hasMatch())
@@ -159,6 +161,8 @@ bool ParseWith(const QRegularExpression& APattern, const QString& AFileName, QDa
   if (!date.isValid() || !time.isValid())
     return false;
   ATime = QDateTime(date, time);
+  if (AWallSeconds)
+    *AWallSeconds = QDate(1970, 1, 1).daysTo(date) * 86400 + time.msecsSinceStartOfDay() / 1000;
   return true;
 }
 
@@ -180,10 +184,13 @@ TDbBackupList TDbFileBackup::GetBackupHistory(const QString& AFolder, const QStr
   const QString base = BaseName(ABaseSource);
   const QRegularExpression pattern = BackupNamePattern(ABaseSource);
   const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.zip")}, QDir::Files | QDir::Hidden, QDir::NoSort);
+  std::vector<std::pair<qint64, QString>> keys; // newer first, then the greater name
   for (const QFileInfo& file : files) {
     QDateTime time;
-    if (!ParseWith(pattern, file.fileName(), time))
+    qint64 wall = 0;
+    if (!ParseWith(pattern, file.fileName(), time, &wall))
       continue;
+    keys.emplace_back(wall, file.fileName().toLower());
     TDbBackupInfo info;
     info.FileName = file.absoluteFilePath();
     info.DatabaseName = base;
@@ -191,11 +198,19 @@ TDbBackupList TDbFileBackup::GetBackupHistory(const QString& AFolder, const QStr
     info.SizeBytes = file.exists() ? file.size() : -1;
     list.push_back(info);
   }
-  std::sort(list.begin(), list.end(), [](const TDbBackupInfo& A, const TDbBackupInfo& B) {
-    if (A.FinishedAt != B.FinishedAt)
-      return A.FinishedAt > B.FinishedAt;
-    return FileNameOf(A.FileName).compare(FileNameOf(B.FileName), Qt::CaseInsensitive) > 0;
+  std::vector<size_t> order(list.size());
+  for (size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t A, size_t B) {
+    if (keys[A].first != keys[B].first)
+      return keys[A].first > keys[B].first;
+    return keys[A].second > keys[B].second;
   });
+  TDbBackupList sorted;
+  sorted.reserve(list.size());
+  for (const size_t i : order)
+    sorted.push_back(std::move(list[i]));
+  list = std::move(sorted);
   return list;
 }
 
