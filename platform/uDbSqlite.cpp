@@ -1,6 +1,8 @@
 // SQLite back end over the sqlite3 C API.
 #include "platform/uDbDriver.h"
 #include "common/uFormat.h"
+#include "platform/uPlatformFileUse.h"
+#include "platform/uPlatformMachineLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -345,6 +347,8 @@ public:
     }
     FDb = db;
     FDatabase = database;
+    if (!memory)
+      FUseLock = PlatformHoldDatabaseFile(path); // tells a restore that the file is open
     sqlite3_busy_timeout(db, ASettings.BusyTimeoutMs);
     try {
       Run("PRAGMA encoding"); // fails early on a file that is not a database
@@ -372,6 +376,8 @@ public:
       sqlite3_close_v2(FDb);
       FDb = nullptr;
     }
+    TMachineLock::Give(FUseLock);
+    FUseLock = TMachineLock::NoHandle;
   }
 
   void SetBusyTimeout(int AMilliseconds) override {
@@ -532,6 +538,7 @@ private:
 
   sqlite3* FDb = nullptr;
   QString FDatabase; // the file as messages name it
+  int FUseLock = TMachineLock::NoHandle;
 };
 
 } // namespace

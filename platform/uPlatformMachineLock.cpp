@@ -43,6 +43,8 @@ int Lock(int AFd, int AOperation) {
   return Result;
 }
 
+int TryTakeWith(const QString& AName, int AOperation);
+
 } // namespace
 
 QString TMachineLock::Folder() {
@@ -56,8 +58,14 @@ QString TMachineLock::FilePath(const QString& AName) {
   return Folder() + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(AName)) + QStringLiteral(".lock");
 }
 
-int TMachineLock::TryTake(const QString& AName) {
-  const QString Path = FilePath(AName);
+int TMachineLock::TryTake(const QString& AName) { return TryTakeWith(AName, LOCK_EX); }
+
+int TMachineLock::TryTakeShared(const QString& AName) { return TryTakeWith(AName, LOCK_SH); }
+
+namespace {
+
+int TryTakeWith(const QString& AName, int AOperation) {
+  const QString Path = TMachineLock::FilePath(AName);
   const QByteArray Name = QFile::encodeName(Path);
   for (int Attempt = 1;; ++Attempt) {
     int Fd = Open(Name);
@@ -71,18 +79,20 @@ int TMachineLock::TryTake(const QString& AName) {
     if (Fd < 0) {
       const int Error = errno;
       if (IsAccessDenied(Error))
-        return NoHandle;
+        return TMachineLock::NoHandle;
       RaiseSystemError(Path, Error);
     }
-    if (Lock(Fd, LOCK_EX) == 0)
+    if (Lock(Fd, AOperation) == 0)
       return Fd;
     const int Error = errno;
     ::close(Fd);
     if (Error == EWOULDBLOCK)
-      return NoHandle;
+      return TMachineLock::NoHandle;
     RaiseSystemError(Path, Error);
   }
 }
+
+} // namespace
 
 void TMachineLock::Give(int AHandle) {
   if (AHandle != NoHandle)

@@ -20,6 +20,8 @@ public:
   // Takes the lock without waiting: its handle, or NoHandle when it is busy. Other failures of the
   // operating system raise EInOutError.
   static int TryTake(const QString& AName);
+  // The same as a shared take: many may hold it together; busy while somebody holds it exclusively.
+  static int TryTakeShared(const QString& AName);
   // Gives a taken lock up; NoHandle does nothing.
   static void Give(int AHandle);
   // Whether somebody (this process included) holds the lock now; a missing file is not held.

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     TTwoFactorWindowPrompts::ConfigureLogin(AForm, &AConnection);
   };
   TVarentaApp::Hooks().RunMainWindow = &TfrmVarentaMain::Run;
+  TAppStartup::InstallDatabaseMaintenance();
   try {
     TVarentaSession session;
     return TVarentaApp::Run(session);

@@ -4,6 +4,7 @@
 #include "db/uAppDataFolder.h"
 #include "db/uDatabase.h"
 #include "db/uLogger.h"
+#include "db_admin/uDbMaintenance.h"
 #include "firms/uCompanyRepository.h"
 #include "platform/uPlatformOs.h"
 #include "shell/uCompanySelectForm.h"
@@ -51,6 +52,7 @@ QString TypeName(const std::type_info& AType) {
 } // namespace
 
 void TAppStartup::Initialize(const QString& ATitle) {
+  TDbMaintenance::SetProgramTitle(ATitle); // before any connection or window
   TAppFormFit::Initialize();
   // The theme and the window scale come with the global set-up.
   TAppSetup::Initialize();

@@ -91,6 +91,8 @@ public:
 
   // ---- connecting ----
   static TAppStartupHooks& Hooks();
+  // Sets the missing-database question's hooks to the SQL Server maintenance (main calls it).
+  static void InstallDatabaseMaintenance();
   static TSqlServerWaitEnvironment& WaitEnvironment();
   // Loops until connected (true) or the user ends the program (false); may create the module and
   // change the file name.

@@ -5,6 +5,7 @@
 #include "db/uDatabase.h"
 #include "db/uLogger.h"
 #include "db/uSqlDialect.h"
+#include "db_admin/uDbMaintenance.h"
 #include "platform/uPlatformOs.h"
 #include "platform/uPlatformSystem.h"
 #include "shell/uSqlServerWaitWindow.h"
@@ -85,6 +86,11 @@ bool AskConnectionSettings(const QString& AError) {
 TAppStartupHooks& TAppStartup::Hooks() {
   static TAppStartupHooks hooks;
   return hooks;
+}
+
+void TAppStartup::InstallDatabaseMaintenance() {
+  Hooks().DatabaseExists = &TDbMaintenance::DatabaseExists;
+  Hooks().CreateDatabase = &TDbMaintenance::CreateDatabase;
 }
 
 TSqlServerWaitEnvironment& TAppStartup::WaitEnvironment() {
