@@ -15,7 +15,7 @@ const QString TerminalSelect = QStringLiteral(
 const QString SessionSelect = QStringLiteral(
     "SELECT s.id, s.id_uzytkownik, s.id_wms_terminal, s.id_firma, s.id_magazyn, s.utworzona, s.ostatnia_aktywnosc, "
     "s.wygasa, s.zakonczona, u.login, u.imie_nazwisko, t.nazwa AS terminal_nazwa, f.nazwa_skrocona AS firma_nazwa, "
-    "u.aktywny AS uzytkownik_aktywny "
+    "u.aktywny AS uzytkownik_aktywny, t.zatwierdzony AS terminal_zatwierdzony, t.zablokowany AS terminal_zablokowany "
     "FROM wms_sesja s INNER JOIN uzytkownik u ON u.id = s.id_uzytkownik "
     "INNER JOIN wms_terminal t ON t.id = s.id_wms_terminal LEFT JOIN firma f ON f.id = s.id_firma");
 
@@ -237,11 +237,14 @@ bool TWmsTerminalRepository::FindSession(const QString& AToken, TWmsTerminalSess
   if (query.Eof()) return false;
   ASession = ReadSession(query);
   const bool userActive = query.FieldBool(QStringLiteral("uzytkownik_aktywny"));
+  // The terminal's state from the same row: the inner join finds no row for a deleted terminal.
+  TWmsTerminalDevice terminal;
+  terminal.Approved = query.FieldBool(QStringLiteral("terminal_zatwierdzony"));
+  terminal.Blocked = query.FieldBool(QStringLiteral("terminal_zablokowany"));
   query.Close();
   const QDateTime now = CurrentTime();
   if (!SessionIsActive(ASession, now)) return false;
-  TWmsTerminalDevice terminal;
-  if (!FindTerminal(ASession.TerminalId, terminal) || !TerminalIsUsable(terminal)) return false;
+  if (!TerminalIsUsable(terminal)) return false;
   // A program user switched off works on no terminal, whatever his open sessions.
   if (!userActive) return false;
   ASession.LastActivityAt = now;
