@@ -137,6 +137,10 @@ TEST_F(StartupTest, ANewUserRunsFromTheFirstRunChoiceToTheChosenFirm) {
   const qsizetype lastGoodsStep = applied.lastIndexOf(QRegularExpression(QStringLiteral("Towary \\d+")));
   EXPECT_GE(lastGoodsStep, 0);
   EXPECT_EQ(applied.indexOf(QStringLiteral("Wms 1")), lastGoodsStep + 1) << applied.join(u',').toStdString();
+  // The terminals: step "WmsTerminal" 1 after the WMS's, and their repository.
+  EXPECT_GT(applied.indexOf(QStringLiteral("WmsTerminal 1")), applied.indexOf(QStringLiteral("Wms 1")))
+      << applied.join(u',').toStdString();
+  EXPECT_NE(Session.Terminals, nullptr);
   for (const QString& code : {WmsSetupFunctionCode, WmsTasksFunctionCode, WmsTerminalFunctionCode})
     EXPECT_TRUE(IsAppFunctionRegistered(code)) << code.toStdString();
   EXPECT_EQ(TVarentaApp::WmsAccess(Session).Setup, StandardPermissions);
