@@ -57,6 +57,12 @@ private:
 
 QString Name(const char* APart, const QString& ACode) { return QLatin1String(APart) + ACode; }
 
+// The element names of one section, made once per file.
+struct TSectionNames {
+  QString Code, Header, Line, Number, Date, Value, ReceiptOrIssueDate, InvoiceNumber, Ksef, InvoiceDate, From, To,
+      Reference, Position, ProductCode, ProductName, Quantity, Unit, Price, LineValue;
+};
+
 void WriteHeader(TJpkXmlWriter& W, const TStockJpkMagData& AData) {
   W.Open(1, QStringLiteral("Naglowek"));
   W.Value(2, QStringLiteral("KodFormularza"), QStringLiteral("JPK_MAG"),
@@ -132,55 +138,81 @@ QString ReceiptOrIssueDateName(TStockJpkMagSection ASection, const QString& ACod
   }
 }
 
-void WriteDocumentHeader(TJpkXmlWriter& W, int L, const TStockJpkMagDocument& D, TStockJpkMagVersion AVersion) {
-  const QString code = JpkMagSectionCode(D.Section);
+TSectionNames SectionNames(TStockJpkMagSection ASection) {
+  TSectionNames N;
+  const QString code = JpkMagSectionCode(ASection);
+  const char* goods = ASection == jmsPW ? "Produktu" : "Towaru";
+  N.Code = code;
+  N.Header = code + QLatin1String("Wartosc");
+  N.Line = code + QLatin1String("Wiersz");
+  N.Number = Name("Numer", code);
+  N.Date = Name("Data", code);
+  N.Value = Name("Wartosc", code);
+  N.ReceiptOrIssueDate = ReceiptOrIssueDateName(ASection, code);
+  N.InvoiceNumber = Name("NumerFa", code);
+  N.Ksef = Name("NrKSeF", code);
+  N.InvoiceDate = Name("DataFa", code);
+  N.From = Name("Skad", code);
+  N.To = Name("Dokad", code);
+  N.Reference = Name("Numer2", code);
+  N.Position = Name("NrWiersza", code);
+  N.ProductCode = QLatin1String("Kod") + QLatin1String(goods) + code;
+  N.ProductName = QLatin1String("Nazwa") + QLatin1String(goods) + code;
+  N.Quantity = Name(JpkMagIsReceiptSection(ASection) ? "IloscPrzyjeta" : "IloscWydana", code);
+  N.Unit = Name("JednostkaMiary", code);
+  N.Price = Name("CenaJedn", code);
+  N.LineValue = Name("WartoscPozycji", code);
+  return N;
+}
+
+void WriteDocumentHeader(TJpkXmlWriter& W, int L, const TSectionNames& N, const TStockJpkMagDocument& D,
+                         TStockJpkMagVersion AVersion) {
   const bool second = AVersion == jmv2;
-  W.Value(L, Name("Numer", code), Clean(D.Number, "brak"));
-  W.Value(L, Name("Data", code), JpkMagXmlDate(D.Date));
-  W.Value(L, Name("Wartosc", code), JpkMagXmlAmount(D.Value()));
-  W.Value(L, ReceiptOrIssueDateName(D.Section, code), JpkMagXmlDate(D.Date));
+  const QString date = JpkMagXmlDate(D.Date);
+  W.Value(L, N.Number, Clean(D.Number, "brak"));
+  W.Value(L, N.Date, date);
+  W.Value(L, N.Value, JpkMagXmlAmount(D.Value()));
+  W.Value(L, N.ReceiptOrIssueDate, date);
   switch (D.Section) {
   case jmsPZ:
   case jmsWZ:
     W.Value(L, D.Section == jmsPZ ? QStringLiteral("Dostawca") : QStringLiteral("OdbiorcaWZ"), Clean(D.Party, "brak"));
-    W.Optional(L, Name("NumerFa", code), D.InvoiceNumber);
-    if (second) W.Optional(L, Name("NrKSeF", code), D.KsefNumber);
-    W.OptionalDate(L, Name("DataFa", code), D.InvoiceDate);
+    W.Optional(L, N.InvoiceNumber, D.InvoiceNumber);
+    if (second) W.Optional(L, N.Ksef, D.KsefNumber);
+    W.OptionalDate(L, N.InvoiceDate, D.InvoiceDate);
     break;
   case jmsRW:
     if (second) {
-      W.Optional(L, Name("NumerFa", code), D.InvoiceNumber);
-      W.Optional(L, Name("NrKSeF", code), D.KsefNumber);
-      W.OptionalDate(L, Name("DataFa", code), D.InvoiceDate);
+      W.Optional(L, N.InvoiceNumber, D.InvoiceNumber);
+      W.Optional(L, N.Ksef, D.KsefNumber);
+      W.OptionalDate(L, N.InvoiceDate, D.InvoiceDate);
     } else {
-      W.Optional(L, Name("Skad", code), D.FromPlace);
+      W.Optional(L, N.From, D.FromPlace);
     }
-    W.Optional(L, Name("Dokad", code), D.ToPlace);
+    W.Optional(L, N.To, D.ToPlace);
     break;
   case jmsMM:
-    W.Optional(L, Name("Skad", code), D.FromPlace);
-    W.Optional(L, Name("Dokad", code), D.ToPlace);
+    W.Optional(L, N.From, D.FromPlace);
+    W.Optional(L, N.To, D.ToPlace);
     break;
-  case jmsMMWE: W.Optional(L, Name("Skad", code), D.FromPlace); break;
-  case jmsMMWY: W.Optional(L, Name("Dokad", code), D.ToPlace); break;
+  case jmsMMWE: W.Optional(L, N.From, D.FromPlace); break;
+  case jmsMMWY: W.Optional(L, N.To, D.ToPlace); break;
   case jmsPW: break;
   }
 }
 
-void WriteLine(TJpkXmlWriter& W, int L, const TStockJpkMagDocument& D, const QString& ANumber, int APosition,
+void WriteLine(TJpkXmlWriter& W, int L, const TSectionNames& N, const QString& ANumber, int APosition,
                const TStockJpkMagLine& ALine, TStockJpkMagVersion AVersion) {
-  const QString code = JpkMagSectionCode(D.Section);
-  const char* goods = D.Section == jmsPW ? "Produktu" : "Towaru";
   if (AVersion == jmv1)
-    W.Value(L, Name("Numer2", code), ANumber);
+    W.Value(L, N.Reference, ANumber);
   else
-    W.Value(L, Name("NrWiersza", code), QString::number(APosition));
-  W.Optional(L, QLatin1String("Kod") + QLatin1String(goods) + code, ALine.ProductCode);
-  W.Value(L, QLatin1String("Nazwa") + QLatin1String(goods) + code, Clean(ALine.ProductName, "brak"));
-  W.Value(L, Name(D.IsReceipt() ? "IloscPrzyjeta" : "IloscWydana", code), JpkMagXmlQuantity(ALine.Quantity));
-  W.Value(L, Name("JednostkaMiary", code), Clean(ALine.UnitName, "brak"));
-  W.Value(L, Name("CenaJedn", code), JpkMagXmlAmount(RoundMoney(ALine.Price)));
-  W.Value(L, Name("WartoscPozycji", code), JpkMagXmlAmount(ALine.Value));
+    W.Value(L, N.Position, QString::number(APosition));
+  W.Optional(L, N.ProductCode, ALine.ProductCode);
+  W.Value(L, N.ProductName, Clean(ALine.ProductName, "brak"));
+  W.Value(L, N.Quantity, JpkMagXmlQuantity(ALine.Quantity));
+  W.Value(L, N.Unit, Clean(ALine.UnitName, "brak"));
+  W.Value(L, N.Price, JpkMagXmlAmount(RoundMoney(ALine.Price)));
+  W.Value(L, N.LineValue, JpkMagXmlAmount(ALine.Value));
 }
 
 QList<const TStockJpkMagDocument*> DocumentsOf(const TStockJpkMagData& AData, TStockJpkMagSection ASection) {
@@ -195,19 +227,20 @@ void WriteSectionsFirst(TJpkXmlWriter& W, const TStockJpkMagData& AData) {
   for (const TStockJpkMagSection section : JpkMagSections(jmv1)) {
     const QList<const TStockJpkMagDocument*> documents = DocumentsOf(AData, section);
     if (documents.isEmpty()) continue;
-    const QString code = JpkMagSectionCode(section);
+    const TSectionNames N = SectionNames(section);
+    const QString& code = N.Code;
     W.Open(1, code);
     for (const TStockJpkMagDocument* document : documents) {
-      W.Open(2, code + QLatin1String("Wartosc"));
-      WriteDocumentHeader(W, 3, *document, jmv1);
-      W.Close(2, code + QLatin1String("Wartosc"));
+      W.Open(2, N.Header);
+      WriteDocumentHeader(W, 3, N, *document, jmv1);
+      W.Close(2, N.Header);
     }
     for (const TStockJpkMagDocument* document : documents) {
       const QString number = Clean(document->Number, "brak");
       for (const TStockJpkMagLine& line : document->Lines) {
-        W.Open(2, code + QLatin1String("Wiersz"));
-        WriteLine(W, 3, *document, number, 0, line, jmv1);
-        W.Close(2, code + QLatin1String("Wiersz"));
+        W.Open(2, N.Line);
+        WriteLine(W, 3, N, number, 0, line, jmv1);
+        W.Close(2, N.Line);
       }
     }
     const TStockJpkMagSectionTotals totals = JpkMagSectionTotals(AData.Documents, section);
@@ -222,19 +255,19 @@ void WriteSectionsFirst(TJpkXmlWriter& W, const TStockJpkMagData& AData) {
 // Structure (2): one section element per document, its lines inside its header block.
 void WriteSectionsSecond(TJpkXmlWriter& W, const TStockJpkMagData& AData) {
   for (const TStockJpkMagSection section : JpkMagSections(jmv2)) {
-    const QString code = JpkMagSectionCode(section);
+    const TSectionNames N = SectionNames(section);
     for (const TStockJpkMagDocument* document : DocumentsOf(AData, section)) {
-      W.Open(1, code);
-      W.Open(2, code + QLatin1String("Wartosc"));
-      WriteDocumentHeader(W, 3, *document, jmv2);
+      W.Open(1, N.Code);
+      W.Open(2, N.Header);
+      WriteDocumentHeader(W, 3, N, *document, jmv2);
       int position = 0;
       for (const TStockJpkMagLine& line : document->Lines) {
-        W.Open(3, code + QLatin1String("Wiersz"));
-        WriteLine(W, 4, *document, QString(), ++position, line, jmv2);
-        W.Close(3, code + QLatin1String("Wiersz"));
+        W.Open(3, N.Line);
+        WriteLine(W, 4, N, QString(), ++position, line, jmv2);
+        W.Close(3, N.Line);
       }
-      W.Close(2, code + QLatin1String("Wartosc"));
-      W.Close(1, code);
+      W.Close(2, N.Header);
+      W.Close(1, N.Code);
     }
   }
 }
@@ -312,21 +345,53 @@ QString JpkMagXmlEscape(const QString& AText) {
 }
 
 QString JpkMagXmlDate(const QDate& ADate) {
-  return ADate.isValid() ? ADate.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+  if (!ADate.isValid()) return QString();
+  int year = 0, month = 0, day = 0;
+  ADate.getDate(&year, &month, &day);
+  if (year < 1000 || year > 9999) return ADate.toString(QStringLiteral("yyyy-MM-dd"));
+  const char text[] = {char('0' + year / 1000), char('0' + year / 100 % 10), char('0' + year / 10 % 10),
+                       char('0' + year % 10),   '-',                         char('0' + month / 10),
+                       char('0' + month % 10),  '-',                         char('0' + day / 10),
+                       char('0' + day % 10)};
+  return QString::fromLatin1(text, sizeof(text));
 }
 
 QString JpkMagXmlDateTime(const QDateTime& AValue) {
   return AValue.isValid() ? AValue.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
 }
 
-QString JpkMagXmlAmount(Currency AValue) { return AValue.ToString(2, rndHalfAwayFromZero); }
+namespace {
 
-QString JpkMagXmlQuantity(Currency AValue) {
-  QString text = AValue.ToString(Currency::Decimals, rndHalfAwayFromZero);
-  while (text.endsWith(u'0')) text.chop(1);
-  if (text.endsWith(u'.')) text.chop(1);
-  return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+// AUnits / 10^ADecimals with a full stop; trailing zeros (and a bare full stop) dropped when asked.
+QString ScaledText(int64_t AUnits, int ADecimals, bool ATrim) {
+  char text[32];
+  char* end = text + sizeof(text);
+  char* p = end;
+  uint64_t magnitude = AUnits < 0 ? 0 - static_cast<uint64_t>(AUnits) : static_cast<uint64_t>(AUnits);
+  bool digits = false;
+  for (int i = 0; i < ADecimals; ++i) {
+    const char digit = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+    if (ATrim && !digits && digit == '0') continue;
+    digits = true;
+    *--p = digit;
+  }
+  if (digits) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (AUnits < 0) *--p = '-';
+  return QString::fromLatin1(p, end - p);
 }
+
+} // namespace
+
+QString JpkMagXmlAmount(Currency AValue) {
+  return ScaledText(AValue.Round(2, rndHalfAwayFromZero).Raw() / 100, 2, false);
+}
+
+QString JpkMagXmlQuantity(Currency AValue) { return ScaledText(AValue.Raw(), Currency::Decimals, true); }
 
 QString TStockJpkMagBuilder::BuildXml(const TStockJpkMagData& AData) {
   CheckWritable(AData);
