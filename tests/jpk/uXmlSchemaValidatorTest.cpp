@@ -55,9 +55,11 @@ protected:
   void SetUp() override { REQUIRE_OFFICIAL_SCHEMAS(); }
 
   TXmlSchemaValidationResult Validate(const QString& AXml, bool AAll = true, const QString& AMain = MainOne) {
-    return TXmlSchemaValidator::Validate(AXml, AMain, nullptr, FRoot.Path(), AAll);
+    return TXmlSchemaValidator::Validate(AXml, AMain, nullptr, Root(), AAll);
   }
-  QString SetFolder() { return TXmlSchemaValidator::SetFolder(TXmlSchemaCatalog::SchemaSet(MainOne), FRoot.Path()); }
+  // A root with a blank, as the user's cache has one.
+  QString Root() const { return FRoot.File(QStringLiteral("QEL Software/Schematy")); }
+  QString SetFolder() { return TXmlSchemaValidator::SetFolder(TXmlSchemaCatalog::SchemaSet(MainOne), Root()); }
 
   TEnvOverride FFolder{"VARENTA_SCHEMA_FOLDER", OfficialSchemaFolder()};
   TTestFolder FRoot;
@@ -171,7 +173,8 @@ TEST_F(XmlSchemaValidation, ThreeValidatorsAgree) {
     static const QRegularExpression Location(QStringLiteral("schemaLocation=\"([^\"]+)\""));
     for (const auto& Match : Location.globalMatch(QString::fromUtf8(TTestFolder::Read(QDir(Folder).filePath(Name))))) {
       const QString Address = Match.captured(1);
-      const QString Local = QUrl::fromLocalFile(QDir(Folder).filePath(Address.section(u'/', -1))).toString();
+      const QString Local =
+          QString::fromLatin1(QUrl::fromLocalFile(QDir(Folder).filePath(Address.section(u'/', -1))).toEncoded());
       Catalog += QStringLiteral("  <system systemId=\"%1\" uri=\"%2\"/>\n  <uri name=\"%1\" uri=\"%2\"/>\n").arg(Address, Local);
     }
   }
