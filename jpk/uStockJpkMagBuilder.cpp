@@ -441,6 +441,13 @@ TStockJpkMagIssues TStockJpkMagBuilder::Check(const TStockJpkMagData& AData) {
 // ---- Text in the file ----
 
 QString JpkMagCleanText(const QString& AText, const QString& ADefault, int AMaxLength) {
+  // Most texts are clean already: kept as they are, without a copy.
+  bool Clean = !AText.isEmpty() && AText.size() <= AMaxLength && AText.front() != u' ' && AText.back() != u' ';
+  for (qsizetype i = 0; Clean && i < AText.size(); ++i) {
+    const char16_t Code = AText[i].unicode();
+    Clean = Code > u' ' || (Code == u' ' && AText[i + 1] != u' ');
+  }
+  if (Clean) return AText;
   // Control characters become blanks; a run of blanks stays one blank, and none at either end.
   QString Result;
   Result.reserve(AText.size());

@@ -32,6 +32,12 @@ public:
   static QString CheckSubject(const TStockJpkMagSubject& ASubject, TStockJpkMagVersion AVersion);
   // All problems of the data, in a new list.
   static TStockJpkMagIssues Check(const TStockJpkMagData& AData);
+
+  // The XML text of data that passed Check (uStockJpkMagXml.cpp). Raises EStockJpkMagError for a
+  // section or an INW count the version cannot hold.
+  static QString BuildXml(const TStockJpkMagData& AData);
+  // "JPK_MAG_<NIP>_<warehouse code or GLOWNY>_<from>_<to>.xml".
+  static QString FileName(const TStockJpkMagData& AData);
 };
 
 // The control values of one section: its documents and the exact sum of their values.

@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -34,6 +37,25 @@ QString PlatformCommonAppDataFolder() {
   const QString xdg = PlatformEnv("XDG_DATA_HOME");
   if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return QDir::cleanPath(xdg);
   return QDir::cleanPath(HomeFolder() + QStringLiteral("/.local/share"));
+}
+
+QString PlatformSchemaCacheFolder() {
+  const QString xdg = PlatformEnv("XDG_CACHE_HOME");
+  const QString root = !xdg.isEmpty() && QDir::isAbsolutePath(xdg) ? QDir::cleanPath(xdg)
+                                                                   : QDir::cleanPath(HomeFolder() + QStringLiteral("/.cache"));
+  return root + QStringLiteral("/QEL Software/Schematy");
+}
+
+bool PlatformCreatePrivateFolder(const QString& AFolder, QString& AError) {
+  const QString folder = QDir::cleanPath(QFileInfo(AFolder).absoluteFilePath());
+  if (QFileInfo(folder).isDir()) return true;
+  const QString parent = QFileInfo(folder).absolutePath();
+  if (parent != folder && !PlatformCreatePrivateFolder(parent, AError)) return false;
+  if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && !(errno == EEXIST && QFileInfo(folder).isDir())) {
+    AError = qt_error_string(errno);
+    return false;
+  }
+  return true;
 }
 
 bool PlatformIsUnderProgramFiles(const QString& AFolder) {

@@ -8,6 +8,15 @@
 // the temporary folder. Returned without a trailing delimiter.
 QString PlatformCommonAppDataFolder();
 
+// The user's own cache of schema sets: $XDG_CACHE_HOME when it is an absolute path, else ~/.cache,
+// joined with "QEL Software" and "Schematy"; never the temporary folder, which other users share.
+// On Windows %LOCALAPPDATA% (else the long form of the temporary folder) with the same two folders.
+QString PlatformSchemaCacheFolder();
+
+// Creates AFolder with its missing parents; a folder it creates is open to its owner only (0700).
+// False with the system's text in AError when a folder cannot be created.
+bool PlatformCreatePrivateFolder(const QString& AFolder, QString& AError);
+
 // Whether AFolder, expanded to a full path, lies under a program folder: a non-empty value of
 // "ProgramFiles", "ProgramW6432" or "ProgramFiles(x86)" (compared without regard to case), or
 // /usr or /opt, where installed programs live here.

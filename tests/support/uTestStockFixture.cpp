@@ -26,15 +26,37 @@ int32_t TTestStockFixture::AddWarehouse(int32_t ACompanyId, const QString& ACode
                                      {{"id_firma", ACompanyId}, {"kod", ACode}}));
 }
 
-int32_t TTestStockFixture::AddDocument(int32_t ACompanyId, int AKind, const QDate& ADate, int ASource) {
+int64_t TTestStockFixture::NextSequence(int32_t ACompanyId, int AKind, int AYear) {
   TDbQuery last(FConnection, QStringLiteral("SELECT COALESCE(MAX(numer_kolejny), 0) FROM magazyn_dokument "
                                             "WHERE id_firma = :id_firma AND rodzaj = :rodzaj AND rok = :rok"));
   last.SetParam(QStringLiteral("id_firma"), ACompanyId);
   last.SetParam(QStringLiteral("rodzaj"), AKind);
-  last.SetParam(QStringLiteral("rok"), ADate.year());
+  last.SetParam(QStringLiteral("rok"), AYear);
   last.Open();
-  const int64_t sequence = last.FieldInteger(0) + 1;
-  last.Close();
+  return last.FieldInteger(0) + 1;
+}
+
+int32_t TTestStockFixture::AddDocument(const TTestStockDocument& D) {
+  auto id = [](int32_t AValue) { return AValue == 0 ? QVariant() : QVariant(AValue); };
+  auto text = [](const QString& AValue) { return AValue.isEmpty() ? QVariant() : QVariant(AValue); };
+  return static_cast<int32_t>(Insert(
+      QStringLiteral("INSERT INTO magazyn_dokument (id_firma, rodzaj, rok, numer_kolejny, data, opis, zrodlo, id_zrodlo, "
+                     "numer_zrodla, id_magazyn, id_magazyn_docelowy, id_kontrahent, kontrahent_nazwa, "
+                     "kontrahent_identyfikator, id_faktura_wz, numer_faktury_wz, id_faktura_zakupu, numer_faktury_zakupu)"),
+      QStringLiteral("VALUES (:id_firma, :rodzaj, :rok, :numer, :data, :opis, :zrodlo, :id_zrodlo, :numer_zrodla, :magazyn, "
+                     ":docelowy, :kontrahent, :kontrahent_nazwa, :kontrahent_nip, :faktura, :numer_faktury, :faktura_zakupu, "
+                     ":numer_faktury_zakupu)"),
+      {{"id_firma", D.CompanyId}, {"rodzaj", D.Kind}, {"rok", D.Date.date().year()},
+       {"numer", static_cast<qlonglong>(NextSequence(D.CompanyId, D.Kind, D.Date.date().year()))}, {"data", D.Date},
+       {"opis", text(D.Description)}, {"zrodlo", D.Source}, {"id_zrodlo", id(D.SourceId)},
+       {"numer_zrodla", text(D.SourceNumber)}, {"magazyn", id(D.WarehouseId)}, {"docelowy", id(D.TargetWarehouseId)},
+       {"kontrahent", id(D.PartyId)}, {"kontrahent_nazwa", text(D.PartyName)}, {"kontrahent_nip", text(D.PartyTaxId)},
+       {"faktura", id(D.InvoiceId)}, {"numer_faktury", text(D.InvoiceNumber)}, {"faktura_zakupu", id(D.PurchaseInvoiceId)},
+       {"numer_faktury_zakupu", text(D.PurchaseInvoiceNumber)}}));
+}
+
+int32_t TTestStockFixture::AddDocument(int32_t ACompanyId, int AKind, const QDate& ADate, int ASource) {
+  const int64_t sequence = NextSequence(ACompanyId, AKind, ADate.year());
   return static_cast<int32_t>(
       Insert(QStringLiteral("INSERT INTO magazyn_dokument (id_firma, rodzaj, rok, numer_kolejny, data, zrodlo)"),
              QStringLiteral("VALUES (:id_firma, :rodzaj, :rok, :numer, :data, :zrodlo)"),
@@ -52,7 +74,7 @@ int32_t TTestStockFixture::AddLine(int32_t ADocumentId, const TTestStockLine& AL
     position = last.FieldInteger(0) + 1;
   }
   auto optional = [](int64_t AValue) { return AValue == 0 ? QVariant() : QVariant(static_cast<qlonglong>(AValue)); };
-  return static_cast<int32_t>(Insert(
+  const auto id = static_cast<int32_t>(Insert(
       QStringLiteral("INSERT INTO magazyn_pozycja (id_magazyn_dokument, kolejnosc, id_towar, ilosc, cena, rola, id_magazyn, "
                      "partia, data_waznosci, id_partia)"),
       QStringLiteral("VALUES (:dokument, :kolejnosc, :towar, :ilosc, :cena, :rola, :magazyn, :partia, :waznosc, :partia_id)"),
@@ -60,6 +82,15 @@ int32_t TTestStockFixture::AddLine(int32_t ADocumentId, const TTestStockLine& AL
        {"ilosc", QVariant::fromValue(ALine.Quantity)}, {"cena", QVariant::fromValue(ALine.Price)}, {"rola", ALine.Role},
        {"magazyn", optional(ALine.WarehouseId)}, {"partia", ALine.Batch.isEmpty() ? QVariant() : QVariant(ALine.Batch)},
        {"waznosc", ALine.Expiry.isValid() ? QVariant(ALine.Expiry) : QVariant()}, {"partia_id", optional(ALine.BatchLineId)}}));
+  if (!ALine.LineUnit.isEmpty()) {
+    TDbQuery unit(FConnection, QStringLiteral("UPDATE magazyn_pozycja SET jednostka = :jednostka, przelicznik = :przelicznik "
+                                              "WHERE id = :id"));
+    unit.SetTextParam(QStringLiteral("jednostka"), ALine.LineUnit);
+    unit.SetCurrencyParam(QStringLiteral("przelicznik"), ALine.Factor);
+    unit.SetParam(QStringLiteral("id"), id);
+    unit.ExecSQL();
+  }
+  return id;
 }
 
 int32_t TTestStockFixture::AddLine(int32_t ADocumentId, int32_t AProductId, Currency AQuantity, Currency APrice, int ARole,

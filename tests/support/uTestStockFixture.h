@@ -6,6 +6,7 @@
 #include "common/uCurrency.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -22,6 +23,28 @@ struct TTestStockLine {
   QString Batch;
   QDate Expiry;
   int32_t BatchLineId = 0; // id_partia of an issue line
+  QString LineUnit;        // jednostka; empty: NULL
+  Currency Factor;         // przelicznik, written with a line unit only
+};
+
+// A document header with the fields AddDocument leaves empty: time of day, party, source, invoices.
+struct TTestStockDocument {
+  int32_t CompanyId = 0;
+  int Kind = 1;
+  QDateTime Date; // with its time of day
+  QString Description;
+  int Source = 0;
+  int32_t SourceId = 0;
+  QString SourceNumber;
+  int32_t WarehouseId = 0; // 0: NULL
+  int32_t TargetWarehouseId = 0;
+  int32_t PartyId = 0;
+  QString PartyName;
+  QString PartyTaxId;
+  int32_t InvoiceId = 0;
+  QString InvoiceNumber;
+  int32_t PurchaseInvoiceId = 0;
+  QString PurchaseInvoiceNumber;
 };
 
 class TTestStockFixture {
@@ -34,6 +57,8 @@ public:
   int32_t AddWarehouse(int32_t ACompanyId, const QString& ACode);
   // Numbered after the firm's last document of that kind and year.
   int32_t AddDocument(int32_t ACompanyId, int AKind, const QDate& ADate, int ASource = 0);
+  // The same with every header field given; empty texts, 0 ids and an invalid date as NULL.
+  int32_t AddDocument(const TTestStockDocument& ADocument);
   int32_t AddLine(int32_t ADocumentId, const TTestStockLine& ALine);
   int32_t AddLine(int32_t ADocumentId, int32_t AProductId, Currency AQuantity, Currency APrice, int ARole = 1,
                   int32_t AWarehouseId = 0);
@@ -43,6 +68,7 @@ public:
                       int32_t* AOutLineId = nullptr);
 
 private:
+  int64_t NextSequence(int32_t ACompanyId, int AKind, int AYear);
   int64_t Insert(const QString& AInsertClause, const QString& AValuesClause,
                  const std::initializer_list<std::pair<const char*, QVariant>>& AValues);
 
