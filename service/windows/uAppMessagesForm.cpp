@@ -95,6 +95,7 @@ void TfrmAppMessages::BuildControls() {
   TAppLayoutGroup* filters = AddPanel(Body(), ldHorizontal);
   filters->setObjectName(QStringLiteral("grpFilters"));
   filters->SetWrapItems(true);
+  filters->SetNarrowHint(true);
   FSearch = AddText(filters, QStringLiteral("Szukaj:"), 100, 260);
   FSearch->setObjectName(QStringLiteral("edSearch"));
   FSearch->installEventFilter(this);
@@ -117,6 +118,8 @@ void TfrmAppMessages::BuildControls() {
   FContent = new QSplitter(Qt::Horizontal);
   FContent->setObjectName(QStringLiteral("splContent"));
   FContent->setChildrenCollapsible(false);
+  // Its designed width is the window's size; it asks for no width of its own, so the window can be narrow.
+  FContent->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
   auto* grid = new TAppGrid;
   grid->setObjectName(QStringLiteral("grdMessages"));
   grid->SetDesignHeight(420);
@@ -146,9 +149,10 @@ void TfrmAppMessages::BuildControls() {
   auto* hostLayout = new QVBoxLayout(FHost);
   hostLayout->setContentsMargins(0, 0, 0, 0);
   FContent->addWidget(FHost);
+  // The list keeps its designed 600 pixels at the window's designed width; narrower, both give way.
   FContent->setStretchFactor(0, 600);
-  FContent->setStretchFactor(1, 560);
-  FContent->setSizes({TAppFont::Px(this, 600), TAppFont::Px(this, 560)});
+  FContent->setStretchFactor(1, 480);
+  FContent->setSizes({TAppFont::Px(this, 600), TAppFont::Px(this, 480)});
   TAppLayoutItem* item = AddItem(Body(), FContent, QString(), ahClient);
   item->SetAlignVert(avClient);
   Body()->SetAlignVert(avClient);
@@ -163,6 +167,8 @@ void TfrmAppMessages::BuildControls() {
   FCloseButton = AddFooterButton(QStringLiteral("Zamknij"), aiExit, nullptr, mrCancel);
   FCloseButton->setObjectName(QStringLiteral("btnClose"));
   SetRejectAsCancel();
+  // The status line never widens the window: its text ends in an ellipsis and the hint holds it whole.
+  StatusLabel()->setSizePolicy(QSizePolicy::Ignored, StatusLabel()->sizePolicy().verticalPolicy());
 }
 
 QWidget* TfrmAppMessages::InitialControl() { return FSearch; }
