@@ -8,6 +8,7 @@
 #include "ui/uAppFont.h"
 #include "ui/uAppGridControl.h"
 #include "ui/uAppGridRoutines.h"
+#include "ui/uAppLanguage.h"
 #include "ui/uAppLayout.h"
 #include "ui/uAppTheme.h"
 
@@ -36,7 +37,11 @@ public:
 
 TAppFaqView::TAppFaqView(QWidget* AOwner) : QWidget(AOwner) {
   TAppTheme::Initialize();
+  // Dates and Qt's own texts in Polish also where no program window has set them yet.
+  TAppLanguage::InstallQtTranslations();
   setObjectName(QStringLiteral("AppFaqView"));
+  // Its default size is a wish: in a window's layout it never makes the window wider than the main window.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
   FLayout = new TAppLayoutControl(this);
@@ -76,6 +81,7 @@ TAppFaqView::TAppFaqView(QWidget* AOwner) : QWidget(AOwner) {
   FContent = new QSplitter(Qt::Horizontal);
   FContent->setObjectName(QStringLiteral("splFaq"));
   FContent->setChildrenCollapsible(false);
+  FContent->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
   FGrid = new TAppGrid;
   FGrid->setObjectName(QStringLiteral("grdFaq"));
   FGrid->SetDesignHeight(300);
@@ -144,12 +150,7 @@ void TAppFaqView::showEvent(QShowEvent* AEvent) {
 
 void TAppFaqView::CreateBrowser() {
   if (FBrowser) return;
-  FBrowser = new QTextBrowser(FHost);
-  FBrowser->setObjectName(QStringLiteral("wbFaq"));
-  FBrowser->setOpenLinks(false);
-  FBrowser->setOpenExternalLinks(false);
-  connect(FBrowser, &QTextBrowser::anchorClicked, this, [](const QUrl& AUrl) { OpenLink(AUrl.toString()); });
-  FHost->layout()->addWidget(FBrowser);
+  FBrowser = TAppServiceLinks::NewBrowser(FHost, QStringLiteral("wbFaq"));
   ShowPage();
 }
 

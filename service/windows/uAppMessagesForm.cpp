@@ -176,14 +176,7 @@ QWidget* TfrmAppMessages::InitialControl() { return FSearch; }
 void TfrmAppMessages::showEvent(QShowEvent* AEvent) {
   TAppCodeForm::showEvent(AEvent);
   if (FBrowser) return;
-  FBrowser = new QTextBrowser(FHost);
-  FBrowser->setObjectName(QStringLiteral("wbMessage"));
-  // The browser follows no link itself: web and mail addresses leave the program.
-  FBrowser->setOpenLinks(false);
-  FBrowser->setOpenExternalLinks(false);
-  connect(FBrowser, &QTextBrowser::anchorClicked, this,
-          [](const QUrl& AUrl) { TAppServiceLinks::Open(AUrl.toString()); });
-  FHost->layout()->addWidget(FBrowser);
+  FBrowser = TAppServiceLinks::NewBrowser(FHost, QStringLiteral("wbMessage"));
   ShowPage();
 }
 

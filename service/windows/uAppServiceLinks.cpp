@@ -3,6 +3,8 @@
 #include "service/uAppMessageText.h"
 
 #include <QDesktopServices>
+#include <QLayout>
+#include <QTextBrowser>
 
 namespace {
 
@@ -29,4 +31,19 @@ bool TAppServiceLinks::Open(const QString& AAddress) {
   else
     QDesktopServices::openUrl(url);
   return true;
+}
+
+QTextBrowser* TAppServiceLinks::NewBrowser(QWidget* AHost, const QString& AName) {
+  auto* browser = new QTextBrowser(AHost);
+  browser->setObjectName(AName);
+  browser->setOpenLinks(false);
+  browser->setOpenExternalLinks(false);
+  QObject::connect(browser, &QTextBrowser::anchorClicked, browser, [](const QUrl& AUrl) { Open(AUrl.toString()); });
+  // The page's stylesheet draws a light page; list marks and the margins follow the palette.
+  QPalette palette = browser->palette();
+  palette.setColor(QPalette::Base, QColor(0xff, 0xff, 0xff));
+  palette.setColor(QPalette::Text, QColor(0x20, 0x20, 0x20));
+  browser->setPalette(palette);
+  if (AHost && AHost->layout()) AHost->layout()->addWidget(browser);
+  return browser;
 }

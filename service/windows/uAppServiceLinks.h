@@ -7,6 +7,9 @@
 
 #include <functional>
 
+class QTextBrowser;
+class QWidget;
+
 class TAppServiceLinks {
 public:
   TAppServiceLinks() = delete;
@@ -18,4 +21,7 @@ public:
   static bool IsExternalLink(const QString& AAddress);
   // An external link goes to the opener: true. Anything else: false, nothing happens.
   static bool Open(const QString& AAddress);
+  // The browser of a service page filling AHost (which has a layout): it follows no link itself, hands
+  // clicked ones to Open, and keeps the page's own light colours in the dark theme too.
+  static QTextBrowser* NewBrowser(QWidget* AHost, const QString& AName);
 };

@@ -240,6 +240,7 @@ TEST_F(FaqView, DrawnForALook) {
     Host.show();
     Host.resize(1100, 600);
     QApplication::processEvents();
+    QApplication::processEvents();  // the browser comes after the showing
     ASSERT_TRUE(Host.grab().save(folder + QStringLiteral("/faq-1100-") + mode + QStringLiteral(".png")));
     Host.resize(800, 480);
     QApplication::processEvents();
