@@ -142,4 +142,32 @@ TEST_F(MainFormMessages, WithoutATokenNothingIsSentAndTheTokenNeverReachesTheLog
   EXPECT_FALSE(TTestFolder::Read(LogOptions().FilePath).contains(secret));
 }
 
+// Writes the main window's "Pomoc" tab with the messages button to PNG files when VARENTA_MAIN_PNG names a
+// folder.
+TEST_F(MainFormMessages, DrawnForALook) {
+  const QString folder = qEnvironmentVariable("VARENTA_MAIN_PNG");
+  if (folder.isEmpty()) GTEST_SKIP() << "VARENTA_MAIN_PNG not set";
+  TEnvOverride token("VARENTA_SERVICE_TOKEN", QByteArrayLiteral("token-testowy"));
+  Store().Apply({Message(1), Message(2)}, 2);
+  for (const bool dark : {false, true}) {
+    TAppTheme::SetMode(dark ? tmDark : tmLight, false);
+    Open();
+    Form->Ribbon()->SetActiveTab(Form->HelpTab());
+    for (const QSize size : {QSize(1100, 840), QSize(800, 480)}) {
+      // The program shows the window maximized; shown in a normal state here, the fit of the first showing
+      // would hold it at its first width.
+      Form->setMinimumSize(800, 480);
+      Form->resize(size);
+      Form->show();
+      QCoreApplication::processEvents();
+      Form->Ribbon()->Relayout();
+      QCoreApplication::processEvents();
+      ASSERT_TRUE(Form->grab().save(folder + QStringLiteral("/main-messages-%1-%2.png")
+                                                 .arg(size.width())
+                                                 .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+    }
+    Form.reset();
+  }
+}
+
 } // namespace
