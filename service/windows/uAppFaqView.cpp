@@ -22,11 +22,6 @@
 
 namespace {
 
-QString ErrorText(const std::exception& AError) {
-  if (const auto* error = dynamic_cast<const Exception*>(&AError)) return error->Message();
-  return QString::fromUtf8(AError.what());
-}
-
 class TFaqHost : public QWidget {
 public:
   QSize sizeHint() const override { return QSize(TAppFont::Px(this, 380), TAppFont::Px(this, 300)); }
@@ -204,7 +199,7 @@ void TAppFaqView::Refresh(int32_t AKeep) {
       FItems = FRepository->List(FSearch->text().trimmed());
     } catch (const std::exception& E) {
       FItems.clear();
-      LogWarning(QStringLiteral("Pytania i odpowiedzi - odczyt z bazy: ") + ErrorText(E));
+      LogWarning(QStringLiteral("Pytania i odpowiedzi - odczyt z bazy: ") + QString::fromUtf8(E.what()));
     }
   }
   FLoading = true;
@@ -252,7 +247,7 @@ void TAppFaqView::ShowEntry(int32_t AId) {
     try {
       found = FRepository->Find(AId, entry);
     } catch (const std::exception& E) {
-      LogWarning(QStringLiteral("Pytania i odpowiedzi - odczyt odpowiedzi: ") + ErrorText(E));
+      LogWarning(QStringLiteral("Pytania i odpowiedzi - odczyt odpowiedzi: ") + QString::fromUtf8(E.what()));
       found = false;
     }
   }
@@ -284,7 +279,7 @@ bool TAppFaqView::Focus(int32_t AId) {
   try {
     if (!FRepository->Find(AId, entry)) return false;
   } catch (const std::exception& E) {
-    LogWarning(QStringLiteral("Pytania i odpowiedzi - odczyt odpowiedzi: ") + ErrorText(E));
+    LogWarning(QStringLiteral("Pytania i odpowiedzi - odczyt odpowiedzi: ") + QString::fromUtf8(E.what()));
     return false;
   }
   if (!FSearch->text().trimmed().isEmpty()) {

@@ -25,11 +25,6 @@
 
 namespace {
 
-QString ErrorText(const std::exception& AError) {
-  if (const auto* error = dynamic_cast<const Exception*>(&AError)) return error->Message();
-  return QString::fromUtf8(AError.what());
-}
-
 const QString ReadText = QStringLiteral("Przeczytana");
 const QString NewText = QStringLiteral("Nowa");
 
@@ -71,8 +66,8 @@ bool TfrmAppMessages::Execute(const TAppMessageSettings& ASettings, int32_t AId,
   try {
     form = std::make_unique<TfrmAppMessages>(nullptr, ASettings, AId);
   } catch (const std::exception& E) {
-    LogError(QStringLiteral("Nie otwarto wiadomości: ") + ErrorText(E));
-    TAppDialog::Error(ErrorText(E), QStringLiteral("Wiadomości"));
+    LogError(QStringLiteral("Nie otwarto wiadomości: ") + QString::fromUtf8(E.what()));
+    TAppDialog::Error(QString::fromUtf8(E.what()), QStringLiteral("Wiadomości"));
     return false;
   }
   form->OnChanged = std::move(AOnChanged);
@@ -210,7 +205,7 @@ void TfrmAppMessages::LoadList(int32_t AKeepId) {
     FMessages = FRepository->List(Filter(), FSettings.UserId);
   } catch (const std::exception& E) {
     FMessages.clear();
-    error = QStringLiteral("Nie odczytano wiadomości: ") + ErrorText(E);
+    error = QStringLiteral("Nie odczytano wiadomości: ") + QString::fromUtf8(E.what());
   }
   FLoading = true;
   FColumns->Fill(FView, FMessages);
@@ -239,7 +234,7 @@ void TfrmAppMessages::OpenMessage(int32_t AId) {
     try {
       ok = FRepository->Find(AId, FSettings.UserId, found);
     } catch (const std::exception& E) {
-      error = QStringLiteral("Nie odczytano wiadomości: ") + ErrorText(E);
+      error = QStringLiteral("Nie odczytano wiadomości: ") + QString::fromUtf8(E.what());
     }
   }
   if (ok) {
@@ -252,7 +247,7 @@ void TfrmAppMessages::OpenMessage(int32_t AId) {
         SetRowState(found.Id, true);
         Changed();
       } catch (const std::exception& E) {
-        LogWarning(QStringLiteral("Nie zapisano przeczytania wiadomości: ") + ErrorText(E));
+        LogWarning(QStringLiteral("Nie zapisano przeczytania wiadomości: ") + QString::fromUtf8(E.what()));
       }
     }
   } else {
@@ -302,7 +297,7 @@ void TfrmAppMessages::UpdateStatus() {
                      last.isValid() ? TAppDateText::DateTimeText(last) : QStringLiteral("jeszcze nie pobierano")),
               false);
   } catch (const std::exception& E) {
-    SetStatus(QStringLiteral("Nie odczytano wiadomości: ") + ErrorText(E), true);
+    SetStatus(QStringLiteral("Nie odczytano wiadomości: ") + QString::fromUtf8(E.what()), true);
   }
 }
 
@@ -337,7 +332,7 @@ void TfrmAppMessages::StartDownload() {
   try {
     since = FRepository->Revision();
   } catch (const std::exception& E) {
-    SetStatus(QStringLiteral("Nie pobrano wiadomości: ") + ErrorText(E), true);
+    SetStatus(QStringLiteral("Nie pobrano wiadomości: ") + QString::fromUtf8(E.what()), true);
     return;
   }
   FDownloading = true;
@@ -354,7 +349,7 @@ void TfrmAppMessages::DownloadDone(const TAppMessageDownload& ADownload) {
   try {
     result = TAppMessageUpdater::SaveDownload(*FRepository, ADownload);
   } catch (const std::exception& E) {
-    result.Error = ErrorText(E);
+    result.Error = QString::fromUtf8(E.what());
   }
   if (!result.Error.isEmpty()) {
     LogWarning(result.Summary());

@@ -12,11 +12,6 @@
 
 namespace {
 
-QString ErrorText(const std::exception& AError) {
-  if (const auto* error = dynamic_cast<const Exception*>(&AError)) return error->Message();
-  return QString::fromUtf8(AError.what());
-}
-
 const QString LogPrefix = QStringLiteral("Wiadomości z serwera QEL: ");
 
 QString Source() { return QString::fromLatin1(TAppMessagesNotifier::BadgeSource); }
@@ -88,7 +83,7 @@ void TAppMessagesNotifier::Start(const TAppMessageSettings& ASettings) {
   try {
     if (auto store = OpenStore()) PickImportant(*store);
   } catch (const std::exception& E) {
-    LogError(LogPrefix + ErrorText(E));
+    LogError(LogPrefix + QString::fromUtf8(E.what()));
   }
   RefreshUnread();
   CheckInBackground(false);
@@ -100,7 +95,7 @@ void TAppMessagesNotifier::RefreshUnread() {
     if (auto store = OpenStore()) unread = store->UnreadCount(FSettings.UserId);
     FUnread = unread;
   } catch (const std::exception& E) {
-    LogWarning(QStringLiteral("Wiadomości z serwera QEL - liczba nieprzeczytanych: ") + ErrorText(E));
+    LogWarning(QStringLiteral("Wiadomości z serwera QEL - liczba nieprzeczytanych: ") + QString::fromUtf8(E.what()));
   }
   RenewButton();
 }
@@ -121,7 +116,7 @@ bool TAppMessagesNotifier::IsCheckDue(bool AForce, int64_t& ASince, QString& APr
     AProduct = store->Product();
     return AForce || !reference.isValid() || reference.secsTo(Now()) >= DueSecs;
   } catch (const std::exception& E) {
-    LogWarning(LogPrefix + ErrorText(E));
+    LogWarning(LogPrefix + QString::fromUtf8(E.what()));
     return false;
   }
 }
@@ -148,7 +143,7 @@ void TAppMessagesNotifier::DownloadDone(const TAppMessageDownload& ADownload) {
       FLastResult.Error = ADownload.Error;
     }
   } catch (const std::exception& E) {
-    FLastResult.Error = ErrorText(E);
+    FLastResult.Error = QString::fromUtf8(E.what());
   }
   if (!FLastResult.Error.isEmpty())
     LogWarning(FLastResult.Summary());
