@@ -10,6 +10,8 @@
 #include "jpk/uXmlSchemaRepository.h"
 #include "service/uAppFaq.h"
 #include "service/uAppMessageRepository.h"
+#include "service/uAppMessageServer.h"
+#include "service/uServiceHttp.h"
 #include "shell/uAppStartup.h"
 #include "stock/uProductRepository.h"
 #include "stock/uProductSchema.h"
@@ -173,6 +175,20 @@ bool TVarentaApp::SelectCompany(TVarentaSession& ASession, bool AAlwaysAsk) {
 
 void TVarentaApp::ApplyCompany(TVarentaSession& ASession) {
   if (IsLoggedIn(ASession)) ASession.Users->ApplyCompany(ASession.User, ASession.Company.Id);
+}
+
+TAppMessageSettings TVarentaApp::MessageSettings(const TVarentaSession& ASession) {
+  TAppMessageSettings settings;
+  settings.Product = ProductKey;
+  settings.ProgramTitle = ProgramTitle;
+  settings.PublicKey = TServiceHttp::PublicKey();
+  settings.AccessToken = [] { return TServiceHttp::Token(); };
+  const TVarentaSession* session = &ASession;
+  settings.Connection = [session]() -> TDbConnection* {
+    return IsConnected(*session) ? &session->Database->UniConnection() : nullptr;
+  };
+  settings.UserId = ASession.User.Id;
+  return settings;
 }
 
 bool TVarentaApp::IsConnected(const TVarentaSession& ASession) {

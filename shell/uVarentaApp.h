@@ -15,6 +15,8 @@
 
 #include <functional>
 
+struct TAppMessageSettings;
+
 // What the start-up reaches of subsystems that come later (WMS, backup, the main window). An empty hook
 // does nothing, and nothing pretends to be done.
 struct TVarentaAppHooks {
@@ -64,6 +66,9 @@ public:
   static void StartBackupReminder(TVarentaSession& ASession);
   static void BackupAtClose(TVarentaSession& ASession);
   static void ReleaseConnections(TVarentaSession& ASession);
+  // The settings of the maker's messages for the session's user: the installation's key and token, the
+  // default service, and the session's connection read at each call (the session must outlive them).
+  static TAppMessageSettings MessageSettings(const TVarentaSession& ASession);
   // Set by the main window after a database restore; read once after shutdown.
   static inline bool RestartRequested = false;
   static void RestartIfRequested();

@@ -5,6 +5,8 @@
 #include "firms/uCompany.h"
 #include "shell/uAppStartup.h"
 #include "shell/uVarentaApp.h"
+#include "service/uAppMessageServer.h"
+#include "service/windows/uAppMessagesNotifier.h"
 #include "stock_ui/uStockWindows.h"
 #include "stock_ui/uStockWindowsRegister.h"
 #include "ui/uAppDialog.h"
@@ -97,6 +99,9 @@ TfrmVarentaMain::TfrmVarentaMain(QWidget* AParent) : QMainWindow(AParent) {
 
 TfrmVarentaMain::~TfrmVarentaMain() {
   FDestroying = true;
+  // Before the session copy its settings read goes.
+  delete FMessages;
+  FMessages = nullptr;
   TUserWorkspace::Finalize();
   TAppMdi::OnChanged = nullptr;
   TAppMdi::FreeAll();
@@ -206,6 +211,7 @@ void TfrmVarentaMain::BuildRibbon() {
   layout.SetItems(FUsersBar, {FUsersButton}, {});
   layout.SetItems(FProgramBar, {FProgramSettingsButton}, {});
   FHelpBar->ItemLinks()->Add(FAboutButton);
+  FMessages = TAppMessagesNotifier::Attach(FBarManager, FHelpBar);
 
   BuildFileMenu();
 
@@ -301,6 +307,7 @@ void TfrmVarentaMain::BindPermissions() {
 void TfrmVarentaMain::Initialize(const TVarentaSession& ASession) {
   FSession = ASession;
   UpdateUserInfo();
+  FMessages->Start(TVarentaApp::MessageSettings(FSession));
 }
 
 QString TfrmVarentaMain::CompanyText() const {
@@ -430,7 +437,10 @@ void TfrmVarentaMain::SwitchUser() {
     }
   }
   UpdateUserInfo();
-  if (outcome == loSuccess) return;
+  if (outcome == loSuccess) {
+    FMessages->Start(TVarentaApp::MessageSettings(FSession));
+    return;
+  }
   LogInfo(outcome == loLocked ? QStringLiteral("Program zamknięty po przekroczeniu dopuszczalnej liczby prób logowania.")
                               : QStringLiteral("Program zamknięty - logowanie anulowane."));
   if (TerminateProgram) TerminateProgram();

@@ -23,6 +23,7 @@ class TAppApplicationMenu;
 class TAppBar;
 class TAppBarButton;
 class TAppBarManager;
+class TAppMessagesNotifier;
 class TAppNoticeLabel;
 class TAppNoticePanel;
 class TAppRibbon;
@@ -116,6 +117,8 @@ public:
   TAppBar* ProgramBar() const { return FProgramBar; }
   TTwoFactorButton* TwoFactor() const { return FTwoFactor; }
   TAppRibbonSettings* RibbonSettings() const { return FRibbonSettings; }
+  // The maker's messages: the button in the "Pomoc" group, the background check, the badge source.
+  TAppMessagesNotifier* Messages() const { return FMessages; }
   TStatusBarControl* StatusBar() const { return FStatusBar; }
   // What is new from the maker's service: on the status bar and among the welcome texts.
   TAppNoticePanel* NoticePanel() const { return FNoticePanel; }
@@ -184,6 +187,7 @@ private:
   TAppBarButton* FProgramSettingsButton = nullptr;
   TTwoFactorButton* FTwoFactor = nullptr;
   TAppRibbonSettings* FRibbonSettings = nullptr;
+  TAppMessagesNotifier* FMessages = nullptr;
   TAppNoticePanel* FNoticePanel = nullptr;
   TAppNoticeLabel* FNoticeLabel = nullptr;
   QString FVersionText;

@@ -269,8 +269,14 @@ TEST_F(StartupTest, ANewUserReachesTheMainWindowAndClosesTheProgram) {
   EXPECT_TRUE(Session.IsEmpty());
   const QStringList lines = LogLines();
   ASSERT_FALSE(lines.isEmpty());
+  // Between them the messages notifier's first check, which an installation without the service skips.
+  const QString messages = QStringLiteral("[OSTRZEŻENIE] Wiadomości z serwera QEL: Usługa QEL nie jest skonfigurowana "
+                                          "w tej instalacji (adres serwera, token i klucz publiczny w ustawieniach "
+                                          "instalacji).");
+  EXPECT_EQ(lines.indexOf(messages), lines.indexOf(QStringLiteral("[INFORMACJA] Wybrano firmę Alfa.")) + 1)
+      << lines.join(u'\n').toStdString();
   EXPECT_EQ(lines.indexOf(QStringLiteral("[INFORMACJA] Zamknięto program (użytkownik Admin).")),
-            lines.indexOf(QStringLiteral("[INFORMACJA] Wybrano firmę Alfa.")) + 1)
+            lines.indexOf(messages) + 1)
       << lines.join(u'\n').toStdString();
 }
 
