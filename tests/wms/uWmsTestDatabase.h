@@ -33,6 +33,7 @@ public:
   using TWmsRepository::StockSql;
   using TWmsRepository::CurrentTime;
   using TWmsRepository::DocumentNumberText;
+  using TWmsRepository::InsertMove;
   using TWmsRepository::InTransaction;
   using TWmsRepository::NewQuery;
   using TWmsRepository::ScalarCurrency;
