@@ -103,4 +103,23 @@ TEST_F(WmsReconcile, DocumentGapsAfterTheBoundaryAndWhereMovesReferToDocuments) 
   EXPECT_EQ(Gaps(), QStringList({pw1, pw2 + QStringLiteral("12|-2"), gone}));
 }
 
+TEST_F(WmsReconcile, TheFixturesLedgerIsBorneOutByTheBook) {
+  int32_t first = 0;
+  Receive(FMilk, "5", QStringLiteral("L1"), FEnd, 0, &first);
+  Receive(FMilk, "4", QStringLiteral("L2"));
+  Issue(FMilk, "2", 0, first);
+  Receive(FBread, "6");
+  Issue(FBread, "6");
+  Receive(FBread, "3.5");
+  const int32_t a3 = FWmsRows->AddLocation(FAlfa, 0, QStringLiteral("A3"));
+  EXPECT_EQ(FWmsRows->AddLedger(FAlfa, 0, {FA1, FA2, a3}, 40), 40);
+  EXPECT_EQ(MoveCount(), 40);
+  for (const TWmsStockItem& item : FWms->GetStock(FAlfa, 0, 0, 0)) EXPECT_GT(item.Quantity.Sign(), 0);
+  EXPECT_TRUE(FWms->GetReconciliation(FAlfa, 0, true).isEmpty());
+  EXPECT_EQ(Reconciliation(false), QStringList({QStringLiteral("Chleb|-|3.5|3.5|0"),
+                                                QStringLiteral("Mleko|L1|2026-12-31|3|3|0"),
+                                                QStringLiteral("Mleko|L2||4|4|0")}));
+  EXPECT_EQ(FWmsRows->AddLedger(FAlfa, FStore, {FA1}, 10), 0);
+}
+
 } // namespace
