@@ -153,11 +153,12 @@ void BM_Reads(benchmark::State& AState) {
     GFigures["GetMoves of one month"] = {ElapsedMs(timer), 500, QStringLiteral("%1 moves").arg(moves.size())};
     timer.restart();
     const TWmsReconcileItems items = db.Wms->GetReconciliation(db.Firm, 0, false);
-    GFigures["GetReconciliation of a warehouse"] = {ElapsedMs(timer), 5000, QStringLiteral("%1 items").arg(items.size())};
+    GFigures["GetReconciliation of a warehouse"] = {ElapsedMs(timer), 5000,
+                                                    QStringLiteral("%1 items").arg(items.size())};
     timer.restart();
     const TWmsDocumentGaps gaps = db.Wms->GetDocumentGaps(db.Firm, 0);
-    GFigures["GetDocumentGaps, 100,000 documents after the boundary"] = {
-        ElapsedMs(timer), 5000, QStringLiteral("%1 gaps").arg(gaps.size())};
+    GFigures["GetDocumentGaps, 100,000 documents after the boundary"] = {ElapsedMs(timer), 5000,
+                                                                         QStringLiteral("%1 gaps").arg(gaps.size())};
   }
 }
 BENCHMARK(BM_Reads)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -225,6 +225,8 @@ private:
   // Steps 1 to 5 of the move checks; the product read.
   TProduct CheckMoveProduct(TWmsMove& AMove) const;
   void BookMoves(TWmsMoves& AMoves, const QString& AUser, bool ACorrections);
+  // A move tied to a document takes more than its lines leave uncovered (uncovered in AUncovered).
+  bool DocumentShortOf(const TWmsMove& AMove, Currency& AUncovered) const;
 
   TDbConnection* FConnection;
   bool FIsSqlServer = false;

@@ -19,9 +19,9 @@ QString Text(const char* AUtf8) { return QString::fromUtf8(AUtf8); }
 [[noreturn]] void Refuse(const QString& AText) { throw EWmsError(SingleFullStops(AText)); }
 
 // A decimal on either dialect, 0 without rows.
-const QString Located = QStringLiteral(
-    "COALESCE(SUM(CASE WHEN id_wms_lokalizacja_do IS NOT NULL THEN ilosc ELSE 0 END), 0) - "
-    "COALESCE(SUM(CASE WHEN id_wms_lokalizacja_z IS NOT NULL THEN ilosc ELSE 0 END), 0) + 0.0");
+const QString Located =
+    QStringLiteral("COALESCE(SUM(CASE WHEN id_wms_lokalizacja_do IS NOT NULL THEN ilosc ELSE 0 END), 0) - "
+                   "COALESCE(SUM(CASE WHEN id_wms_lokalizacja_z IS NOT NULL THEN ilosc ELSE 0 END), 0) + 0.0");
 
 // Adds up the (batch, expiry, quantity) groups of a query that are the same batch as the one asked for.
 Currency SumOfBatch(TDbQuery& AQuery, const QString& ABatch, const QDate& AExpiry) {
@@ -84,9 +84,10 @@ QString TWmsRepository::StockSql(bool AByLocation, bool AByProduct) {
     if (AByProduct) sql += QStringLiteral(" AND id_towar = :id_towar");
     return sql;
   };
-  return QStringLiteral("SELECT s.id_lokalizacja, l.kod, z.nazwa, l.kolejnosc, s.id_towar, t.kod, t.nazwa, t.jednostka, "
-                        "s.partia, s.data_waznosci, s.ilosc FROM (SELECT r.id_lokalizacja, r.id_towar, r.partia, "
-                        "r.data_waznosci, ROUND(SUM(r.ilosc), 4) AS ilosc FROM (") +
+  return QStringLiteral(
+             "SELECT s.id_lokalizacja, l.kod, z.nazwa, l.kolejnosc, s.id_towar, t.kod, t.nazwa, t.jednostka, "
+             "s.partia, s.data_waznosci, s.ilosc FROM (SELECT r.id_lokalizacja, r.id_towar, r.partia, "
+             "r.data_waznosci, ROUND(SUM(r.ilosc), 4) AS ilosc FROM (") +
          side(QStringLiteral("id_wms_lokalizacja_do"), QString()) + QStringLiteral(" UNION ALL ") +
          side(QStringLiteral("id_wms_lokalizacja_z"), QStringLiteral("-")) +
          QStringLiteral(") r GROUP BY r.id_lokalizacja, r.id_towar, r.partia, r.data_waznosci) s "
@@ -97,7 +98,8 @@ QString TWmsRepository::StockSql(bool AByLocation, bool AByProduct) {
 
 QString TWmsRepository::LocatedQuantitySql() {
   return QStringLiteral("SELECT ") + Located +
-         QStringLiteral(" FROM wms_ruch WHERE id_towar = :id_towar AND id_magazyn = :id_magazyn AND id_firma = :id_firma");
+         QStringLiteral(
+             " FROM wms_ruch WHERE id_towar = :id_towar AND id_magazyn = :id_magazyn AND id_firma = :id_firma");
 }
 
 QString TWmsRepository::LocationQuantitySql() {
@@ -172,8 +174,8 @@ Currency TWmsRepository::BookQuantity(int32_t AWarehouseId, int32_t AProductId) 
   return FProducts->StockOf(AProductId, 0, AWarehouseId);
 }
 
-Currency TWmsRepository::LocationQuantity(int32_t ALocationId, int32_t AProductId, bool AByBatch,
-                                          const QString& ABatch, const QDate& AExpiry) const {
+Currency TWmsRepository::LocationQuantity(int32_t ALocationId, int32_t AProductId, bool AByBatch, const QString& ABatch,
+                                          const QDate& AExpiry) const {
   auto query = NewQuery(LocationQuantitySql());
   query->SetParam(QStringLiteral("id_lokalizacja"), ALocationId);
   query->SetParam(QStringLiteral("id_towar"), AProductId);
@@ -198,9 +200,10 @@ int TWmsRepository::OtherProductsInLocation(int32_t ALocationId, int32_t AProduc
 
 Currency TWmsRepository::BatchBookQuantity(int32_t AProductId, int32_t AWarehouseId, const QString& ABatch,
                                            const QDate& AExpiry) const {
-  auto query = NewQuery(QStringLiteral("SELECT partia, data_waznosci, COALESCE(SUM(ilosc), 0) + 0.0 FROM magazyn_partia "
-                                       "WHERE id_towar = :id_towar AND id_magazyn = :id_magazyn "
-                                       "GROUP BY partia, data_waznosci"));
+  auto query =
+      NewQuery(QStringLiteral("SELECT partia, data_waznosci, COALESCE(SUM(ilosc), 0) + 0.0 FROM magazyn_partia "
+                              "WHERE id_towar = :id_towar AND id_magazyn = :id_magazyn "
+                              "GROUP BY partia, data_waznosci"));
   query->SetParam(QStringLiteral("id_towar"), AProductId);
   query->SetParam(QStringLiteral("id_magazyn"), AWarehouseId);
   return SumOfBatch(*query, ABatch, AExpiry);
@@ -224,8 +227,7 @@ void TWmsRepository::DocumentCoverage(int32_t ADocumentId, int32_t AWarehouseId,
                      ":id_dokument AND id_towar = :id_towar AND COALESCE(id_magazyn, 0) = :id_magazyn"),
       {{"id_dokument", ADocumentId}, {"id_towar", AProductId}, {"id_magazyn", AWarehouseId}});
   ACoveredQuantity = ScalarCurrency(
-      DocumentCoveredSql(),
-      {{"id_dokument", ADocumentId}, {"id_towar", AProductId}, {"id_magazyn", AWarehouseId}});
+      DocumentCoveredSql(), {{"id_dokument", ADocumentId}, {"id_towar", AProductId}, {"id_magazyn", AWarehouseId}});
 }
 
 TWmsLocation TWmsRepository::RequireLocationInWarehouse(int32_t ALocationId, int32_t ACompanyId,
@@ -268,8 +270,8 @@ void TWmsRepository::CheckMove(TWmsMove& AMove) const {
     const Currency there =
         LocationQuantity(source.Id, AMove.ProductId, product.TrackBatches, AMove.Batch, AMove.Expiry);
     if (there < AMove.Quantity)
-      Refuse(Format(Text("W lokalizacji %s jest %s %s (%s%s) - za mało na %s."), source.Code,
-                             WmsQuantityText(there), unit, caption, batchSuffix, needed));
+      Refuse(Format(Text("W lokalizacji %s jest %s %s (%s%s) - za mało na %s."), source.Code, WmsQuantityText(there),
+                    unit, caption, batchSuffix, needed));
   }
   if (AMove.ToLocationId != 0) {
     const TWmsLocation target = RequireLocationInWarehouse(AMove.ToLocationId, AMove.CompanyId, AMove.WarehouseId);
@@ -285,33 +287,37 @@ void TWmsRepository::CheckMove(TWmsMove& AMove) const {
     const Currency located = LocatedQuantity(AMove.CompanyId, AMove.WarehouseId, AMove.ProductId);
     if (change > 0 && book - located < AMove.Quantity)
       Refuse(Format(Text("Do rozlokowania jest %s %s (%s: stan %s, w lokalizacjach %s) - za mało na %s."),
-                             WmsQuantityText(book - located), unit, caption, WmsQuantityText(book),
-                             WmsQuantityText(located), needed));
+                    WmsQuantityText(book - located), unit, caption, WmsQuantityText(book), WmsQuantityText(located),
+                    needed));
     if (change < 0 && located - book < AMove.Quantity)
       Refuse(Format(Text("Do zebrania jest %s %s (%s: stan %s, w lokalizacjach %s) - zdjęcie %s wymaga "
-                                  "wcześniejszego rozchodu w dokumentach (WZ, RW)."),
-                             WmsQuantityText(located - book), unit, caption, WmsQuantityText(book),
-                             WmsQuantityText(located), needed));
+                         "wcześniejszego rozchodu w dokumentach (WZ, RW)."),
+                    WmsQuantityText(located - book), unit, caption, WmsQuantityText(book), WmsQuantityText(located),
+                    needed));
     if (change > 0 && product.TrackBatches) {
       const Currency free =
           BatchBookQuantity(AMove.ProductId, AMove.WarehouseId, AMove.Batch, AMove.Expiry) -
           BatchLocatedQuantity(AMove.CompanyId, AMove.WarehouseId, AMove.ProductId, AMove.Batch, AMove.Expiry);
       if (free < AMove.Quantity)
         Refuse(Format(Text("Partii %s towaru %s do rozlokowania jest %s %s - za mało na %s."),
-                               batchText.isEmpty() ? Text("(bez numeru)") : batchText, caption, WmsQuantityText(free),
-                               unit, needed));
+                      batchText.isEmpty() ? Text("(bez numeru)") : batchText, caption, WmsQuantityText(free), unit,
+                      needed));
     }
-    if (AMove.DocumentId != 0) {
-      Currency documentQuantity, covered;
-      DocumentCoverage(AMove.DocumentId, AMove.WarehouseId, AMove.ProductId, documentQuantity, covered);
-      const Currency uncovered = documentQuantity - covered;
-      if ((change > 0 && uncovered < AMove.Quantity) || (change < 0 && -uncovered < AMove.Quantity))
-        Refuse(Format(Text("Dokument ma niepokryte ruchami WMS %s %s towaru %s - za mało na %s."),
-                               WmsQuantityText(uncovered.Abs()), unit, caption, needed));
-    }
+    if (Currency uncovered; DocumentShortOf(AMove, uncovered))
+      Refuse(Format(Text("Dokument ma niepokryte ruchami WMS %s %s towaru %s - za mało na %s."),
+                    WmsQuantityText(uncovered.Abs()), unit, caption, needed));
   } else if (AMove.DocumentId != 0) {
     throw EWmsError(Text("Ruch między lokalizacjami nie pokrywa dokumentu - bez dokumentu."));
   }
+}
+
+bool TWmsRepository::DocumentShortOf(const TWmsMove& AMove, Currency& AUncovered) const {
+  const int change = WmsMoveLocatedDelta(AMove).Sign();
+  if (AMove.DocumentId == 0 || change == 0) return false;
+  Currency documentQuantity, covered;
+  DocumentCoverage(AMove.DocumentId, AMove.WarehouseId, AMove.ProductId, documentQuantity, covered);
+  AUncovered = documentQuantity - covered;
+  return change > 0 ? AUncovered < AMove.Quantity : -AUncovered < AMove.Quantity;
 }
 
 void TWmsRepository::CheckCorrectionMove(TWmsMove& AMove) const {
@@ -324,20 +330,13 @@ void TWmsRepository::CheckCorrectionMove(TWmsMove& AMove) const {
     const Currency there =
         LocationQuantity(source.Id, AMove.ProductId, product.TrackBatches, AMove.Batch, AMove.Expiry);
     if (there < AMove.Quantity)
-      Refuse(Format(Text("W lokalizacji %s jest %s %s (%s) - niedobór spisu nie może być większy."),
-                             source.Code, WmsQuantityText(there), product.UnitName, caption));
+      Refuse(Format(Text("W lokalizacji %s jest %s %s (%s) - niedobór spisu nie może być większy."), source.Code,
+                    WmsQuantityText(there), product.UnitName, caption));
   }
   if (AMove.ToLocationId != 0) RequireLocationInWarehouse(AMove.ToLocationId, AMove.CompanyId, AMove.WarehouseId);
-  const int change = WmsMoveLocatedDelta(AMove).Sign();
-  if (AMove.DocumentId != 0) {
-    Currency documentQuantity, covered;
-    DocumentCoverage(AMove.DocumentId, AMove.WarehouseId, AMove.ProductId, documentQuantity, covered);
-    const Currency uncovered = documentQuantity - covered;
-    if ((change > 0 && uncovered < AMove.Quantity) || (change < 0 && -uncovered < AMove.Quantity))
-      Refuse(Format(Text("Dokument ma niepokryte ruchami WMS %s %s towaru %s - za mało na korektę %s."),
-                             WmsQuantityText(uncovered.Abs()), product.UnitName, caption,
-                             WmsQuantityText(AMove.Quantity)));
-  }
+  if (Currency uncovered; DocumentShortOf(AMove, uncovered))
+    Refuse(Format(Text("Dokument ma niepokryte ruchami WMS %s %s towaru %s - za mało na korektę %s."),
+                  WmsQuantityText(uncovered.Abs()), product.UnitName, caption, WmsQuantityText(AMove.Quantity)));
 }
 
 void TWmsRepository::InsertMove(TWmsMove& AMove, const QString& AUser) {
@@ -398,7 +397,8 @@ TWmsMoves TWmsRepository::GetMoves(int32_t ACompanyId, const TWmsMoveFilter& AFi
   if (AFilter.WarehouseId >= 0) sql += QStringLiteral(" AND r.id_magazyn = :id_magazyn");
   if (AFilter.ProductId != 0) sql += QStringLiteral(" AND r.id_towar = :id_towar");
   if (AFilter.LocationId != 0)
-    sql += QStringLiteral(" AND (r.id_wms_lokalizacja_z = :id_lokalizacja OR r.id_wms_lokalizacja_do = :id_lokalizacja)");
+    sql +=
+        QStringLiteral(" AND (r.id_wms_lokalizacja_z = :id_lokalizacja OR r.id_wms_lokalizacja_do = :id_lokalizacja)");
   if (AFilter.DocumentId != 0) sql += QStringLiteral(" AND r.id_magazyn_dokument = :id_dokument");
   if (AFilter.TaskId != 0) sql += QStringLiteral(" AND r.id_wms_zadanie = :id_zadanie");
   if (AFilter.DateFrom.isValid()) sql += QStringLiteral(" AND r.data >= :data_od");
@@ -419,11 +419,10 @@ TWmsMoves TWmsRepository::GetMoves(int32_t ACompanyId, const TWmsMoveFilter& AFi
   for (query->Open(); !query->Eof(); query->Next()) {
     TWmsMove move = ReadMove(*query);
     if (move.DocumentId != 0)
-      move.DocumentNumber = query->FieldIsNull(20)
-                                ? Text("(usunięty dokument)")
-                                : DocumentNumberText(static_cast<int>(query->FieldInteger(21)),
-                                                     static_cast<int32_t>(query->FieldInteger(22)),
-                                                     static_cast<int32_t>(query->FieldInteger(23)));
+      move.DocumentNumber = query->FieldIsNull(20) ? Text("(usunięty dokument)")
+                                                   : DocumentNumberText(static_cast<int>(query->FieldInteger(21)),
+                                                                        static_cast<int32_t>(query->FieldInteger(22)),
+                                                                        static_cast<int32_t>(query->FieldInteger(23)));
     moves.append(move);
   }
   return moves;

@@ -62,7 +62,8 @@ TWmsProductPlaces TWmsRepository::GetProductPlaces(int32_t ACompanyId, int32_t A
 
 bool TWmsRepository::FindProductPlace(int32_t AProductId, int32_t AWarehouseId, TWmsProductPlace& APlace) const {
   APlace = TWmsProductPlace();
-  auto query = NewQuery(PlaceSelectSql() + QStringLiteral(" WHERE p.id_towar = :id_towar AND p.id_magazyn = :id_magazyn"));
+  auto query =
+      NewQuery(PlaceSelectSql() + QStringLiteral(" WHERE p.id_towar = :id_towar AND p.id_magazyn = :id_magazyn"));
   query->SetParam(QStringLiteral("id_towar"), AProductId);
   query->SetParam(QStringLiteral("id_magazyn"), AWarehouseId);
   query->Open();
@@ -85,8 +86,8 @@ void TWmsRepository::SaveProductPlace(TWmsProductPlace& APlace, const QString& A
   if (APlace.LocationId != 0) RequireLocationInWarehouse(APlace.LocationId, APlace.CompanyId, APlace.WarehouseId);
   TWmsProductPlace existing;
   if (FindProductPlace(APlace.ProductId, APlace.WarehouseId, existing) && existing.Id != APlace.Id)
-    throw EWmsError(Format(Text("Towar %s ma już lokalizację stałą w tym magazynie (%s)."), product.Code,
-                           existing.LocationCode));
+    throw EWmsError(
+        Format(Text("Towar %s ma już lokalizację stałą w tym magazynie (%s)."), product.Code, existing.LocationCode));
   InTransaction([&] {
     const QDateTime now = CurrentTime();
     if (APlace.Id == 0) {
@@ -94,8 +95,9 @@ void TWmsRepository::SaveProductPlace(TWmsProductPlace& APlace, const QString& A
           Connection(),
           QStringLiteral("INSERT INTO wms_towar (id_firma, id_towar, id_magazyn, id_wms_lokalizacja, stan_min, "
                          "stan_max, utworzyl, data_utworzenia, zmienil, data_modyfikacji, wersja)"),
-          QStringLiteral("VALUES (:id_firma, :id_towar, :id_magazyn, :id_lokalizacja, :stan_min, :stan_max, :uzytkownik, "
-                         ":teraz, :uzytkownik, :teraz, 1)")));
+          QStringLiteral(
+              "VALUES (:id_firma, :id_towar, :id_magazyn, :id_lokalizacja, :stan_min, :stan_max, :uzytkownik, "
+              ":teraz, :uzytkownik, :teraz, 1)")));
       insert->SetParam(QStringLiteral("id_firma"), APlace.CompanyId);
       insert->SetParam(QStringLiteral("id_towar"), APlace.ProductId);
       insert->SetParam(QStringLiteral("id_magazyn"), APlace.WarehouseId);
@@ -126,8 +128,8 @@ void TWmsRepository::SaveProductPlace(TWmsProductPlace& APlace, const QString& A
 }
 
 void TWmsRepository::DeleteProductPlace(int32_t AId) {
-  const int64_t company = SqlQueryInteger(Connection(), QStringLiteral("SELECT id_firma FROM wms_towar WHERE id = :id"),
-                                          {{"id", AId}});
+  const int64_t company =
+      SqlQueryInteger(Connection(), QStringLiteral("SELECT id_firma FROM wms_towar WHERE id = :id"), {{"id", AId}});
   if (company == 0) return;
   InTransaction([&] {
     auto query = NewQuery(QStringLiteral("DELETE FROM wms_towar WHERE id = :id"));

@@ -70,10 +70,10 @@ TWmsReconcileItems TWmsRepository::GetReconciliation(int32_t ACompanyId, int32_t
                                                      bool AOnlyDifferences) const {
   TReconcileList list;
   // Book of goods without batches: their document lines.
-  auto books = NewQuery(QStringLiteral(
-      "SELECT t.id, t.kod, t.nazwa, t.jednostka, COALESCE(SUM(p.ilosc), 0) + 0.0 FROM magazyn_pozycja p "
-      "JOIN towar t ON t.id = p.id_towar WHERE t.id_firma = :id_firma AND t.rodzaj = 1 AND t.partie = 0 "
-      "AND COALESCE(p.id_magazyn, 0) = :id_magazyn GROUP BY t.id, t.kod, t.nazwa, t.jednostka"));
+  auto books = NewQuery(
+      QStringLiteral("SELECT t.id, t.kod, t.nazwa, t.jednostka, COALESCE(SUM(p.ilosc), 0) + 0.0 FROM magazyn_pozycja p "
+                     "JOIN towar t ON t.id = p.id_towar WHERE t.id_firma = :id_firma AND t.rodzaj = 1 AND t.partie = 0 "
+                     "AND COALESCE(p.id_magazyn, 0) = :id_magazyn GROUP BY t.id, t.kod, t.nazwa, t.jednostka"));
   books->SetParam(QStringLiteral("id_firma"), ACompanyId);
   books->SetParam(QStringLiteral("id_magazyn"), AWarehouseId);
   for (books->Open(); !books->Eof(); books->Next()) {
@@ -130,7 +130,8 @@ TWmsDocumentGaps TWmsRepository::GetDocumentGaps(int32_t ACompanyId, int32_t AWa
   if (settings.Enabled) {
     auto lines = NewQuery(QStringLiteral(
         "SELECT d.id, d.rodzaj, d.rok, d.numer_kolejny, d.data, d.zrodlo, t.id, t.kod, t.nazwa, t.jednostka, "
-        "COALESCE(SUM(p.ilosc), 0) + 0.0 FROM magazyn_dokument d JOIN magazyn_pozycja p ON p.id_magazyn_dokument = d.id "
+        "COALESCE(SUM(p.ilosc), 0) + 0.0 FROM magazyn_dokument d JOIN magazyn_pozycja p ON p.id_magazyn_dokument = "
+        "d.id "
         "JOIN towar t ON t.id = p.id_towar WHERE d.id_firma = :id_firma AND d.id > :granica "
         "AND COALESCE(p.id_magazyn, 0) = :id_magazyn AND t.rodzaj = 1 "
         "GROUP BY d.id, d.rodzaj, d.rok, d.numer_kolejny, d.data, d.zrodlo, t.id, t.kod, t.nazwa, t.jednostka"));

@@ -23,7 +23,8 @@ TWmsScanResult TWmsRepository::ResolveCode(int32_t ACompanyId, int32_t AWarehous
   return DefaultResolveCode(ACompanyId, AWarehouseId, ACode);
 }
 
-TWmsScanResult TWmsRepository::DefaultResolveCode(int32_t ACompanyId, int32_t AWarehouseId, const QString& ACode) const {
+TWmsScanResult TWmsRepository::DefaultResolveCode(int32_t ACompanyId, int32_t AWarehouseId,
+                                                  const QString& ACode) const {
   TWmsScanResult result;
   result.Code = TrimControl(ACode);
   if (result.Code.isEmpty()) {

@@ -10,27 +10,27 @@
 #include <cstdint>
 
 enum TWmsScanKind {
-  wskUnknown,  // nothing recognised; Reason says why
-  wskProduct,  // a product, with unit, factor and possibly quantity, batch and expiry
+  wskUnknown, // nothing recognised; Reason says why
+  wskProduct, // a product, with unit, factor and possibly quantity, batch and expiry
   wskLocation, // a location of the warehouse
-  wskOperator  // an operator's card, in OperatorCode
+  wskOperator // an operator's card, in OperatorCode
 };
 
 struct TWmsScanResult {
   TWmsScanKind Kind = wskUnknown;
-  QString Code;       // as scanned, trimmed
+  QString Code; // as scanned, trimmed
   QString SchemeName; // the code scheme that recognised it; empty for the default resolution
   int32_t ProductId = 0;
-  QString UnitName;                       // of the scanned package; empty: the product's base unit
+  QString UnitName; // of the scanned package; empty: the product's base unit
   Currency Factor = Currency::FromInt(1); // base units per scanned unit
-  Currency Quantity;                      // carried by the code; 0: none
+  Currency Quantity; // carried by the code; 0: none
   QString Batch;
   QDate Expiry;
   int32_t LocationId = 0;
   QString LocationCode;
   QString OperatorCode;
   int32_t CandidateCount = 0; // readings that matched
-  QString Reason;             // why nothing was recognised
+  QString Reason; // why nothing was recognised
 
   bool IsProductScan() const { return Kind == wskProduct && ProductId != 0; }
   bool IsLocationScan() const { return Kind == wskLocation && LocationId != 0; }

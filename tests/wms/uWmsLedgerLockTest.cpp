@@ -67,7 +67,8 @@ TEST(WmsLedgerSqlServer, TheDocumentLockIsTakenFirstInTheTransactionAndARefusalR
       wms.AddMoves(moves, QStringLiteral("Jan"));
       ADD_FAILURE() << "booked without the lock";
     } catch (const EWmsError& E) {
-      EXPECT_EQ(E.Message(), QString::fromUtf8("Inny użytkownik zapisuje teraz dane WMS - spróbuj ponownie za chwilę."));
+      EXPECT_EQ(E.Message(),
+                QString::fromUtf8("Inny użytkownik zapisuje teraz dane WMS - spróbuj ponownie za chwilę."));
     }
     EXPECT_EQ(server.Trace(), QStringList({QStringLiteral("BEGIN"), lock, QStringLiteral("ROLLBACK")}));
     server.ForgetRecord();
@@ -131,12 +132,13 @@ TEST_F(WmsLedgerPlan, TheSumsReadTheLedgerThroughItsIndexes) {
 
 TEST_F(WmsLedgerPlan, AHundredThousandTenThousandthsAreExactlyTen) {
   Receive(FBread, "10");
-  FConnection->ExecSQL(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-                                      "INSERT INTO wms_ruch (id_firma, id_magazyn, data, rodzaj, id_wms_lokalizacja_do, "
-                                      "id_towar, ilosc) SELECT %1, 0, '2026-03-01 08:00:00.000', 1, %2, %3, 0.0001 FROM n")
-                           .arg(FAlfa)
-                           .arg(FA1)
-                           .arg(FBread));
+  FConnection->ExecSQL(
+      QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                     "INSERT INTO wms_ruch (id_firma, id_magazyn, data, rodzaj, id_wms_lokalizacja_do, "
+                     "id_towar, ilosc) SELECT %1, 0, '2026-03-01 08:00:00.000', 1, %2, %3, 0.0001 FROM n")
+          .arg(FAlfa)
+          .arg(FA1)
+          .arg(FBread));
   const TWmsStockItems stock = FWms->GetStock(FAlfa, 0, FA1, 0);
   ASSERT_EQ(stock.size(), 1);
   EXPECT_EQ(stock[0].Quantity, C("10"));

@@ -100,8 +100,9 @@ TEST_F(WmsLedger, ARefusedMoveOfACallKeepsNoneOfItsMoves) {
 
 TEST_F(WmsLedger, TheBookIsTheLimitToTheLastUnitAndSourcesInAnyStateGiveGoods) {
   Receive(FBread, "10");
-  EXPECT_EQ(BookError(Move(wmkPutAway, 0, FA1, FBread, "10.0001")),
-            Refusal("Do rozlokowania jest 10 szt. (Chleb Chleb: stan 10, w lokalizacjach 0) - za mało na 10.0001 szt."));
+  EXPECT_EQ(
+      BookError(Move(wmkPutAway, 0, FA1, FBread, "10.0001")),
+      Refusal("Do rozlokowania jest 10 szt. (Chleb Chleb: stan 10, w lokalizacjach 0) - za mało na 10.0001 szt."));
   PutAway(FA1, FBread, "10");
   EXPECT_EQ(BookError(Move(wmkTakeOut, FA1, 0, FBread, "1")),
             Refusal("Do zebrania jest 0 szt. (Chleb Chleb: stan 10, w lokalizacjach 10) - zdjęcie 1 szt. wymaga "
@@ -121,7 +122,8 @@ TEST_F(WmsLedger, TheBookIsTheLimitToTheLastUnitAndSourcesInAnyStateGiveGoods) {
 TEST_F(WmsLedger, WhatIsStoredOfAMove) {
   Receive(FBread, "10");
   Receive(FBread, "4", QString(), QDate(), FStore);
-  FConnection->ExecSQL(QStringLiteral("UPDATE wms_magazyn SET granica_dokumentu = (SELECT MAX(id) FROM magazyn_dokument)"));
+  FConnection->ExecSQL(
+      QStringLiteral("UPDATE wms_magazyn SET granica_dokumentu = (SELECT MAX(id) FROM magazyn_dokument)"));
   TWmsMove move = Move(wmkPutAway, 0, FA1, FBread, "3", QStringLiteral("L9"), QDate(2027, 1, 1));
   move.Date = QDateTime(QDate(2020, 1, 1), QTime(0, 0));
   move.Note = QStringLiteral("  z rampy ");
@@ -154,15 +156,16 @@ TEST_F(WmsLedger, SpellingsOfOneBatchAreOneBatchForEveryCheckAndOneStockRow) {
   Receive(FMilk, "10", QStringLiteral("L1"), FEnd, 0, &line);
   Receive(FMilk, "10", QStringLiteral("L2"), FEnd);
   auto row = [&](int32_t AFrom, int32_t ATo, const char* ABatch, const char* AExpiry, const char* AQuantity) {
-    FConnection->ExecSQL(QStringLiteral("INSERT INTO wms_ruch (id_firma, id_magazyn, data, rodzaj, "
-                                        "id_wms_lokalizacja_z, id_wms_lokalizacja_do, id_towar, partia, data_waznosci, "
-                                        "ilosc) VALUES (%1, 0, '2026-03-01 08:00:00.000', %2, %3, %4, %5, '%6', '%7', %8)")
-                             .arg(FAlfa)
-                             .arg(ATo ? 1 : 2)
-                             .arg(AFrom ? QString::number(AFrom) : QStringLiteral("NULL"))
-                             .arg(ATo ? QString::number(ATo) : QStringLiteral("NULL"))
-                             .arg(FMilk)
-                             .arg(QString::fromLatin1(ABatch), QString::fromLatin1(AExpiry), QString::fromLatin1(AQuantity)));
+    FConnection->ExecSQL(
+        QStringLiteral("INSERT INTO wms_ruch (id_firma, id_magazyn, data, rodzaj, "
+                       "id_wms_lokalizacja_z, id_wms_lokalizacja_do, id_towar, partia, data_waznosci, "
+                       "ilosc) VALUES (%1, 0, '2026-03-01 08:00:00.000', %2, %3, %4, %5, '%6', '%7', %8)")
+            .arg(FAlfa)
+            .arg(ATo ? 1 : 2)
+            .arg(AFrom ? QString::number(AFrom) : QStringLiteral("NULL"))
+            .arg(ATo ? QString::number(ATo) : QStringLiteral("NULL"))
+            .arg(FMilk)
+            .arg(QString::fromLatin1(ABatch), QString::fromLatin1(AExpiry), QString::fromLatin1(AQuantity)));
   };
   row(0, FA1, "L1 ", "2026-12-31 08:00:00.000", "10");
   row(FA1, 0, "l1", "2026-12-31 17:30:00.000", "4");
@@ -186,8 +189,8 @@ TEST_F(WmsLedger, SpellingsOfOneBatchAreOneBatchForEveryCheckAndOneStockRow) {
   FConnection->ExecSQL(QStringLiteral("UPDATE wms_ruch SET partia = NULL, data_waznosci = NULL WHERE partia = ''"));
   QStringList stock;
   for (const TWmsStockItem& item : FWms->GetStock(FAlfa, 0, 0, 0))
-    stock << QStringLiteral("%1|%2|%3|%4").arg(item.LocationCode, item.Batch, item.Expiry.toString(Qt::ISODate),
-                                               AmountText(item.Quantity));
+    stock << QStringLiteral("%1|%2|%3|%4")
+                 .arg(item.LocationCode, item.Batch, item.Expiry.toString(Qt::ISODate), AmountText(item.Quantity));
   // A2 holds +5 of 'l1' and -5 of 'L1' (one batch: no row) and -2 without a batch.
   EXPECT_EQ(stock, QStringList({QStringLiteral("A1|L1 |2026-12-31|6"), QStringLiteral("A2|||-2")}));
   EXPECT_EQ(FWms->GetStock(FAlfa, 0, FA2, FMilk).size(), 1);

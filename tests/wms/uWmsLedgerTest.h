@@ -61,7 +61,7 @@ protected:
   static QString Day(const QDate& ADay) { return TAppDateText::DateText(ADay); }
   int64_t MoveCount() const { return Integer(QStringLiteral("SELECT COUNT(*) FROM wms_ruch")); }
 
-  int32_t FMilk = 0;  // tracks batches
+  int32_t FMilk = 0; // tracks batches
   int32_t FBread = 0; // does not
   int32_t FA1 = 0;
   int32_t FA2 = 0;

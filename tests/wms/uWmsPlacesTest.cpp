@@ -54,7 +54,8 @@ TEST_F(WmsPlaces, SaveRefusesInOrderAndAcceptsAnyStateOfItsLocation) {
       {"no location, no minimum", Place(salt, 0), QStringLiteral("(none)")},
       {"the second place names the first", Place(FBread, FA2),
        Refusal("Towar Chleb ma już lokalizację stałą w tym magazynie (A1).")},
-      {"the first has no location", Place(salt, FA2), Refusal("Towar Sol ma już lokalizację stałą w tym magazynie ().")},
+      {"the first has no location", Place(salt, FA2),
+       Refusal("Towar Sol ma już lokalizację stałą w tym magazynie ().")},
   };
   for (const TCase& c : cases) EXPECT_EQ(SaveError(c.Place), c.Expected) << c.Name;
   EXPECT_EQ(Integer(QStringLiteral("SELECT COUNT(*) FROM wms_towar")), 3);

@@ -27,8 +27,9 @@ protected:
     QStringList result;
     for (const TWmsReconcileItem& item : FWms->GetReconciliation(FAlfa, 0, AOnlyDifferences))
       result << QStringLiteral("%1|%2|%3|%4|%5")
-                    .arg(item.ProductCode, item.TrackBatches ? item.Batch + u'|' + item.Expiry.toString(Qt::ISODate)
-                                                             : QStringLiteral("-"),
+                    .arg(item.ProductCode,
+                         item.TrackBatches ? item.Batch + u'|' + item.Expiry.toString(Qt::ISODate)
+                                           : QStringLiteral("-"),
                          AmountText(item.BookQuantity), AmountText(item.LocatedQuantity),
                          AmountText(ReconcileDifference(item)));
     return result;
@@ -64,10 +65,9 @@ TEST_F(WmsReconcile, BookAgainstLocatedPerProductAndBatchInTheOrderFirstMet) {
   Row(0, FA2, FMilk, "2");
   Row(0, FA2, FBread, "1", 0, "X");
 
-  EXPECT_EQ(Reconciliation(false),
-            QStringList({QStringLiteral("Chleb|-|10|5|5"), QStringLiteral("Cukier|-|3|3|0"),
-                         QStringLiteral("Mleko|L1|2026-12-31|5|5|0"), QStringLiteral("Mleko|L2||3|0|3"),
-                         QStringLiteral("Mleko|||0|2|-2")}));
+  EXPECT_EQ(Reconciliation(false), QStringList({QStringLiteral("Chleb|-|10|5|5"), QStringLiteral("Cukier|-|3|3|0"),
+                                                QStringLiteral("Mleko|L1|2026-12-31|5|5|0"),
+                                                QStringLiteral("Mleko|L2||3|0|3"), QStringLiteral("Mleko|||0|2|-2")}));
   EXPECT_EQ(Reconciliation(true), QStringList({QStringLiteral("Chleb|-|10|5|5"), QStringLiteral("Mleko|L2||3|0|3"),
                                                QStringLiteral("Mleko|||0|2|-2")}));
   EXPECT_TRUE(FWms->GetReconciliation(FAlfa, FStore, false).isEmpty());
@@ -116,9 +116,9 @@ TEST_F(WmsReconcile, TheFixturesLedgerIsBorneOutByTheBook) {
   EXPECT_EQ(MoveCount(), 40);
   for (const TWmsStockItem& item : FWms->GetStock(FAlfa, 0, 0, 0)) EXPECT_GT(item.Quantity.Sign(), 0);
   EXPECT_TRUE(FWms->GetReconciliation(FAlfa, 0, true).isEmpty());
-  EXPECT_EQ(Reconciliation(false), QStringList({QStringLiteral("Chleb|-|3.5|3.5|0"),
-                                                QStringLiteral("Mleko|L1|2026-12-31|3|3|0"),
-                                                QStringLiteral("Mleko|L2||4|4|0")}));
+  EXPECT_EQ(Reconciliation(false),
+            QStringList({QStringLiteral("Chleb|-|3.5|3.5|0"), QStringLiteral("Mleko|L1|2026-12-31|3|3|0"),
+                         QStringLiteral("Mleko|L2||4|4|0")}));
   EXPECT_EQ(FWmsRows->AddLedger(FAlfa, FStore, {FA1}, 10), 0);
 }
 

@@ -65,7 +65,8 @@ TEST_F(WmsScan, TheDefaultResolutionKnowsLocationsAndBarcodes) {
   FConnection->ExecSQL(QStringLiteral("INSERT INTO towar_jednostka (id_towar, kolejnosc, jednostka, przelicznik, gtin) "
                                       "VALUES (%1, 1, 'karton', 12, '15901234123454')")
                            .arg(FBread));
-  FConnection->ExecSQL(QStringLiteral("UPDATE wms_lokalizacja SET kod_kreskowy = '5901234123457' WHERE id = %1").arg(FA2));
+  FConnection->ExecSQL(
+      QStringLiteral("UPDATE wms_lokalizacja SET kod_kreskowy = '5901234123457' WHERE id = %1").arg(FA2));
   const struct {
     const char* Code;
     QString Expected;
@@ -82,8 +83,8 @@ TEST_F(WmsScan, TheDefaultResolutionKnowsLocationsAndBarcodes) {
   EXPECT_EQ(FWms->ResolveCode(FAlfa, 0, QStringLiteral("  ")).Reason, QStringLiteral("Pusty kod."));
   EXPECT_EQ(FWms->ResolveCode(FAlfa, 0, QStringLiteral(" X-1")).Reason,
             QString::fromUtf8("Nieznany kod X-1 - to nie jest lokalizacja magazynu ani GTIN lub kod towaru."));
-  EXPECT_EQ(Describe(FWms->ResolveCode(FAlfa, 0, QStringLiteral("A1"), TStockParty::Make(4, QStringLiteral("Dostawca"),
-                                                                                          QStringLiteral("123")))),
+  EXPECT_EQ(Describe(FWms->ResolveCode(FAlfa, 0, QStringLiteral("A1"),
+                                       TStockParty::Make(4, QStringLiteral("Dostawca"), QStringLiteral("123")))),
             QStringLiteral("2|A1|0||1.0000|%1|A1|1").arg(FA1));
   // Locations of another warehouse or firm are not this warehouse's.
   EXPECT_TRUE(FWms->DefaultResolveCode(FAlfa, FStore, QStringLiteral("A1")).IsUnknownScan());
@@ -94,8 +95,8 @@ TEST_F(WmsScan, AnInstalledResolverAnswersWithAllFourArguments) {
   auto resolver = std::make_shared<TRecordingResolver>();
   EXPECT_EQ(FWms->CodeResolver(), nullptr);
   FWms->SetCodeResolver(resolver);
-  const TWmsScanResult card = FWms->ResolveCode(FAlfa, FStore, QStringLiteral(" K1"),
-                                                TStockParty::Make(4, QStringLiteral(" Dostawca "), QStringLiteral("123")));
+  const TWmsScanResult card = FWms->ResolveCode(
+      FAlfa, FStore, QStringLiteral(" K1"), TStockParty::Make(4, QStringLiteral(" Dostawca "), QStringLiteral("123")));
   EXPECT_EQ(card.Kind, wskOperator);
   FWms->ResolveCode(FAlfa, 0, QStringLiteral("A1"));
   EXPECT_EQ(resolver->Calls, QStringList({QStringLiteral("%1|%2| K1|4|Dostawca|123").arg(FAlfa).arg(FStore),
