@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -63,26 +64,37 @@ void BM_AddMove(benchmark::State& AState) {
   TStockLine line = InitStockLine(product, Currency::FromInt(100000), Currency::FromInt(2), slrItem);
   db.Repository->SaveLine(receipt.Id, line, QStringLiteral("Jan"));
   db.Repository->SetLineBatch(line.Id, QStringLiteral("BENCH"), QDate(2027, 6, 30), 0, QStringLiteral("Jan"));
+  const std::clock_t cpu = std::clock();
   Measure(AState, "AddMove (put-away of batch goods tied to a document)", 10, [&](int i) {
     TWmsMove move = NewWmsMove(db.Firm, 0, wmkPutAway, 0, db.MainLocations[i * 37 % db.MainLocations.size()], product,
                                Currency::FromInt(1), QStringLiteral("BENCH"), QDate(2027, 6, 30));
     move.DocumentId = receipt.Id;
     db.Wms->AddMove(move, QStringLiteral("Jan"));
   });
+  GFigures["AddMove (put-away of batch goods tied to a document)"].Detail =
+      QStringLiteral("CPU %1 ms per move")
+          .arg(1000.0 * static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC / cIterations, 0, 'f', 2);
 }
 BENCHMARK(BM_AddMove)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_GetStock(benchmark::State& AState) {
+void BM_GetStockOfALocation(benchmark::State& AState) {
   TBenchWmsDatabase& db = Database();
   size_t rows = 0;
   Measure(AState, "GetStock of one location", 5, [&](int i) {
     rows += db.Wms->GetStock(db.Firm, 0, db.MainLocations[i * 53 % db.MainLocations.size()], 0).size();
   });
+  benchmark::DoNotOptimize(rows);
+}
+BENCHMARK(BM_GetStockOfALocation)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GetStockOfAProduct(benchmark::State& AState) {
+  TBenchWmsDatabase& db = Database();
+  size_t rows = 0;
   Measure(AState, "GetStock of one product", 10,
           [&](int i) { rows += db.Wms->GetStock(db.Firm, 0, 0, ProductOf(i)).size(); });
   benchmark::DoNotOptimize(rows);
 }
-BENCHMARK(BM_GetStock)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GetStockOfAProduct)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same rows summed the plainest way: one grouped SUM through the C API, every row stepped and read.
 double PlainWarehouseSum(const TBenchWmsDatabase& ADb, int64_t& ARows) {
@@ -131,14 +143,21 @@ void BM_GetStockOfTheWarehouse(benchmark::State& AState) {
 }
 BENCHMARK(BM_GetStockOfTheWarehouse)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_Quantities(benchmark::State& AState) {
+void BM_LocatedQuantity(benchmark::State& AState) {
   TBenchWmsDatabase& db = Database();
   Currency sum;
   Measure(AState, "LocatedQuantity", 5, [&](int i) { sum += db.Wms->LocatedQuantity(db.Firm, 0, ProductOf(i)); });
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_LocatedQuantity)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BookQuantity(benchmark::State& AState) {
+  TBenchWmsDatabase& db = Database();
+  Currency sum;
   Measure(AState, "BookQuantity", 5, [&](int i) { sum += db.Wms->BookQuantity(0, ProductOf(i)); });
   benchmark::DoNotOptimize(sum);
 }
-BENCHMARK(BM_Quantities)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BookQuantity)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Reads(benchmark::State& AState) {
   TBenchWmsDatabase& db = Database();
