@@ -10,6 +10,7 @@
 #include "stock/uStockQueries.h"
 #include "users/uUserSchema.h"
 #include "wms/uWmsSchema.h"
+#include "wms_tasks/uWmsTaskSchema.h"
 
 // The same modules as the program's start-up registers.
 void RegisterTestMigrationModules() {
@@ -19,6 +20,7 @@ void RegisterTestMigrationModules() {
   Routines.UzytkownicySesje = RegisterUserSessionMigrations;
   Routines.Towary = RegisterProductMigrations;
   Routines.Wms = RegisterWmsMigrations;
+  Routines.WmsZadania = RegisterWmsTaskMigrations;
   Routines.Schematy = RegisterXmlSchemaMigrations;
   Routines.Wiadomosci = TAppMessageRepository::RegisterMigrations;
   Routines.PytaniaOdpowiedzi = TAppFaqRepository::RegisterMigrations;
