@@ -44,18 +44,28 @@ TWmsReconcileItem ReconcileProduct(const TDbQuery& AQuery, int32_t AWarehouseId)
   return item;
 }
 
-// Number, caption and date of a document from its stored kind, year, sequence, date and source, read from
-// AFirst on.
-void ReadGapDocument(const TDbQuery& AQuery, int AFirst, TWmsDocumentGap& AGap) {
-  TStockDocument document;
-  document.Kind = StockDocumentKindOf(static_cast<int>(AQuery.FieldInteger(AFirst)));
-  document.Year = static_cast<int32_t>(AQuery.FieldInteger(AFirst + 1));
-  document.Sequence = static_cast<int32_t>(AQuery.FieldInteger(AFirst + 2));
-  document.Source = StockSourceOf(static_cast<int>(AQuery.FieldInteger(AFirst + 4)));
-  AGap.DocumentNumber = StockDocumentNumber(document);
-  AGap.DocumentKind = StockDocumentTitle(document);
-  AGap.DocumentDate = AQuery.FieldDateTime(AFirst + 3);
-}
+// Number and caption of documents by id, each built once from its stored kind, year, sequence and
+// source; the date read from the row (columns from AFirst on: kind, year, sequence, date, source).
+class TGapDocuments {
+public:
+  void Read(int32_t ADocumentId, const TDbQuery& AQuery, int AFirst, TWmsDocumentGap& AGap) {
+    auto found = FTexts.constFind(ADocumentId);
+    if (found == FTexts.cend()) {
+      TStockDocument document;
+      document.Kind = StockDocumentKindOf(static_cast<int>(AQuery.FieldInteger(AFirst)));
+      document.Year = static_cast<int32_t>(AQuery.FieldInteger(AFirst + 1));
+      document.Sequence = static_cast<int32_t>(AQuery.FieldInteger(AFirst + 2));
+      document.Source = StockSourceOf(static_cast<int>(AQuery.FieldInteger(AFirst + 4)));
+      found = FTexts.insert(ADocumentId, {StockDocumentNumber(document), StockDocumentTitle(document)});
+    }
+    AGap.DocumentNumber = found->first;
+    AGap.DocumentKind = found->second;
+    AGap.DocumentDate = AQuery.FieldDateTime(AFirst + 3);
+  }
+
+private:
+  QHash<int32_t, std::pair<QString, QString>> FTexts;
+};
 
 void ReadGapProduct(const TDbQuery& AQuery, int AFirst, TWmsDocumentGap& AGap) {
   AGap.ProductId = static_cast<int32_t>(AQuery.FieldInteger(AFirst));
@@ -126,6 +136,7 @@ TWmsDocumentGaps TWmsRepository::GetDocumentGaps(int32_t ACompanyId, int32_t AWa
   TWmsDocumentGaps gaps;
   // The first gap of each document and product.
   QHash<QPair<int32_t, int32_t>, qsizetype> index;
+  TGapDocuments documents;
   const TWmsSettings settings = GetSettings(ACompanyId, AWarehouseId);
   if (settings.Enabled) {
     auto lines = NewQuery(QStringLiteral(
@@ -141,7 +152,7 @@ TWmsDocumentGaps TWmsRepository::GetDocumentGaps(int32_t ACompanyId, int32_t AWa
     for (lines->Open(); !lines->Eof(); lines->Next()) {
       TWmsDocumentGap gap;
       gap.DocumentId = static_cast<int32_t>(lines->FieldInteger(0));
-      ReadGapDocument(*lines, 1, gap);
+      documents.Read(gap.DocumentId, *lines, 1, gap);
       gap.WarehouseId = AWarehouseId;
       ReadGapProduct(*lines, 6, gap);
       gap.DocumentQuantity = lines->FieldCurrency(10);
@@ -176,7 +187,7 @@ TWmsDocumentGaps TWmsRepository::GetDocumentGaps(int32_t ACompanyId, int32_t AWa
     if (moves->FieldIsNull(5)) {
       gap.DocumentNumber = QString::fromUtf8("(usunięty dokument)");
     } else {
-      ReadGapDocument(*moves, 6, gap);
+      documents.Read(documentId, *moves, 6, gap);
       // A document the list above leaves out is measured against its own lines.
       Currency documentQuantity, ignored;
       DocumentCoverage(documentId, AWarehouseId, productId, documentQuantity, ignored);
