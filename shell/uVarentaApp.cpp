@@ -19,6 +19,8 @@
 #include "users/uUserSessionLock.h"
 #include "wms/uWmsRepository.h"
 #include "wms/uWmsSchema.h"
+#include "wms_tasks/uWmsTaskRepository.h"
+#include "wms_tasks/uWmsTaskSchema.h"
 
 #include <QGuiApplication>
 
@@ -70,11 +72,13 @@ void TVarentaApp::RegisterMigrations() {
   routines.UzytkownicySesje = RegisterUserSessionMigrations;
   routines.Towary = RegisterProductMigrations;
   routines.Wms = RegisterWmsMigrations;
+  routines.WmsZadania = RegisterWmsTaskMigrations;
   routines.Schematy = RegisterXmlSchemaMigrations;
   routines.Wiadomosci = TAppMessageRepository::RegisterMigrations;
   routines.PytaniaOdpowiedzi = TAppFaqRepository::RegisterMigrations;
   RegisterAllMigrationModules(routines);
   RegisterWmsProductUsageCheck();
+  RegisterWmsDeliveryCheck();
 }
 
 bool TVarentaApp::Start(TVarentaSession& ASession) {
@@ -145,6 +149,7 @@ bool TVarentaApp::PrepareDatabase(TVarentaSession& ASession, bool& AAdminCreated
     if (!ASession.Companies) ASession.Companies = new TCompanyRepository(&connection);
     if (!ASession.Products) ASession.Products = new TProductRepository(&connection);
     if (!ASession.Wms) ASession.Wms = new TWmsRepository(&connection, ASession.Products);
+    if (!ASession.Tasks) ASession.Tasks = new TWmsTaskRepository(ASession.Wms);
     if (const auto& more = Hooks().PrepareRepositories) more(ASession);
   } catch (const std::exception& E) {
     AError = QStringLiteral("Nie można przygotować firm, kartoteki i WMS: ") + QString::fromUtf8(E.what());
@@ -241,6 +246,7 @@ void TVarentaApp::OpenUserLock(TVarentaSession& ASession) {
 void TVarentaApp::Shutdown(TVarentaSession& ASession) {
   if (const auto& more = Hooks().FreeRepositories) more(ASession);
   TAppStartup::Detach(ASession.Database);
+  FreeField(ASession.Tasks);
   FreeField(ASession.Wms);
   FreeField(ASession.Products);
   FreeField(ASession.Users);
@@ -248,6 +254,7 @@ void TVarentaApp::Shutdown(TVarentaSession& ASession) {
   FreeField(ASession.Companies);
   TAppStartup::FreeSession(ASession.UserLock, ASession.StationDatabase, ASession.Database);
   UnregisterWmsProductUsageCheck();
+  UnregisterWmsDeliveryCheck();
   ClearSession(ASession);
 }
 

@@ -15,6 +15,7 @@ class TProgramParameters;
 class TUserRepository;
 class TUserSessionLock;
 class TWmsRepository;
+class TWmsTaskRepository;
 
 struct TVarentaSession {
   TdmDatabase* Database = nullptr;        // the main connection module
@@ -23,6 +24,7 @@ struct TVarentaSession {
   TDbConnectionParams ConnectionParams;   // the profile connected at start-up
   TProductRepository* Products = nullptr; // catalogue and stock store
   TWmsRepository* Wms = nullptr;          // WMS structure and move ledger, built on Products
+  TWmsTaskRepository* Tasks = nullptr;    // WMS tasks, built on Wms
   TdmDatabase* StationDatabase = nullptr; // second connection holding the user lock (SQL Server only)
   TUserSessionLock* UserLock = nullptr;   // nullptr when its preparation failed
   TCompanyRepository* Companies = nullptr;
