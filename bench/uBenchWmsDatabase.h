@@ -2,6 +2,7 @@
 // The goods benchmark database with module "Wms" and the WMS repository; settings, zones, locations and
 // ledger rows written by SQL, sizes as parameters.
 #include "uBenchStockDatabase.h"
+#include "tests/support/uTestWmsFixture.h"
 #include "wms/uWmsRepository.h"
 #include "wms/uWmsSchema.h"
 
@@ -29,5 +30,47 @@ struct TBenchWmsDatabase : TBenchStockDatabase {
          ") INSERT INTO wms_ruch (id_firma, id_magazyn, data, rodzaj, id_wms_lokalizacja_do, id_towar, ilosc) SELECT " +
          FirmText() + ", 0, '2026-01-01', 1, 1 + i % " + QString::number(ALocations) +
          ", (SELECT MIN(id) FROM towar) + i % " + QString::number(AProducts) + ", 1 FROM n");
+  }
+
+  // The goods and ledger of the ledger benchmarks, all borne out by the book: AItems goods T1..Tn (every
+  // third tracking batches), warehouse M1 (StoreId) beside the main one, ADocuments documents of
+  // ALinesPerDocument lines (those of even ids in M1; receipt lines of batch goods with one of five
+  // batches and expiries) with their FIFO layers, ALocations locations "L00001"... split over the two
+  // warehouses (both switched on, boundary 0), and a ledger of AMoves rows, half in each warehouse.
+  int32_t StoreId = 0;
+  QList<int32_t> MainLocations;
+  QList<int32_t> StoreLocations;
+  void AddBookedLedger(int AItems, int ADocuments, int ALinesPerDocument, int ALocations, int AMoves) {
+    AddItems(AItems);
+    Exec("UPDATE towar SET partie = 1 WHERE id_firma = " + FirmText() + " AND id % 3 = 0");
+    Seed().AddWarehouses(1);
+    StoreId = static_cast<int32_t>(Integer(QStringLiteral("SELECT MAX(id) FROM magazyn")));
+    const QString store = QString::number(StoreId);
+    AddMoves(ADocuments, ALinesPerDocument, AItems);
+    Exec("UPDATE magazyn_dokument SET id_magazyn = " + store + " WHERE id % 2 = 0");
+    Exec("UPDATE magazyn_pozycja SET id_magazyn = " + store + " WHERE id_magazyn_dokument % 2 = 0");
+    Exec(QStringLiteral("UPDATE magazyn_pozycja SET partia = 'P' || (id % 5), data_waznosci = "
+                        "date('2027-01-01', '+' || (id % 5 * 30) || ' days') || ' 00:00:00.000' "
+                        "WHERE ilosc > 0 AND id_towar IN (SELECT id FROM towar WHERE partie = 1)"));
+    QList<int32_t> items;
+    TDbQuery ids(*Connection, QStringLiteral("SELECT id FROM towar WHERE id_firma = :f ORDER BY id"));
+    ids.SetParam(QStringLiteral("f"), Firm);
+    for (ids.Open(); !ids.Eof(); ids.Next()) items.append(static_cast<int32_t>(ids.FieldInteger(0)));
+    ids.Close();
+    DbInTransaction(*Connection, [&] { Repository->RebuildFifo(items); });
+    for (const int32_t warehouse : {0, StoreId}) {
+      const QString w = QString::number(warehouse);
+      Exec("INSERT INTO wms_magazyn (id_firma, id_magazyn, wlaczony, wersja) VALUES (" + FirmText() + ", " + w + ", 1, 1)");
+      Exec("INSERT INTO wms_strefa (id_firma, id_magazyn, kod, rodzaj, wersja) VALUES (" + FirmText() + ", " + w +
+           ", 'S', 2, 1)");
+      Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + QString::number(ALocations / 2) +
+           ") INSERT INTO wms_lokalizacja (id_firma, id_magazyn, id_wms_strefa, kod, kolejnosc, wersja) SELECT " +
+           FirmText() + ", " + w + ", (SELECT MAX(id) FROM wms_strefa), printf('L%05d', i), i, 1 FROM n");
+      QList<int32_t>& locations = warehouse == 0 ? MainLocations : StoreLocations;
+      TDbQuery query(*Connection, QStringLiteral("SELECT id FROM wms_lokalizacja WHERE id_magazyn = :m ORDER BY id"));
+      query.SetParam(QStringLiteral("m"), warehouse);
+      for (query.Open(); !query.Eof(); query.Next()) locations.append(static_cast<int32_t>(query.FieldInteger(0)));
+      TTestWmsFixture(*Connection).AddLedger(Firm, warehouse, locations, AMoves / 2);
+    }
   }
 };

@@ -22,6 +22,8 @@
 #include "wms/uWmsRepository.h"
 #include "wms/uWmsSchema.h"
 #include "wms/uWmsTerminalRepository.h"
+#include "wms_tasks/uWmsTaskRepository.h"
+#include "wms_tasks/uWmsTaskSchema.h"
 
 #include <QGuiApplication>
 
@@ -74,12 +76,14 @@ void TVarentaApp::RegisterMigrations() {
   routines.Towary = RegisterProductMigrations;
   routines.Wms = RegisterWmsMigrations;
   routines.WmsTerminal = RegisterWmsTerminalMigrations;
+  routines.WmsZadania = RegisterWmsTaskMigrations;
   routines.Schematy = RegisterXmlSchemaMigrations;
   routines.Wiadomosci = TAppMessageRepository::RegisterMigrations;
   routines.PytaniaOdpowiedzi = TAppFaqRepository::RegisterMigrations;
   RegisterAllMigrationModules(routines);
   RegisterWmsProductUsageCheck();
   RegisterWmsTerminalUserUsageCheck();
+  RegisterWmsDeliveryCheck();
 }
 
 bool TVarentaApp::Start(TVarentaSession& ASession) {
@@ -151,6 +155,7 @@ bool TVarentaApp::PrepareDatabase(TVarentaSession& ASession, bool& AAdminCreated
     if (!ASession.Products) ASession.Products = new TProductRepository(&connection);
     if (!ASession.Wms) ASession.Wms = new TWmsRepository(&connection, ASession.Products);
     if (!ASession.Terminals) ASession.Terminals = new TWmsTerminalRepository(&connection);
+    if (!ASession.Tasks) ASession.Tasks = new TWmsTaskRepository(ASession.Wms);
     if (const auto& more = Hooks().PrepareRepositories) more(ASession);
   } catch (const std::exception& E) {
     AError = QStringLiteral("Nie można przygotować firm, kartoteki i WMS: ") + QString::fromUtf8(E.what());
@@ -262,6 +267,7 @@ void TVarentaApp::Shutdown(TVarentaSession& ASession) {
   if (const auto& more = Hooks().FreeRepositories) more(ASession);
   TAppStartup::Detach(ASession.Database);
   FreeField(ASession.Terminals);
+  FreeField(ASession.Tasks);
   FreeField(ASession.Wms);
   FreeField(ASession.Products);
   FreeField(ASession.Users);
@@ -270,6 +276,7 @@ void TVarentaApp::Shutdown(TVarentaSession& ASession) {
   TAppStartup::FreeSession(ASession.UserLock, ASession.StationDatabase, ASession.Database);
   UnregisterWmsProductUsageCheck();
   UnregisterWmsTerminalUserUsageCheck();
+  UnregisterWmsDeliveryCheck();
   ClearSession(ASession);
 }
 

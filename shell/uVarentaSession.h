@@ -16,6 +16,7 @@ class TUserRepository;
 class TUserSessionLock;
 class TWmsRepository;
 class TWmsTerminalRepository;
+class TWmsTaskRepository;
 
 struct TVarentaSession {
   TdmDatabase* Database = nullptr;        // the main connection module
@@ -25,6 +26,7 @@ struct TVarentaSession {
   TProductRepository* Products = nullptr; // catalogue and stock store
   TWmsRepository* Wms = nullptr;          // WMS structure and move ledger, built on Products
   TWmsTerminalRepository* Terminals = nullptr; // terminals, operators and sessions, on the main connection
+  TWmsTaskRepository* Tasks = nullptr;    // WMS tasks, built on Wms
   TdmDatabase* StationDatabase = nullptr; // second connection holding the user lock (SQL Server only)
   TUserSessionLock* UserLock = nullptr;   // nullptr when its preparation failed
   TCompanyRepository* Companies = nullptr;

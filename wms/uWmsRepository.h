@@ -17,6 +17,7 @@
 #include "common/uCurrency.h"
 #include "stock/uWarehouse.h"
 #include "wms/uWms.h"
+#include "wms/uWmsScan.h"
 
 #include <QDateTime>
 #include <QString>
@@ -31,6 +32,7 @@
 class TDbConnection;
 class TDbQuery;
 class TProductRepository;
+struct TProduct;
 
 // The repository's clock: local time.
 using TWmsClock = std::function<QDateTime()>;
@@ -119,6 +121,58 @@ public:
   int ImportLocations(int32_t ACompanyId, int32_t AWarehouseId, const QString& AText, const QString& AUser,
                       QStringList& ASkipped, QStringList& AErrors);
 
+  // ---- The move ledger and located stock (uWmsRepositoryLedger.cpp) ----
+  // Located stock per location, product and batch (one row per batch by SameBatch, with the smallest
+  // stored spelling), by pick order, code, product name, expiry and batch; ALocationId and AProductId
+  // restrict it when not 0. Rows of 0 are left out, negative ones are not.
+  TWmsStockItems GetStock(int32_t ACompanyId, int32_t AWarehouseId, int32_t ALocationId, int32_t AProductId) const;
+  // The product's quantity in the warehouse's locations: moves into a location minus moves out of one.
+  Currency LocatedQuantity(int32_t ACompanyId, int32_t AWarehouseId, int32_t AProductId) const;
+  // The product's book stock in the warehouse (the goods core's, no document excluded).
+  Currency BookQuantity(int32_t AWarehouseId, int32_t AProductId) const;
+  // Checks and books one move; AMove comes back with its id, booking time, user and normalised batch.
+  void AddMove(TWmsMove& AMove, const QString& AUser);
+  // Checks and books the moves in order in one transaction, each against the ledger with the ones
+  // before it; a refusal keeps none of them (unless the caller's transaction was joined).
+  void AddMoves(TWmsMoves& AMoves, const QString& AUser);
+  // The same for the corrections that close a location count: no test against book stock or batches.
+  void AddCorrectionMoves(TWmsMoves& AMoves, const QString& AUser);
+  // The move history of the firm, newest first.
+  TWmsMoves GetMoves(int32_t ACompanyId, const TWmsMoveFilter& AFilter) const;
+  // Serialises the writers of located stock and WMS documents: on SQL Server, inside a transaction, the
+  // exclusive application lock of the transaction; EWmsError when the server refuses it. On SQLite (or
+  // outside a transaction) nothing: a transaction there holds the file's write lock already. Re-entrant.
+  void LockDocuments() const;
+
+  // ---- Reconciliation and document gaps (uWmsRepositoryReconcile.cpp) ----
+  // Book against located quantity per product (per batch for goods that track batches), in the order
+  // first met; items of both 0 never, and with AOnlyDifferences only those that differ.
+  TWmsReconcileItems GetReconciliation(int32_t ACompanyId, int32_t AWarehouseId, bool AOnlyDifferences) const;
+  // Per document and product, what moves do not cover yet: the documents after the warehouse's WMS
+  // boundary while WMS is on, and any document moves refer to; in the order first met.
+  TWmsDocumentGaps GetDocumentGaps(int32_t ACompanyId, int32_t AWarehouseId) const;
+
+  // ---- Fixed product places (uWmsRepositoryPlaces.cpp) ----
+  // By product name and id, each with the product's quantity in its place; AProductId 0: all products.
+  TWmsProductPlaces GetProductPlaces(int32_t ACompanyId, int32_t AWarehouseId, int32_t AProductId) const;
+  bool FindProductPlace(int32_t AProductId, int32_t AWarehouseId, TWmsProductPlace& APlace) const;
+  // Inserts (Id 0) or updates the place, then hands back the stored row.
+  void SaveProductPlace(TWmsProductPlace& APlace, const QString& AUser);
+  // An unknown id does nothing.
+  void DeleteProductPlace(int32_t AId);
+
+  // ---- Scanned codes (uWmsRepositoryScan.cpp) ----
+  // The installed resolver; empty after construction.
+  std::shared_ptr<IWmsCodeResolver> CodeResolver() const { return FCodeResolver; }
+  void SetCodeResolver(std::shared_ptr<IWmsCodeResolver> AResolver) { FCodeResolver = std::move(AResolver); }
+  TWmsScanResult ResolveCode(int32_t ACompanyId, int32_t AWarehouseId, const QString& ACode) const;
+  // The installed resolver's answer; without one DefaultResolveCode (the supplier unused). Never raises
+  // for an unknown or empty code.
+  TWmsScanResult ResolveCode(int32_t ACompanyId, int32_t AWarehouseId, const QString& ACode,
+                             const TStockParty& ASupplier) const;
+  // Locations (a location wins over a product of the same code), then the firm's product barcodes.
+  TWmsScanResult DefaultResolveCode(int32_t ACompanyId, int32_t AWarehouseId, const QString& ACode) const;
+
 protected:
   // ---- Routines of every operation ----
   // A query on the connection holding the text.
@@ -136,6 +190,29 @@ protected:
   // The trimmed fields of one import line; a field in double quotes keeps the separator, "" in quotes is
   // one quote.
   static QStringList SplitImportLine(const QString& ALine, QChar ASeparator);
+  // Statement texts of the ledger's reads.
+  static QString StockSql(bool AByLocation, bool AByProduct);
+  static QString LocatedQuantitySql();
+  static QString LocationQuantitySql();
+  static QString DocumentCoveredSql();
+  // The product's quantity in one location, of the same batch only when AByBatch.
+  Currency LocationQuantity(int32_t ALocationId, int32_t AProductId, bool AByBatch, const QString& ABatch,
+                            const QDate& AExpiry) const;
+  // How many products other than AProductId lie in the location.
+  int OtherProductsInLocation(int32_t ALocationId, int32_t AProductId) const;
+  // The remaining quantity of the FIFO layers of one batch.
+  Currency BatchBookQuantity(int32_t AProductId, int32_t AWarehouseId, const QString& ABatch, const QDate& AExpiry) const;
+  Currency BatchLocatedQuantity(int32_t ACompanyId, int32_t AWarehouseId, int32_t AProductId, const QString& ABatch,
+                                const QDate& AExpiry) const;
+  // The document's lines of the product in the warehouse, and what its moves cover of them.
+  void DocumentCoverage(int32_t ADocumentId, int32_t AWarehouseId, int32_t AProductId, Currency& ADocumentQuantity,
+                        Currency& ACoveredQuantity) const;
+  // The location, or EWmsError when it is not one of the firm's warehouse.
+  TWmsLocation RequireLocationInWarehouse(int32_t ALocationId, int32_t ACompanyId, int32_t AWarehouseId) const;
+  // The checks of a move before it is booked, normalising its batch; EWmsError with the first refusal.
+  void CheckMove(TWmsMove& AMove) const;
+  void CheckCorrectionMove(TWmsMove& AMove) const;
+  void InsertMove(TWmsMove& AMove, const QString& AUser);
 
 private:
   // Every location of the firm and warehouse, in any state, in id order.
@@ -145,10 +222,16 @@ private:
   // plain ASCII.
   TWmsLocations LocationsOfCodes(int32_t ACompanyId, int32_t AWarehouseId, const QStringList& ACodes) const;
   void CheckLocationUnique(const TWmsLocation& ALocation, const TWmsLocations& AList) const;
+  // Steps 1 to 5 of the move checks; the product read.
+  TProduct CheckMoveProduct(TWmsMove& AMove) const;
+  void BookMoves(TWmsMoves& AMoves, const QString& AUser, bool ACorrections);
+  // A move tied to a document takes more than its lines leave uncovered (uncovered in AUncovered).
+  bool DocumentShortOf(const TWmsMove& AMove, Currency& AUncovered) const;
 
   TDbConnection* FConnection;
   bool FIsSqlServer = false;
   TProductRepository* FProducts;
   TWmsClock FClock;
   int FWriteWait = WmsWriteWaitMs;
+  std::shared_ptr<IWmsCodeResolver> FCodeResolver;
 };

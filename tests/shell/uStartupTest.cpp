@@ -141,6 +141,9 @@ TEST_F(StartupTest, ANewUserRunsFromTheFirstRunChoiceToTheChosenFirm) {
   EXPECT_GT(applied.indexOf(QStringLiteral("WmsTerminal 1")), applied.indexOf(QStringLiteral("Wms 1")))
       << applied.join(u',').toStdString();
   EXPECT_NE(Session.Terminals, nullptr);
+  // The tasks: their repository over the WMS one, step "WmsZadania" 1 after "Wms" 1.
+  EXPECT_NE(Session.Tasks, nullptr);
+  EXPECT_GT(applied.indexOf(QStringLiteral("WmsZadania 1")), applied.indexOf(QStringLiteral("Wms 1")));
   for (const QString& code : {WmsSetupFunctionCode, WmsTasksFunctionCode, WmsTerminalFunctionCode})
     EXPECT_TRUE(IsAppFunctionRegistered(code)) << code.toStdString();
   EXPECT_EQ(TVarentaApp::WmsAccess(Session).Setup, StandardPermissions);

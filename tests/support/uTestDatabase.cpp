@@ -11,6 +11,7 @@
 #include "users/uUserSchema.h"
 #include "wms/uWmsSchema.h"
 #include "wms/uWmsTerminalRepository.h"
+#include "wms_tasks/uWmsTaskSchema.h"
 
 // The same modules as the program's start-up registers.
 void RegisterTestMigrationModules() {
@@ -21,6 +22,7 @@ void RegisterTestMigrationModules() {
   Routines.Towary = RegisterProductMigrations;
   Routines.Wms = RegisterWmsMigrations;
   Routines.WmsTerminal = RegisterWmsTerminalMigrations;
+  Routines.WmsZadania = RegisterWmsTaskMigrations;
   Routines.Schematy = RegisterXmlSchemaMigrations;
   Routines.Wiadomosci = TAppMessageRepository::RegisterMigrations;
   Routines.PytaniaOdpowiedzi = TAppFaqRepository::RegisterMigrations;

@@ -2,6 +2,7 @@
 
 #include "platform/uDbConnection.h"
 
+#include <QDate>
 #include <QDateTime>
 
 namespace {
@@ -66,4 +67,69 @@ int32_t TTestWmsFixture::AddProductPlace(int32_t ACompanyId, int32_t AProductId,
              QStringLiteral("VALUES (:id_firma, :id_towar, :id_magazyn, :id_wms_lokalizacja, 1)"),
              {{"id_firma", ACompanyId}, {"id_towar", AProductId}, {"id_magazyn", AWarehouseId},
               {"id_wms_lokalizacja", OrNull(ALocationId)}}));
+}
+
+int TTestWmsFixture::AddLedger(int32_t ACompanyId, int32_t AWarehouseId, const QList<int32_t>& ALocations,
+                               int AMoves) {
+  struct TStock {
+    int32_t ProductId;
+    QString Batch;
+    QDate Expiry;
+    Currency Quantity;
+    int Location; // index into ALocations
+  };
+  QList<TStock> stocks;
+  TDbQuery book(FConnection,
+                QStringLiteral("SELECT t.id, NULL, NULL, SUM(p.ilosc) FROM magazyn_pozycja p JOIN towar t ON t.id = p.id_towar "
+                               "WHERE t.id_firma = :id_firma AND t.rodzaj = 1 AND t.partie = 0 "
+                               "AND COALESCE(p.id_magazyn, 0) = :id_magazyn GROUP BY t.id "
+                               "UNION ALL SELECT t.id, b.partia, b.data_waznosci, SUM(b.ilosc) FROM magazyn_partia b "
+                               "JOIN towar t ON t.id = b.id_towar WHERE t.id_firma = :id_firma AND t.rodzaj = 1 "
+                               "AND t.partie = 1 AND b.id_magazyn = :id_magazyn GROUP BY t.id, b.partia, b.data_waznosci"));
+  book.SetParam(QStringLiteral("id_firma"), ACompanyId);
+  book.SetParam(QStringLiteral("id_magazyn"), AWarehouseId);
+  for (book.Open(); !book.Eof(); book.Next())
+    if (const Currency quantity = book.FieldCurrency(3); quantity.Sign() > 0)
+      stocks.append({static_cast<int32_t>(book.FieldInteger(0)), book.FieldText(1), book.FieldDate(2), quantity,
+                     static_cast<int>(stocks.size() % qMax<qsizetype>(1, ALocations.size()))});
+  book.Close();
+  if (stocks.isEmpty() || ALocations.isEmpty() || AMoves <= 0) return 0;
+  TDbQuery insert(FConnection,
+                  DbInsertSql(FConnection,
+                              QStringLiteral("INSERT INTO wms_ruch (id_firma, id_magazyn, data, uzytkownik, rodzaj, "
+                                             "id_wms_lokalizacja_z, id_wms_lokalizacja_do, id_towar, partia, "
+                                             "data_waznosci, ilosc)"),
+                              QStringLiteral("VALUES (:id_firma, :id_magazyn, :data, 'test', :rodzaj, :z, :do, :id_towar, "
+                                             ":partia, :data_waznosci, :ilosc)")));
+  insert.SetParam(QStringLiteral("id_firma"), ACompanyId);
+  insert.SetParam(QStringLiteral("id_magazyn"), AWarehouseId);
+  const QDateTime start(QDate(2026, 1, 1), QTime(6, 0));
+  FConnection.StartTransaction();
+  try {
+    for (int i = 0; i < AMoves; ++i) {
+      TStock& stock = stocks[i % stocks.size()];
+      const bool putAway = i < stocks.size();
+      const int from = stock.Location;
+      if (!putAway) stock.Location = (stock.Location + 1) % ALocations.size();
+      insert.SetDateTimeParam(QStringLiteral("data"), start.addSecs(30LL * i));
+      insert.SetParam(QStringLiteral("rodzaj"), putAway ? 1 : 3);
+      insert.SetIntegerParam(QStringLiteral("z"), putAway ? 0 : ALocations[from]);
+      insert.SetIntegerParam(QStringLiteral("do"), ALocations[stock.Location]);
+      insert.SetParam(QStringLiteral("id_towar"), stock.ProductId);
+      insert.SetTextParam(QStringLiteral("partia"), stock.Batch);
+      insert.SetDateParam(QStringLiteral("data_waznosci"), stock.Expiry);
+      insert.SetCurrencyParam(QStringLiteral("ilosc"), stock.Quantity);
+      insert.ExecSQL();
+      // With one location a transfer has nowhere to go: only the put-aways are written.
+      if (ALocations.size() == 1 && i + 1 >= stocks.size()) {
+        FConnection.Commit();
+        return i + 1;
+      }
+    }
+    FConnection.Commit();
+  } catch (...) {
+    FConnection.Rollback();
+    throw;
+  }
+  return AMoves;
 }

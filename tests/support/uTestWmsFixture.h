@@ -4,6 +4,7 @@
 // move kind 1 put-away); warehouse 0 is the main warehouse.
 #include "common/uCurrency.h"
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -30,6 +31,12 @@ public:
                       int32_t AShippingLocationId = 0);
   // The fixed place of a product.
   int32_t AddProductPlace(int32_t ACompanyId, int32_t AProductId, int32_t AWarehouseId, int32_t ALocationId);
+  // A ledger of at most AMoves rows in one transaction that the book stock bears out: every stock of the
+  // warehouse above 0 (a product's document lines; for goods that track batches each batch and expiry of
+  // its FIFO layers) is put away whole into the locations in turn, then moved on whole from location to
+  // location until AMoves rows are written. No location, product or batch goes below 0 and the located
+  // stock equals the book. The number of rows written (fewer only without stock or locations).
+  int AddLedger(int32_t ACompanyId, int32_t AWarehouseId, const QList<int32_t>& ALocations, int AMoves);
 
 private:
   int64_t Insert(const QString& AInsertClause, const QString& AValuesClause,

@@ -19,9 +19,21 @@ inline void RegisterWmsTestMigrationModules() {
 // Opens the repository's protected routines to the tests.
 class TTestWmsRepository : public TWmsRepository {
 public:
+  using TWmsRepository::BatchBookQuantity;
+  using TWmsRepository::BatchLocatedQuantity;
+  using TWmsRepository::CheckCorrectionMove;
+  using TWmsRepository::CheckMove;
   using TWmsRepository::CheckWarehouse;
+  using TWmsRepository::DocumentCoverage;
+  using TWmsRepository::DocumentCoveredSql;
+  using TWmsRepository::LocatedQuantitySql;
+  using TWmsRepository::LocationQuantity;
+  using TWmsRepository::LocationQuantitySql;
+  using TWmsRepository::OtherProductsInLocation;
+  using TWmsRepository::StockSql;
   using TWmsRepository::CurrentTime;
   using TWmsRepository::DocumentNumberText;
+  using TWmsRepository::InsertMove;
   using TWmsRepository::InTransaction;
   using TWmsRepository::NewQuery;
   using TWmsRepository::ScalarCurrency;
