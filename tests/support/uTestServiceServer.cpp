@@ -1,13 +1,16 @@
 #include "tests/support/uTestServiceServer.h"
 
 #include "tests/support/uTestServiceSigner.h"
+#include "tests/support/uTestServiceTls.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <csignal>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -43,6 +46,21 @@ bool WaitReadable(int ASocket, int AWake, int ATimeoutMs) {
 
 } // namespace
 
+// One accepted connection, plain or TLS.
+struct TTestConnection {
+  int Socket;
+  SSL* Ssl;
+  int Wake;
+  // Up to ASize bytes; 0 or less when closed, failed, woken or after the time-out.
+  ssize_t Read(char* AData, size_t ASize) const {
+    if (!(Ssl && SSL_pending(Ssl) > 0) && !WaitReadable(Socket, Wake, 10000)) return -1;
+    return Ssl ? SSL_read(Ssl, AData, static_cast<int>(ASize)) : ::recv(Socket, AData, ASize, 0);
+  }
+  ssize_t Write(const char* AData, size_t ASize) const {
+    return Ssl ? SSL_write(Ssl, AData, static_cast<int>(ASize)) : ::send(Socket, AData, ASize, MSG_NOSIGNAL);
+  }
+};
+
 QByteArray TTestServiceRequest::Header(const QByteArray& AName) const {
   for (const QByteArray& Line : Headers) {
     const qsizetype Colon = Line.indexOf(':');
@@ -53,6 +71,9 @@ QByteArray TTestServiceRequest::Header(const QByteArray& AName) const {
 
 TTestServiceServer::TTestServiceServer() {
   FListen = ListenLoopback(FPort);
+  FTlsListen = ListenLoopback(FTlsPort);
+  // SSL_write to a client that went away must not end the test program.
+  ::signal(SIGPIPE, SIG_IGN);
   if (::pipe(FWake) != 0) throw std::runtime_error("pipe");
   FThread = std::thread([this] { Run(); });
 }
@@ -62,11 +83,20 @@ TTestServiceServer::~TTestServiceServer() {
   (void)!::write(FWake[1], &Byte, 1);
   FThread.join();
   ::close(FListen);
+  ::close(FTlsListen);
   ::close(FWake[0]);
   ::close(FWake[1]);
 }
 
 QString TTestServiceServer::BaseUrl() const { return QStringLiteral("http://127.0.0.1:%1/api/").arg(FPort); }
+
+QString TTestServiceServer::HttpsBaseUrl() const {
+  return QStringLiteral("https://127.0.0.1:%1/api/").arg(FTlsPort);
+}
+
+QString TTestServiceServer::CaFile() { return TTestServiceTls::CaFile(); }
+
+void TTestServiceServer::SetCertificate(TTestServiceCertificate ACertificate) { FCertificate = ACertificate; }
 
 int TTestServiceServer::RequestCount() const {
   std::lock_guard Guard(FLock);
@@ -148,22 +178,39 @@ int TTestServiceServer::ClosedPort() {
 }
 
 void TTestServiceServer::Run() {
-  while (WaitReadable(FListen, FWake[0], -1)) {
-    const int Socket = ::accept(FListen, nullptr, nullptr);
+  SSL_CTX* const Contexts[3] = {TTestServiceTls::Context(tscTrusted), TTestServiceTls::Context(tscOtherHost),
+                                TTestServiceTls::Context(tscSelfSigned)};
+  for (;;) {
+    pollfd Fds[3] = {{FListen, POLLIN, 0}, {FTlsListen, POLLIN, 0}, {FWake[0], POLLIN, 0}};
+    if (::poll(Fds, 3, -1) <= 0 || (Fds[2].revents & POLLIN)) return;
+    const bool Tls = !(Fds[0].revents & POLLIN);
+    const int Socket = ::accept(Tls ? FTlsListen : FListen, nullptr, nullptr);
     if (Socket < 0) continue;
-    Serve(Socket);
+    if (!Tls) {
+      Serve(TTestConnection{Socket, nullptr, FWake[0]});
+    } else {
+      // A client that refuses the certificate ends the handshake; the next connection is served.
+      const timeval Timeout{10, 0};
+      ::setsockopt(Socket, SOL_SOCKET, SO_RCVTIMEO, &Timeout, sizeof Timeout);
+      SSL* Ssl = SSL_new(Contexts[FCertificate.load()]);
+      SSL_set_fd(Ssl, Socket);
+      if (SSL_accept(Ssl) == 1) {
+        Serve(TTestConnection{Socket, Ssl, FWake[0]});
+        SSL_shutdown(Ssl);
+      }
+      SSL_free(Ssl);
+    }
     ::close(Socket);
   }
 }
 
-void TTestServiceServer::Serve(int ASocket) {
+void TTestServiceServer::Serve(const TTestConnection& AConnection) {
   QByteArray Data;
   qsizetype HeaderEnd = -1;
   qsizetype Length = -1;
   char Buffer[8192];
   while (Length < 0 || Data.size() < HeaderEnd + 4 + Length) {
-    if (!WaitReadable(ASocket, FWake[0], 10000)) return;
-    const ssize_t Read = ::recv(ASocket, Buffer, sizeof Buffer, 0);
+    const ssize_t Read = AConnection.Read(Buffer, sizeof Buffer);
     if (Read <= 0) return;
     Data.append(Buffer, Read);
     if (HeaderEnd < 0 && (HeaderEnd = Data.indexOf("\r\n\r\n")) >= 0) Length = 0;
@@ -196,7 +243,7 @@ void TTestServiceServer::Serve(int ASocket) {
   const QByteArray Out = Head + Reply.Body;
   qsizetype Sent = 0;
   while (Sent < Out.size()) {
-    const ssize_t Written = ::send(ASocket, Out.constData() + Sent, static_cast<size_t>(Out.size() - Sent), MSG_NOSIGNAL);
+    const ssize_t Written = AConnection.Write(Out.constData() + Sent, static_cast<size_t>(Out.size() - Sent));
     if (Written <= 0) return;
     Sent += Written;
   }
