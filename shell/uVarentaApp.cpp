@@ -10,6 +10,7 @@
 #include "jpk/uXmlSchemaRepository.h"
 #include "service/uAppFaq.h"
 #include "service/uAppMessageRepository.h"
+#include "service/uAppQuestionRepository.h"
 #include "shell/uAppStartup.h"
 #include "stock/uProductRepository.h"
 #include "stock/uProductSchema.h"
@@ -73,6 +74,7 @@ void TVarentaApp::RegisterMigrations() {
   routines.Schematy = RegisterXmlSchemaMigrations;
   routines.Wiadomosci = TAppMessageRepository::RegisterMigrations;
   routines.PytaniaOdpowiedzi = TAppFaqRepository::RegisterMigrations;
+  routines.Pytania = TAppQuestionRepository::RegisterMigrations;
   RegisterAllMigrationModules(routines);
   RegisterWmsProductUsageCheck();
 }
