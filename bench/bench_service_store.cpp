@@ -1,8 +1,10 @@
 // The maker's service stores on SQLite: Apply of 1,000 messages in one transaction, List with two words
-// over 5,000 messages, and Suggest with 12 stems over 5,000 FAQ entries.
+// over 5,000 messages, Suggest with 12 stems over 5,000 FAQ entries, Apply of 1,000 question threads of
+// 5 entries each in one transaction, and List of 1,000 threads for an administrator.
 #include "platform/uDbConnection.h"
 #include "service/uAppFaq.h"
 #include "service/uAppMessageRepository.h"
+#include "service/uAppQuestionRepository.h"
 #include "tests/support/uTestDatabase.h"
 
 #include <QTemporaryDir>
@@ -124,5 +126,71 @@ static void BM_FaqSuggest12Stems5000(benchmark::State& AState) {
   AState.counters["found"] = static_cast<double>(Found);
 }
 BENCHMARK(BM_FaqSuggest12Stems5000)->ArgName("dense")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+TAppQuestionThreads Threads(int ACount) {
+  TAppQuestionThreads Result;
+  uint32_t Seed = 11;
+  const QDateTime Start(QDate(2026, 1, 1), QTime(9, 0));
+  for (int I = 1; I <= ACount; ++I) {
+    TAppQuestionThread Thread;
+    Thread.Id = I;
+    Thread.Revision = I;
+    Thread.Subject = Words(Seed, 6);
+    Thread.Area = QStringLiteral("Magazyn i kartoteka towarów");
+    Thread.Status = I % 3 == 0 ? aqsAnswered : aqsInProgress;
+    Thread.AuthorId = 1 + I % 5;
+    Thread.AuthorName = QStringLiteral("Użytkownik %1").arg(Thread.AuthorId);
+    Thread.CreatedAt = Start.addSecs(3600LL * I);
+    Thread.LastEntryAt = Thread.CreatedAt.addSecs(1800);
+    Thread.LastFrom = I % 2 ? aqfQel : aqfClient;
+    for (int E = 1; E <= 5; ++E) {
+      TAppQuestionEntry Entry;
+      Entry.Id = I * 10 + E;
+      Entry.From = E % 2 ? aqfClient : aqfQel;
+      Entry.Author = Entry.From == aqfQel ? QStringLiteral("QEL Software") : Thread.AuthorName;
+      Entry.CreatedAt = Thread.CreatedAt.addSecs(60 * E);
+      Entry.Content = Words(Seed, 40);
+      Thread.Entries.append(Entry);
+    }
+    Result.append(Thread);
+  }
+  return Result;
+}
+
+} // namespace
+
+static void BM_QuestionApply1000x5(benchmark::State& AState) {
+  const TAppQuestionThreads Data = Threads(1000);
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    TBenchServiceDatabase Db;
+    TAppQuestionRepository Repository(Db.Connection.get(), QStringLiteral("QEL_VARENTA"));
+    Repository.CreateSchema();
+    AState.ResumeTiming();
+    if (Repository.Apply(Data, 1000, TAppQuestionLimit(), 90).Added != 1000) AState.SkipWithError("not every thread was added");
+    AState.PauseTiming();
+    Db.Connection.reset();
+    AState.ResumeTiming();
+  }
+}
+BENCHMARK(BM_QuestionApply1000x5)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_QuestionListAdmin1000(benchmark::State& AState) {
+  TBenchServiceDatabase Db;
+  TAppQuestionRepository Repository(Db.Connection.get(), QStringLiteral("QEL_VARENTA"));
+  Repository.CreateSchema();
+  Repository.Apply(Threads(1000), 1000, TAppQuestionLimit(), 90);
+  for (int Id = 1; Id <= 1000; Id += 3) Repository.MarkRead(Id, 1);
+  int64_t Listed = 0;
+  for (auto _ : AState) {
+    const TAppQuestionThreads Result = Repository.List(TAppQuestionFilter(), 1, true);
+    Listed = Result.size();
+    benchmark::DoNotOptimize(Result);
+  }
+  AState.counters["listed"] = static_cast<double>(Listed);
+}
+BENCHMARK(BM_QuestionListAdmin1000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include "common/uFormat.h"
 #include "db/uInstallSettings.h"
 #include "platform/uPlatformPaths.h"
+#include "service/uAppMessage.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -43,15 +44,6 @@ bool ParseStatus(const QString& AText, TAppQuestionStatus& AStatus, bool ADb) {
 bool ParseSender(const QString& AText, TAppQuestionSender& ASender, const char* AClient) {
   ASender = SameAscii(AText, "qel") ? aqfQel : aqfClient;
   return ASender == aqfQel || SameAscii(AText, AClient);
-}
-
-// Trimmed of characters up to U+0020 at both ends.
-QString TrimControls(const QString& AText) {
-  qsizetype From = 0;
-  qsizetype To = AText.size();
-  while (From < To && AText.at(From).unicode() <= 0x20) ++From;
-  while (To > From && AText.at(To - 1).unicode() <= 0x20) --To;
-  return AText.mid(From, To - From);
 }
 
 } // namespace
@@ -127,7 +119,7 @@ QString NormalizeQuestionLine(const QString& AText) {
   QString Line = AText;
   for (QChar& C : Line)
     if (C.unicode() < 0x20) C = QLatin1Char(' ');
-  Line = TrimControls(Line);
+  Line = TrimServiceText(Line);
   QString Result;
   Result.reserve(Line.size());
   for (const QChar C : Line)
@@ -151,7 +143,7 @@ QString NormalizeQuestionText(const QString& AText) {
       Result.append(AText.at(I));
     }
   }
-  return TrimControls(Result);
+  return TrimServiceText(Result);
 }
 
 int QuestionTextLength(const QString& AText) { return static_cast<int>(NormalizeQuestionText(AText).size()); }

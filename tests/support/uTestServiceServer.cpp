@@ -44,6 +44,26 @@ bool WaitReadable(int ASocket, int AWake, int ATimeoutMs) {
   return Ready > 0 && !(Fds[1].revents & POLLIN) && (Fds[0].revents & (POLLIN | POLLHUP | POLLERR));
 }
 
+// The page after ASince of the store's items, by revision, at most APageSize of them; the revision
+// reached and whether more follow go into the payload.
+QJsonArray PageOf(const QList<QJsonObject>& AItems, qint64 ASince, int APageSize, QJsonObject& APayload) {
+  QList<QJsonObject> Newer;
+  for (const QJsonObject& Item : AItems)
+    if (Item.value(QStringLiteral("revision")).toInteger() > ASince) Newer.append(Item);
+  std::stable_sort(Newer.begin(), Newer.end(), [](const QJsonObject& A, const QJsonObject& B) {
+    return A.value(QStringLiteral("revision")).toInteger() < B.value(QStringLiteral("revision")).toInteger();
+  });
+  QJsonArray Page;
+  qint64 Revision = ASince;
+  for (int I = 0; I < Newer.size() && I < APageSize; ++I) {
+    Page.append(Newer[I]);
+    Revision = std::max(Revision, Newer[I].value(QStringLiteral("revision")).toInteger());
+  }
+  APayload.insert(QStringLiteral("revision"), Revision);
+  APayload.insert(QStringLiteral("more"), Newer.size() > APageSize);
+  return Page;
+}
+
 } // namespace
 
 // One accepted connection, plain or TLS.
@@ -123,6 +143,63 @@ void TTestServiceServer::SetPageSize(int ASize) {
   FPageSize = ASize;
 }
 
+void TTestServiceServer::AddQuestion(const QJsonObject& AThread) {
+  std::lock_guard Guard(FLock);
+  FQuestions.append(AThread);
+}
+
+void TTestServiceServer::SetQuestionPages(int ADays, const QJsonObject& ALimit) {
+  std::lock_guard Guard(FLock);
+  FRetentionDays = ADays;
+  FLimit = ALimit;
+}
+
+QByteArray TTestServiceServer::Refusal(const QString& ACode, const QString& AError, const QJsonObject& ALimit) {
+  QJsonObject Answer;
+  Answer.insert(QStringLiteral("ok"), false);
+  Answer.insert(QStringLiteral("code"), ACode);
+  Answer.insert(QStringLiteral("error"), AError);
+  if (!ALimit.isEmpty()) Answer.insert(QStringLiteral("limit"), ALimit);
+  return QJsonDocument(Answer).toJson(QJsonDocument::Compact);
+}
+
+TTestServiceReply TTestServiceServer::StoreReply(const TTestServiceRequest& ARequest) const {
+  const QString Action = ARequest.Path.mid(ARequest.Path.lastIndexOf(QLatin1Char('/')) + 1);
+  if (Action == QStringLiteral("messages")) return StoreReply(ARequest.Body);
+  const QJsonObject Request = QJsonDocument::fromJson(ARequest.Body).object();
+  QJsonObject Answer;
+  Answer.insert(QStringLiteral("ok"), true);
+  if (Action == QStringLiteral("question")) {
+    std::lock_guard Guard(FLock);
+    Answer.insert(QStringLiteral("id"), 1000 + static_cast<int>(FRequests.size()));
+    Answer.insert(QStringLiteral("revision"), static_cast<int>(FRequests.size()));
+    if (!FLimit.isEmpty()) Answer.insert(QStringLiteral("limit"), FLimit);
+  } else if (Action == QStringLiteral("questionreply") || Action == QStringLiteral("questionclose")) {
+    std::lock_guard Guard(FLock);
+    Answer.insert(QStringLiteral("revision"), static_cast<int>(FRequests.size()));
+  } else if (Action == QStringLiteral("questions")) {
+    const qint64 Since = Request.value(QStringLiteral("since")).toInteger();
+    QList<QJsonObject> Items;
+    int PageSize = 0;
+    QJsonObject Payload;
+    {
+      std::lock_guard Guard(FLock);
+      Items = FQuestions;
+      PageSize = FPageSize;
+      if (FRetentionDays >= 0) Payload.insert(QStringLiteral("retentionDays"), FRetentionDays);
+      if (!FLimit.isEmpty()) Payload.insert(QStringLiteral("limit"), FLimit);
+    }
+    Payload.insert(QStringLiteral("product"), Request.value(QStringLiteral("product")));
+    Payload.insert(QStringLiteral("databaseId"), Request.value(QStringLiteral("databaseId")));
+    Payload.insert(QStringLiteral("since"), Since);
+    Payload.insert(QStringLiteral("questions"), PageOf(Items, Since, PageSize, Payload));
+    Answer.insert(QStringLiteral("questions"), Sign(Payload));
+  } else {
+    return TTestServiceReply{404, Refusal(QStringLiteral("NOT_FOUND"), QStringLiteral("Nieznana akcja")), 0};
+  }
+  return TTestServiceReply{200, QJsonDocument(Answer).toJson(QJsonDocument::Compact), 0};
+}
+
 void TTestServiceServer::SetHandler(const THandler& AHandler) {
   std::lock_guard Guard(FLock);
   FHandler = AHandler;
@@ -149,25 +226,11 @@ TTestServiceReply TTestServiceServer::StoreReply(const QByteArray& ARequestBody)
     Items = Request.value(QStringLiteral("kind")).toString() == QStringLiteral("faq") ? FFaq : FMessages;
     PageSize = FPageSize;
   }
-  QList<QJsonObject> Newer;
-  for (const QJsonObject& Item : Items)
-    if (Item.value(QStringLiteral("revision")).toInteger() > Since) Newer.append(Item);
-  std::stable_sort(Newer.begin(), Newer.end(), [](const QJsonObject& A, const QJsonObject& B) {
-    return A.value(QStringLiteral("revision")).toInteger() < B.value(QStringLiteral("revision")).toInteger();
-  });
-  QJsonArray Page;
-  qint64 Revision = Since;
-  for (int I = 0; I < Newer.size() && I < PageSize; ++I) {
-    Page.append(Newer[I]);
-    Revision = std::max(Revision, Newer[I].value(QStringLiteral("revision")).toInteger());
-  }
   QJsonObject Payload;
   Payload.insert(QStringLiteral("product"), Request.value(QStringLiteral("product")));
   Payload.insert(QStringLiteral("since"), Since);
   if (Request.contains(QStringLiteral("kind"))) Payload.insert(QStringLiteral("kind"), Request.value(QStringLiteral("kind")));
-  Payload.insert(QStringLiteral("revision"), Revision);
-  Payload.insert(QStringLiteral("more"), Newer.size() > PageSize);
-  Payload.insert(QStringLiteral("messages"), Page);
+  Payload.insert(QStringLiteral("messages"), PageOf(Items, Since, PageSize, Payload));
   return TTestServiceReply{200, OkAnswer(Sign(Payload)), 0};
 }
 
@@ -232,7 +295,7 @@ void TTestServiceServer::Serve(const TTestConnection& AConnection) {
     FRequests.append(Request);
     Handler = FHandler;
   }
-  const TTestServiceReply Reply = Handler ? Handler(Request) : StoreReply(Request.Body);
+  const TTestServiceReply Reply = Handler ? Handler(Request) : StoreReply(Request);
   if (Reply.DelayMs > 0) {
     pollfd Wake{FWake[0], POLLIN, 0};
     if (::poll(&Wake, 1, Reply.DelayMs) != 0) return;

@@ -55,11 +55,21 @@ public:
   void AddMessage(const QJsonObject& AMessage);
   void AddFaq(const QJsonObject& AEntry);
   void SetPageSize(int ASize);
+  // Question threads of the wire ("id", "revision", ...) for "questions"; its pages carry
+  // "retentionDays" when ADays is 0 or more, and "limit" when ALimit is not empty.
+  void AddQuestion(const QJsonObject& AThread);
+  void SetQuestionPages(int ADays, const QJsonObject& ALimit);
   // Answers every request instead of the store; empty: the store again.
   void SetHandler(const THandler& AHandler);
 
   // The answer of the store to a request body (the signed page in an "ok" answer).
   TTestServiceReply StoreReply(const QByteArray& ARequestBody) const;
+  // The same by action: "messages", "questions" (signed pages), "question" (a new number),
+  // "questionreply" and "questionclose" (a revision).
+  TTestServiceReply StoreReply(const TTestServiceRequest& ARequest) const;
+  // {"ok":false,"code":...,"error":...[,"limit":...]}
+  static QByteArray Refusal(const QString& ACode, const QString& AError = QString(),
+                            const QJsonObject& ALimit = QJsonObject());
   // {"ok":true,"messages":token}
   static QByteArray OkAnswer(const QString& AToken);
   static QString Sign(const QJsonObject& APayload);
@@ -80,6 +90,9 @@ private:
   QList<TTestServiceRequest> FRequests;
   QList<QJsonObject> FMessages;
   QList<QJsonObject> FFaq;
+  QList<QJsonObject> FQuestions;
+  int FRetentionDays = -1;
+  QJsonObject FLimit;
   int FPageSize = 100;
   THandler FHandler;
   std::thread FThread;
