@@ -147,6 +147,10 @@ TAppUpdateHttpServer::TAppUpdateHttpServer(const QString& ABaseUrl) : FBaseUrl(A
 }
 
 QString TAppUpdateHttpServer::Post(const QString& AAction, const QByteArray& AJson, int& AStatusCode) {
+  return QString::fromUtf8(PostBytes(AAction, AJson, AStatusCode));
+}
+
+QByteArray TAppUpdateHttpServer::PostBytes(const QString& AAction, const QByteArray& AJson, int& AStatusCode) {
   AStatusCode = 0;
   const QString Url = FBaseUrl + AAction;
   TServiceHttp::CheckConfigured(Url, QJsonDocument::fromJson(AJson).object().value(QStringLiteral("token")).toString());
@@ -162,7 +166,7 @@ QString TAppUpdateHttpServer::Post(const QString& AAction, const QByteArray& AJs
   try {
     const TPlatformHttpResponse Response = TPlatformHttp::Post(Request);
     AStatusCode = Response.StatusCode;
-    return QString::fromUtf8(Response.Body);
+    return Response.Body;
   } catch (const EPlatformHttpError& E) {
     throw EAppUpdateError::CreateRetryable(QStringLiteral("Brak połączenia z serwerem QEL (") + QUrl(FBaseUrl).host() +
                                            QStringLiteral("): ") + E.Message());
@@ -170,8 +174,16 @@ QString TAppUpdateHttpServer::Post(const QString& AAction, const QByteArray& AJs
 }
 
 QJsonObject TAppUpdateHttpServer::ParseResponse(int AStatusCode, const QString& ABody) {
+  return ParseResponse(AStatusCode, ABody.toUtf8());
+}
+
+TAppReleaseChunk TAppUpdateHttpServer::ParseChunk(int AStatusCode, const QString& ABody) {
+  return ParseChunk(AStatusCode, ABody.toUtf8());
+}
+
+QJsonObject TAppUpdateHttpServer::ParseResponse(int AStatusCode, const QByteArray& ABody) {
   QJsonParseError Error;
-  const QJsonDocument Doc = QJsonDocument::fromJson(ABody.toUtf8(), &Error);
+  const QJsonDocument Doc = QJsonDocument::fromJson(ABody, &Error);
   if (Error.error != QJsonParseError::NoError || !Doc.isObject())
     throw EAppUpdateError::CreateRetryable(
         Format(QStringLiteral("Nieprawidłowa odpowiedź serwera QEL (kod HTTP %d)."), AStatusCode));
@@ -184,7 +196,7 @@ QJsonObject TAppUpdateHttpServer::ParseResponse(int AStatusCode, const QString& 
   throw EAppUpdateError(Text, AStatusCode == 429 || AStatusCode >= 500);
 }
 
-TAppReleaseChunk TAppUpdateHttpServer::ParseChunk(int AStatusCode, const QString& ABody) {
+TAppReleaseChunk TAppUpdateHttpServer::ParseChunk(int AStatusCode, const QByteArray& ABody) {
   const QJsonObject Answer = ParseResponse(AStatusCode, ABody);
   TAppReleaseChunk Chunk;
   Chunk.Offset = IntegerField(Answer, "offset", -1);
@@ -210,7 +222,7 @@ TAppReleaseChunk TAppUpdateHttpServer::FileChunk(const QString& AProduct, const 
   int Status = 0;
   TServiceJsonObject Request = RequestOf(AProduct, AToken, APlatform, AVersion);
   Request.Add(QStringLiteral("offset"), AOffset);
-  const QString Body = Post(FFileOperation, Request.Json(), Status);
+  const QByteArray Body = PostBytes(FFileOperation, Request.Json(), Status);
   return ParseChunk(Status, Body);
 }
 

@@ -97,6 +97,10 @@ public:
   QString Post(const QString& AAction, const QByteArray& AJson, int& AStatusCode);
   static QJsonObject ParseResponse(int AStatusCode, const QString& ABody);
   static TAppReleaseChunk ParseChunk(int AStatusCode, const QString& ABody);
+  // The same over the body's bytes (a chunk answer is large: no text copies of it).
+  QByteArray PostBytes(const QString& AAction, const QByteArray& AJson, int& AStatusCode);
+  static QJsonObject ParseResponse(int AStatusCode, const QByteArray& ABody);
+  static TAppReleaseChunk ParseChunk(int AStatusCode, const QByteArray& ABody);
   QString Release(const QString& AProduct, const QString& AToken, const QString& APlatform,
                   const QString& AVersion) override;
   TAppReleaseChunk FileChunk(const QString& AProduct, const QString& AToken, const QString& APlatform,
