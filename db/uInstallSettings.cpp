@@ -107,6 +107,10 @@ QString TInstallSettings::ServicePublicKey(const QString& AExeFileName) {
   return ReadSetting(AExeFileName, "VARENTA_SERVICE_PUBLIC_KEY", "Serwis", "KluczPubliczny");
 }
 
+QString TInstallSettings::PrivacyPage(const QString& AExeFileName) {
+  return ReadSetting(AExeFileName, "VARENTA_SERVICE_PRIVACY_PAGE", "Serwis", "StronaPrywatnosci");
+}
+
 QString TInstallSettings::SchemaFolder(const QString& AExeFileName) {
   const QString folder = ReadSetting(AExeFileName, "VARENTA_SCHEMA_FOLDER", "Schematy", "Katalog");
   if (!folder.isEmpty()) return folder;

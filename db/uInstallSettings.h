@@ -1,11 +1,11 @@
 #pragma once
 // The installation settings file "<program base name>.ini" in the data folder, written at set-up:
 //   [Instalacja] SekretSzyfrowania (64 hexadecimal digits), HasloPoczatkoweAdmin
-//   [Serwis]     Adres, Token, KluczPubliczny
+//   [Serwis]     Adres, Token, KluczPubliczny, StronaPrywatnosci
 //   [Schematy]   Katalog
 // Every value can be overridden through the environment (tests): VARENTA_FILE_SECRET,
 // VARENTA_ADMIN_PASSWORD, VARENTA_SERVICE_ADDRESS, VARENTA_SERVICE_TOKEN, VARENTA_SERVICE_PUBLIC_KEY,
-// VARENTA_SCHEMA_FOLDER;
+// VARENTA_SCHEMA_FOLDER, VARENTA_SERVICE_PRIVACY_PAGE;
 // a variable that is set wins, even when empty. The file is read afresh on every call and nothing is
 // kept in memory. Secrets are never logged or shown.
 #include <QByteArray>
@@ -29,6 +29,8 @@ public:
   static QString ServiceAddress(const QString& AExeFileName = QString());
   static QString ServiceToken(const QString& AExeFileName = QString());
   static QString ServicePublicKey(const QString& AExeFileName = QString());
+  // The maker's privacy-policy page, host and path without a scheme; empty when absent.
+  static QString PrivacyPage(const QString& AExeFileName = QString());
   // The folder of the official XML schema files; default: the data folder + "/schematy-xsd".
   static QString SchemaFolder(const QString& AExeFileName = QString());
 };

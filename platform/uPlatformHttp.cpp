@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -20,7 +21,11 @@ struct TCurlFree {
 };
 
 size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* AUserData) {
-  static_cast<QByteArray*>(AUserData)->append(AData, static_cast<qsizetype>(ASize * ACount));
+  auto* Body = static_cast<QByteArray*>(AUserData);
+  const qsizetype Length = static_cast<qsizetype>(ASize * ACount);
+  // Grown by doubling: appending each piece to an exactly sized buffer copies large answers over and over.
+  if (Body->capacity() < Body->size() + Length) Body->reserve(std::max(2 * Body->capacity(), Body->size() + Length));
+  Body->append(AData, Length);
   return ASize * ACount;
 }
 

@@ -28,3 +28,5 @@ int CountAppMessages(const TAppMessages& AMessages);
 void AddAppMessage(TAppMessages& AMessages, const TAppMessage& AMessage);
 // The index of the first message with the id, -1 when there is none.
 int IndexOfAppMessage(const TAppMessages& AMessages, int32_t AId);
+// The text without the characters up to U+0020 at both ends.
+QString TrimServiceText(const QString& AText);

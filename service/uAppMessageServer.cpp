@@ -9,18 +9,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
-namespace {
-
-QString TrimControls(const QString& AText) {
-  qsizetype From = 0;
-  qsizetype To = AText.size();
-  while (From < To && AText.at(From).unicode() <= 0x20) ++From;
-  while (To > From && AText.at(To - 1).unicode() <= 0x20) --To;
-  return AText.mid(From, To - From);
-}
-
-} // namespace
-
 TAppMessageHttpServer::TAppMessageHttpServer(const QString& ABaseUrl) : FBaseUrl(ABaseUrl) {}
 
 QString TAppMessageHttpServer::Messages(const QString& AProduct, const QString& AToken, int64_t ASince) {
@@ -66,7 +54,7 @@ QString TAppMessageHttpServer::ParseAnswer(int AStatusCode, const QByteArray& AB
   return Result;
 }
 
-QString TAppMessageSettings::Token() const { return AccessToken ? TrimControls(AccessToken()) : QString(); }
+QString TAppMessageSettings::Token() const { return AccessToken ? TrimServiceText(AccessToken()) : QString(); }
 
 IAppMessageServerPtr TAppMessageSettings::MessageServer() const {
   if (Server) return Server;

@@ -112,7 +112,8 @@ QString LinkHtml(const QString& AAddress, const QString& AText) {
 } // namespace
 
 QString TAppMessageText::Fold(const QString& AText) {
-  QString out = QLocale(QLocale::Polish, QLocale::Poland).toLower(AText);
+  static const QLocale Polish(QLocale::Polish, QLocale::Poland);
+  QString out = Polish.toLower(AText);
   for (QChar& C : out) {
     if (C.unicode() < 0x80) continue;
     const qsizetype at = KAccented.indexOf(C);

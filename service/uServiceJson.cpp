@@ -34,3 +34,9 @@ TServiceJsonObject& TServiceJsonObject::Add(const QString& AName, int64_t AValue
   FFields.append(QByteArray::number(static_cast<qlonglong>(AValue)));
   return *this;
 }
+
+TServiceJsonObject& TServiceJsonObject::Add(const QString& AName, const TServiceJsonObject& AObject) {
+  AddName(AName);
+  FFields.append(AObject.Json());
+  return *this;
+}

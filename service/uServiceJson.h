@@ -17,6 +17,7 @@ class TServiceJsonObject {
 public:
   TServiceJsonObject& Add(const QString& AName, const QString& AValue);
   TServiceJsonObject& Add(const QString& AName, int64_t AValue);
+  TServiceJsonObject& Add(const QString& AName, const TServiceJsonObject& AObject);
   QByteArray Json() const { return "{" + FFields + "}"; }
 
 private:

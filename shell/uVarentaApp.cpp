@@ -12,6 +12,7 @@
 #include "service/uAppMessageRepository.h"
 #include "service/uAppMessageServer.h"
 #include "service/uServiceHttp.h"
+#include "service/uAppQuestionRepository.h"
 #include "shell/uAppStartup.h"
 #include "stock/uProductRepository.h"
 #include "stock/uProductSchema.h"
@@ -80,6 +81,7 @@ void TVarentaApp::RegisterMigrations() {
   routines.Schematy = RegisterXmlSchemaMigrations;
   routines.Wiadomosci = TAppMessageRepository::RegisterMigrations;
   routines.PytaniaOdpowiedzi = TAppFaqRepository::RegisterMigrations;
+  routines.Pytania = TAppQuestionRepository::RegisterMigrations;
   RegisterAllMigrationModules(routines);
   RegisterWmsProductUsageCheck();
   RegisterWmsTerminalUserUsageCheck();

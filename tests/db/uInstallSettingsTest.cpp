@@ -33,6 +33,15 @@ TEST_F(TInstallSettingsTest, ReadsTheFileWrittenAtSetUp) {
   EXPECT_EQ(TInstallSettings::ServiceAddress(Exe()), QStringLiteral("https://uslugi.example/api/"));
   EXPECT_EQ(TInstallSettings::ServiceToken(Exe()), QString());
   EXPECT_EQ(TInstallSettings::ServicePublicKey(Exe()), QString());
+  EXPECT_EQ(TInstallSettings::PrivacyPage(Exe()), QString());
+}
+
+TEST_F(TInstallSettingsTest, PrivacyPageFromTheFileOrTheEnvironment) {
+  TEnvOverride unset("VARENTA_SERVICE_PRIVACY_PAGE", std::nullopt);
+  WriteSettings("[Instalacja]\nSekretSzyfrowania=" + kTestSecretHex + "\n\n[Serwis]\nStronaPrywatnosci=qel.example/rodo\n");
+  EXPECT_EQ(TInstallSettings::PrivacyPage(Exe()), QStringLiteral("qel.example/rodo"));
+  TEnvOverride page("VARENTA_SERVICE_PRIVACY_PAGE", QByteArray());
+  EXPECT_EQ(TInstallSettings::PrivacyPage(Exe()), QString());
 }
 
 TEST_F(TInstallSettingsTest, EnvironmentWins) {

@@ -6,8 +6,13 @@
 #include "tests/support/uTestServiceServer.h"
 #include "uServiceTestSupport.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -205,4 +210,60 @@ TEST_F(TAppFaqStoreTest, SavesDownloads) {
   const TAppMessageUpdateResult Broken = TAppFaqUpdater::SaveDownload(*FRepo, Late);
   EXPECT_TRUE(Broken.Error.startsWith(QStringLiteral("Nie zapisano pytań i odpowiedzi w bazie: "))) << Broken.Error.toStdString();
   EXPECT_TRUE(TAppFaqUpdater::Summary(Broken).startsWith(QStringLiteral("Pytania i odpowiedzi z serwera QEL: Nie zapisano")));
+}
+
+TEST_F(TAppFaqStoreTest, BackgroundDownloadReportsOnTheMainThreadUnlessCancelled) {
+  TTestServiceInstallation Installation;
+  TTestServiceServer Service;
+  Service.AddFaq(WireMessage(1, 2, QStringLiteral("Jak wystawić korektę?")));
+  Service.AddFaq(WireMessage(2, 3, QStringLiteral("Jak zrobić kopię bazy?")));
+  Service.SetPageSize(1);
+  const auto Server = std::make_shared<TAppFaqHttpServer>(Service.BaseUrl());
+  const auto Wait = [](const std::function<void(QEventLoop&)>& AStart) {
+    QEventLoop Loop;
+    QTimer::singleShot(10000, &Loop, &QEventLoop::quit);
+    AStart(Loop);
+    Loop.exec();
+  };
+
+  TAppMessageDownload Got;
+  bool OnMain = false;
+  Wait([&](QEventLoop& ALoop) {
+    TAppFaqUpdater::StartDownload(Server, TTestServiceSigner::PublicKey(), Product, QStringLiteral("t"), FRepo->Revision(),
+                                  TAppMessageUpdater::NewCancel(), [&](const TAppMessageDownload& AResult) {
+                                    Got = AResult;
+                                    OnMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+                                    ALoop.quit();
+                                  });
+  });
+  EXPECT_TRUE(OnMain);
+  EXPECT_TRUE(Got.Error.isEmpty()) << Got.Error.toStdString();
+  EXPECT_EQ(Ids(Got.Messages), (QList<int32_t>{1, 2}));
+  EXPECT_EQ(Got.Revision, 3);
+  EXPECT_EQ(Service.RequestCount(), 2);
+  EXPECT_EQ(TAppFaqUpdater::SaveDownload(*FRepo, Got).Applied.Added, 2);
+  EXPECT_EQ(FRepo->Revision(), 3);
+
+  // Without a server the failure arrives as the result's error, and the store keeps its revision.
+  Wait([&](QEventLoop& ALoop) {
+    TAppFaqUpdater::StartDownload(nullptr, TTestServiceSigner::PublicKey(), Product, QStringLiteral("t"), 3,
+                                  TAppMessageUpdater::NewCancel(), [&](const TAppMessageDownload& AResult) {
+                                    Got = AResult;
+                                    ALoop.quit();
+                                  });
+  });
+  EXPECT_EQ(Got.Error, QStringLiteral("Brak serwera QEL do pobierania pytań i odpowiedzi."));
+  EXPECT_FALSE(TAppFaqUpdater::SaveDownload(*FRepo, Got).Error.isEmpty());
+  EXPECT_EQ(FRepo->Revision(), 3);
+  EXPECT_EQ(FRepo->Count(), 2);
+
+  const IAppMessageCancelPtr Cancelled = TAppMessageUpdater::NewCancel();
+  bool Ran = false;
+  TAppFaqUpdater::StartDownload(Server, TTestServiceSigner::PublicKey(), Product, QStringLiteral("t"), 0, Cancelled,
+                                [&](const TAppMessageDownload&) { Ran = true; });
+  Cancelled->Cancel();
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Ran);
 }

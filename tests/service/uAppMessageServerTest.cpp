@@ -137,6 +137,32 @@ TEST_F(TAppMessageServerTest, NetworkFailures) {
   EXPECT_TRUE(Slow.startsWith(QStringLiteral("Brak połączenia z serwerem QEL: "))) << Slow.toStdString();
 }
 
+TEST_F(TAppMessageServerTest, ChecksTheServersCertificate) {
+  FService.AddMessage(WireMessage(1, 3));
+  TAppMessageHttpServer Server(FService.HttpsBaseUrl());
+  Server.Options().CaFile = TTestServiceServer::CaFile();
+  EXPECT_EQ(MessagesError(Server), QStringLiteral("(no error)"));
+  ASSERT_EQ(FService.RequestCount(), 1);
+  EXPECT_EQ(FService.Requests()[0].Body, QByteArray(R"({"product":"QEL_VARENTA","token":"t","since":0})"));
+
+  struct TCase {
+    const char* Name;
+    TTestServiceCertificate Certificate;
+    bool TestAuthority;
+  };
+  const QList<TCase> Cases = {{"not signed by the trusted authority", tscSelfSigned, true},
+                              {"issued for another host name", tscOtherHost, true},
+                              {"the system's authorities only", tscTrusted, false}};
+  for (const TCase& Case : Cases) {
+    FService.SetCertificate(Case.Certificate);
+    TAppMessageHttpServer Refusing(FService.HttpsBaseUrl());
+    if (Case.TestAuthority) Refusing.Options().CaFile = TTestServiceServer::CaFile();
+    const QString Error = MessagesError(Refusing);
+    EXPECT_TRUE(Error.startsWith(QStringLiteral("Brak połączenia z serwerem QEL: "))) << Case.Name << ": " << Error.toStdString();
+  }
+  EXPECT_EQ(FService.RequestCount(), 1);
+}
+
 TEST(AppMessageUpdaterTest, ReadPageChecks) {
   QJsonObject Withdrawn;
   Withdrawn.insert(QStringLiteral("id"), 4);

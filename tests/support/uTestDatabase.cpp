@@ -6,6 +6,7 @@
 #include "jpk/uXmlSchemaRepository.h"
 #include "service/uAppFaq.h"
 #include "service/uAppMessageRepository.h"
+#include "service/uAppQuestionRepository.h"
 #include "stock/uProductSchema.h"
 #include "stock/uStockQueries.h"
 #include "users/uUserSchema.h"
@@ -26,6 +27,7 @@ void RegisterTestMigrationModules() {
   Routines.Schematy = RegisterXmlSchemaMigrations;
   Routines.Wiadomosci = TAppMessageRepository::RegisterMigrations;
   Routines.PytaniaOdpowiedzi = TAppFaqRepository::RegisterMigrations;
+  Routines.Pytania = TAppQuestionRepository::RegisterMigrations;
   RegisterAllMigrationModules(Routines);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
-// The maker's service in tests: an HTTP server on 127.0.0.1 with a thread of its own. It answers
+// The maker's service in tests: an HTTP and an HTTPS listener on 127.0.0.1 served by a thread of its own
+// (the HTTPS one presents the certificate SetCertificate chose, trusted through CaFile). It answers
 // "messages" (and with "kind": "faq" the FAQ) as signed pages over its own store, counts and keeps
 // the requests, and can be told to answer anything else instead (the failure cases), slowly if asked.
+#include "tests/support/uTestServiceTls.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -19,6 +22,8 @@ struct TTestServiceRequest {
   QByteArray Body;
   QByteArray Header(const QByteArray& AName) const; // the value, case-insensitive name; empty when absent
 };
+
+struct TTestConnection;
 
 struct TTestServiceReply {
   int Status = 200;
@@ -38,6 +43,10 @@ public:
   int Port() const { return FPort; }
   // "http://127.0.0.1:<port>/api/"
   QString BaseUrl() const;
+  // "https://127.0.0.1:<port>/api/"
+  QString HttpsBaseUrl() const;
+  static QString CaFile();
+  void SetCertificate(TTestServiceCertificate ACertificate);
   int RequestCount() const;
   QList<TTestServiceRequest> Requests() const;
 
@@ -46,11 +55,21 @@ public:
   void AddMessage(const QJsonObject& AMessage);
   void AddFaq(const QJsonObject& AEntry);
   void SetPageSize(int ASize);
+  // Question threads of the wire ("id", "revision", ...) for "questions"; its pages carry
+  // "retentionDays" when ADays is 0 or more, and "limit" when ALimit is not empty.
+  void AddQuestion(const QJsonObject& AThread);
+  void SetQuestionPages(int ADays, const QJsonObject& ALimit);
   // Answers every request instead of the store; empty: the store again.
   void SetHandler(const THandler& AHandler);
 
   // The answer of the store to a request body (the signed page in an "ok" answer).
   TTestServiceReply StoreReply(const QByteArray& ARequestBody) const;
+  // The same by action: "messages", "questions" (signed pages), "question" (a new number),
+  // "questionreply" and "questionclose" (a revision).
+  TTestServiceReply StoreReply(const TTestServiceRequest& ARequest) const;
+  // {"ok":false,"code":...,"error":...[,"limit":...]}
+  static QByteArray Refusal(const QString& ACode, const QString& AError = QString(),
+                            const QJsonObject& ALimit = QJsonObject());
   // {"ok":true,"messages":token}
   static QByteArray OkAnswer(const QString& AToken);
   static QString Sign(const QJsonObject& APayload);
@@ -59,15 +78,21 @@ public:
 
 private:
   void Run();
-  void Serve(int ASocket);
+  void Serve(const TTestConnection& AConnection);
 
   int FListen = -1;
+  int FTlsListen = -1;
+  int FTlsPort = 0;
+  std::atomic<int> FCertificate{tscTrusted};
   int FWake[2] = {-1, -1};
   int FPort = 0;
   mutable std::mutex FLock;
   QList<TTestServiceRequest> FRequests;
   QList<QJsonObject> FMessages;
   QList<QJsonObject> FFaq;
+  QList<QJsonObject> FQuestions;
+  int FRetentionDays = -1;
+  QJsonObject FLimit;
   int FPageSize = 100;
   THandler FHandler;
   std::thread FThread;
