@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <utility>
+
 namespace {
 
 // The items of one product in the order added, so that a match is the first item IndexOfReconcileItem
@@ -157,7 +159,7 @@ TWmsDocumentGaps TWmsRepository::GetDocumentGaps(int32_t ACompanyId, int32_t AWa
       ReadGapProduct(*lines, 6, gap);
       gap.DocumentQuantity = lines->FieldCurrency(10);
       index.insert(qMakePair(gap.DocumentId, gap.ProductId), gaps.size());
-      gaps.append(gap);
+      gaps.append(std::move(gap));
     }
   }
   auto moves = NewQuery(QStringLiteral(
@@ -194,7 +196,7 @@ TWmsDocumentGaps TWmsRepository::GetDocumentGaps(int32_t ACompanyId, int32_t AWa
       gap.DocumentQuantity = documentQuantity;
     }
     index.insert(qMakePair(documentId, productId), gaps.size());
-    gaps.append(gap);
+    gaps.append(std::move(gap));
   }
   gaps.removeIf([](const TWmsDocumentGap& AGap) {
     return DocumentGapUncovered(AGap).Round(Currency::Decimals, rndHalfAwayFromZero).IsZero();

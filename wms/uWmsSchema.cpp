@@ -82,16 +82,26 @@ QStringList Step1(const TSqlDialect& D) {
   };
 }
 
+// The ledger of a period, newest first, read through the index alone.
+QStringList Step2() { return {TSqlTable::IndexSql("ix_wms_ruch_data", "wms_ruch", "id_firma, data")}; }
+
 } // namespace
 
 QString WmsSchemaStepDescription(int AVersion) {
-  if (AVersion != 1) return QString();
-  return QStringLiteral("Magazyn WMS: ustawienia WMS magazynów, strefy, lokalizacje, lokalizacje stałe towarów, ruchy WMS");
+  switch (AVersion) {
+  case 1:
+    return QStringLiteral("Magazyn WMS: ustawienia WMS magazynów, strefy, lokalizacje, lokalizacje stałe towarów, ruchy WMS");
+  case 2: return QStringLiteral("Magazyn WMS: indeks ruchów WMS według daty (ruchy okresu)");
+  default: return QString();
+  }
 }
 
 QStringList WmsSchemaStatements(const TDbConnection& AConnection, int AVersion) {
-  if (AVersion != 1) return {};
-  return Step1(TSqlDialect::Of(AConnection));
+  switch (AVersion) {
+  case 1: return Step1(TSqlDialect::Of(AConnection));
+  case 2: return Step2();
+  default: return {};
+  }
 }
 
 void CreateWmsTablesV1(TDbConnection& AConnection) {
@@ -101,6 +111,9 @@ void CreateWmsTablesV1(TDbConnection& AConnection) {
 void RegisterWmsMigrationSteps(TDbMigrator& AMigrator) {
   if (AMigrator.HasModule(WmsModuleName)) return;
   AMigrator.AddProc(WmsModuleName, 1, WmsSchemaStepDescription(1), CreateWmsTablesV1);
+  AMigrator.AddProc(WmsModuleName, 2, WmsSchemaStepDescription(2), [](TDbConnection& AConnection) {
+    for (const QString& statement : WmsSchemaStatements(AConnection, 2)) AConnection.ExecSQL(statement);
+  });
 }
 
 void RegisterWmsMigrations() { RegisterWmsMigrationSteps(TDbMigrator::Global()); }

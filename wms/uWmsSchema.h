@@ -12,7 +12,7 @@ class TDbConnection;
 class TDbMigrator;
 
 inline const QString WmsModuleName = QStringLiteral("Wms");
-constexpr int WmsSchemaVersion = 1;
+constexpr int WmsSchemaVersion = 2;
 inline const QString WmsUsageCheckName = QStringLiteral("WMS");
 
 // Registers the module with TDbMigrator::Global(); a second call does nothing.

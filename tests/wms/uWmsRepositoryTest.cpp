@@ -66,13 +66,15 @@ TEST_F(WmsFreshDatabase, ConstructionChecksItsCollaboratorsInOrder) {
 
 TEST(WmsSchema, StatementsOfBothDialectsAndTheStep) {
   for (const auto& [provider, file] : {std::pair{"SQL Server", "wms_schema_sqlserver.txt"}, std::pair{"SQLite", "wms_schema_sqlite.txt"}})
-    EXPECT_EQ(WmsSchemaStatements(*Unconnected(provider), 1).join(u'\n').toStdString(), Golden(file).join(u'\n').toStdString());
-  EXPECT_TRUE(WmsSchemaStatements(*Unconnected("SQLite"), 2).isEmpty());
+    EXPECT_EQ((WmsSchemaStatements(*Unconnected(provider), 1) + WmsSchemaStatements(*Unconnected(provider), 2))
+                  .join(u'\n').toStdString(),
+              Golden(file).join(u'\n').toStdString());
+  EXPECT_TRUE(WmsSchemaStatements(*Unconnected("SQLite"), 3).isEmpty());
 
   TDbMigrator migrator;
   RegisterWmsMigrationSteps(migrator);
   RegisterWmsMigrationSteps(migrator);
-  EXPECT_EQ(migrator.Count(), 1);
+  EXPECT_EQ(migrator.Count(), WmsSchemaVersion);
   EXPECT_TRUE(migrator.HasModule(U(" wms ")));
   EXPECT_EQ(WmsSchemaStepDescription(1),
             U("Magazyn WMS: ustawienia WMS magazynów, strefy, lokalizacje, lokalizacje stałe towarów, ruchy WMS"));
@@ -89,7 +91,7 @@ TEST_F(WmsRepository, AFreshFileHoldsTheTablesAsWrittenAndASecondRunChangesNothi
   EXPECT_EQ(Rows(QStringLiteral("SELECT name FROM pragma_table_info('wms_ruch') WHERE \"notnull\" = 1")),
             QStringList({U("id"), U("id_firma"), U("id_magazyn"), U("data"), U("rodzaj"), U("id_towar"), U("ilosc")}));
   EXPECT_EQ(Rows(QStringLiteral("SELECT modul, wersja, opis FROM wersja_bazy WHERE modul = 'Wms'")),
-            QStringList({U("Wms|1|") + WmsSchemaStepDescription(1)}));
+            QStringList({U("Wms|1|") + WmsSchemaStepDescription(1), U("Wms|2|") + WmsSchemaStepDescription(2)}));
 
   const int64_t schemaVersion = Integer(QStringLiteral("PRAGMA schema_version"));
   FWms->CreateSchema();
@@ -99,7 +101,7 @@ TEST_F(WmsRepository, AFreshFileHoldsTheTablesAsWrittenAndASecondRunChangesNothi
   wms.CreateSchema();
   EXPECT_TRUE(wms.SchemaExists());
   EXPECT_EQ(Integer(QStringLiteral("PRAGMA schema_version")), schemaVersion) << "no DDL ran";
-  EXPECT_EQ(Integer(QStringLiteral("SELECT COUNT(*) FROM wersja_bazy WHERE modul = 'Wms'")), 1);
+  EXPECT_EQ(Integer(QStringLiteral("SELECT COUNT(*) FROM wersja_bazy WHERE modul = 'Wms'")), WmsSchemaVersion);
 }
 
 TEST_F(WmsRepository, TheTablesKeepTheirRules) {

@@ -5,12 +5,37 @@
 #include "db/uDbMigrations.h"
 #include "stock/uProduct.h"
 
+#include <QFile>
+
 #include <latch>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
 using WmsTaskRepository = TWmsTaskDatabaseTest;
+
+QStringList Golden(const char* AName) {
+  QFile file(QStringLiteral(VARENTA_WMS_TASKS_TEST_DIR "/") + QString::fromLatin1(AName));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << AName;
+  return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+TDbConnection* Unconnected(const char* AProvider) {
+  static std::vector<std::unique_ptr<TDbConnection>> connections;
+  connections.push_back(std::make_unique<TDbConnection>());
+  connections.back()->SetProviderName(QString::fromUtf8(AProvider));
+  return connections.back().get();
+}
+
+TEST(WmsTaskSchema, StatementsOfBothDialects) {
+  for (const auto& [provider, file] : {std::pair{"SQL Server", "wms_task_schema_sqlserver.txt"},
+                                       std::pair{"SQLite", "wms_task_schema_sqlite.txt"}})
+    EXPECT_EQ(WmsTaskSchemaStatements(*Unconnected(provider), 1).join(u'\n').toStdString(),
+              Golden(file).join(u'\n').toStdString());
+  EXPECT_TRUE(WmsTaskSchemaStatements(*Unconnected("SQLite"), 2).isEmpty());
+}
 
 TEST_F(WmsTaskRepository, ConstructionAndTheModule) {
   EXPECT_EQ(ErrorOf([] { TWmsTaskRepository tasks(nullptr); }),
