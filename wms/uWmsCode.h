@@ -2,12 +2,15 @@
 // Product marking: GS1 element strings and GTINs, weight codes, the firm's own code patterns, and the
 // records of code schemes, supplier codes and label schemes with their defaults, codes, captions and
 // validation. Pure functions only: nothing here touches the database, and nothing raises on bad input
-// (a false result or a message instead), except DeleteWmsCodeSchemeAt's range error.
+// (a false result or a message instead), except DeleteWmsCodeSchemeAt's range error and recognition
+// without a lookup.
+// Recognition asks everything it needs of the store through IWmsCodeLookup.
 //
 // Trimming removes every character of code 32 or less at both ends (TrimControl). Digits are the
 // ASCII digits 0 to 9 only. Quantities are Currency (four decimals).
 #include "common/uCurrency.h"
 #include "stock/uStockDocument.h"
+#include "wms/uWmsScan.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -229,3 +232,56 @@ int IndexOfWmsSupplierCode(const TWmsSupplierCodes& ACodes, int32_t AId);
 int IndexOfWmsLabelScheme(const TWmsLabelSchemes& ASchemes, int32_t AId);
 // Raises EArgumentOutOfRangeException "Indeks %d poza zakresem tablicy (0..%d)." outside the array.
 void DeleteWmsCodeSchemeAt(TWmsCodeSchemes& ASchemes, int AIndex);
+
+// ==== Code recognition (uWmsCodeRecognition.cpp) ====
+
+// What the recognition of one code found.
+struct TWmsCodeRecognition {
+  TWmsScanResult Scan; // the first candidate, or an unrecognised result with its reason
+  // The kind of rule of the answer; wcsGtin when nothing was recognised, but wcsGs1 after a failed
+  // marked element string.
+  TWmsCodeSchemeKind SchemeKind = wcsGtin;
+  QList<TWmsScanResult> Candidates; // distinct matches in the order found
+  TWmsGs1Elements Elements;         // of an element string that parsed
+};
+
+// The questions recognition asks of the catalogue, the locations and the supplier codes, bound by its
+// creator to one firm, warehouse and supplier. A false answer leaves the id 0 and the texts empty; an
+// empty unit name means the product's base unit. Errors of the store pass to the caller.
+class IWmsCodeLookup {
+public:
+  virtual ~IWmsCodeLookup() = default;
+  virtual bool FindLocation(const QString& ACode, int32_t& ALocationId, QString& ALocationCode) = 0;
+  // By the product code; the unit is always the base unit.
+  virtual bool FindProductByCode(const QString& ACode, int32_t& AProductId, QString& AUnitName) = 0;
+  // By the GTIN of a product or of one of its units.
+  virtual bool FindProductByGtin(const QString& AGtin, int32_t& AProductId, QString& AUnitName) = 0;
+  // By the catalogue's barcode search over the whole text: GTIN, unit GTIN, else product code.
+  virtual bool FindProductByBarcode(const QString& ACode, int32_t& AProductId, QString& AUnitName) = 0;
+  // A supplier code valid for the bound supplier.
+  virtual bool FindSupplierCode(const QString& ACode, int32_t& AProductId, QString& AUnitName) = 0;
+  // Base units per one unit of that name; 1 for an empty name; 0 or less when not found.
+  virtual Currency UnitFactor(int32_t AProductId, const QString& AUnitName) = 0;
+};
+
+class TWmsCodeRecognizer {
+public:
+  TWmsCodeRecognizer() = delete;
+  // Element strings, location schemes, plain location, code schemes in their order, supplier code,
+  // catalogue. A blank code is an unrecognised result "Pusty kod."; a null lookup raises
+  // EArgumentNilException.
+  static TWmsCodeRecognition Recognize(const QString& ACode, const TWmsCodeSchemes& ASchemes, IWmsCodeLookup* ALookup);
+};
+
+// The GS1 stage over a trimmed code: true with the product answer, false with the reason in
+// ARecognition.Scan (SchemeKind wcsGs1 either way).
+bool RecognizeGs1(const QString& ACode, const TWmsCodeSchemes& ASchemes, IWmsCodeLookup& ALookup,
+                  TWmsCodeRecognition& ARecognition);
+// One code scheme of a kind other than GS1 and location over the trimmed code.
+bool MatchCodeScheme(const TWmsCodeScheme& AScheme, const QString& ACode, IWmsCodeLookup& ALookup,
+                     TWmsScanResult& AResult);
+// A product result; a unit whose factor is not above 0 is dropped (factor 1, base unit).
+TWmsScanResult MakeProductScan(IWmsCodeLookup& ALookup, const QString& ACode, const QString& ASchemeName,
+                               int32_t AProductId, const QString& AUnitName);
+// "Towar (id 5), jednostka karton ×12 (schemat: GTIN)" and the like, for the product-marking windows.
+QString ScanResultText(const TWmsScanResult& AScan);
