@@ -20,6 +20,7 @@
 #include "users/uUserRepository.h"
 #include "users/uUserSchema.h"
 #include "users/uUserSessionLock.h"
+#include "wms/uWmsCodeSchema.h"
 #include "wms/uWmsRepository.h"
 #include "wms/uWmsSchema.h"
 #include "wms/uWmsTerminalRepository.h"
@@ -78,6 +79,7 @@ void TVarentaApp::RegisterMigrations() {
   routines.Wms = RegisterWmsMigrations;
   routines.WmsTerminal = RegisterWmsTerminalMigrations;
   routines.WmsZadania = RegisterWmsTaskMigrations;
+  routines.WmsKody = RegisterWmsCodeMigrations;
   routines.Schematy = RegisterXmlSchemaMigrations;
   routines.Wiadomosci = TAppMessageRepository::RegisterMigrations;
   routines.PytaniaOdpowiedzi = TAppFaqRepository::RegisterMigrations;
@@ -86,6 +88,7 @@ void TVarentaApp::RegisterMigrations() {
   RegisterWmsProductUsageCheck();
   RegisterWmsTerminalUserUsageCheck();
   RegisterWmsDeliveryCheck();
+  RegisterWmsCodeProductUsageCheck();
 }
 
 bool TVarentaApp::Start(TVarentaSession& ASession) {
@@ -279,6 +282,7 @@ void TVarentaApp::Shutdown(TVarentaSession& ASession) {
   UnregisterWmsProductUsageCheck();
   UnregisterWmsTerminalUserUsageCheck();
   UnregisterWmsDeliveryCheck();
+  UnregisterWmsCodeProductUsageCheck();
   ClearSession(ASession);
 }
 

@@ -7,6 +7,7 @@
 #include "shell/uCompanyForm.h"
 #include "shell/uCompanySelectForm.h"
 #include "shell/uVarentaMainForm.h"
+#include "stock/uProductRepository.h"
 #include "ui/uAppRibbon.h"
 #include "users/uUserRepository.h"
 #include "users/uUserSessionLock.h"
@@ -144,6 +145,9 @@ TEST_F(StartupTest, ANewUserRunsFromTheFirstRunChoiceToTheChosenFirm) {
   // The tasks: their repository over the WMS one, step "WmsZadania" 1 after "Wms" 1.
   EXPECT_NE(Session.Tasks, nullptr);
   EXPECT_GT(applied.indexOf(QStringLiteral("WmsZadania 1")), applied.indexOf(QStringLiteral("Wms 1")));
+  // Product marking: step "WmsKody" 1 right after the tasks' step.
+  EXPECT_EQ(applied.indexOf(QStringLiteral("WmsKody 1")), applied.indexOf(QStringLiteral("WmsZadania 1")) + 1)
+      << applied.join(u',').toStdString();
   for (const QString& code : {WmsSetupFunctionCode, WmsTasksFunctionCode, WmsTerminalFunctionCode})
     EXPECT_TRUE(IsAppFunctionRegistered(code)) << code.toStdString();
   EXPECT_EQ(TVarentaApp::WmsAccess(Session).Setup, StandardPermissions);
@@ -191,7 +195,15 @@ TEST_F(StartupTest, ANewUserRunsFromTheFirstRunChoiceToTheChosenFirm) {
   rows.Open();
   EXPECT_EQ(rows.FieldText(0), QStringLiteral("1"));
 
+  // The product usage check of product marking lives from the start to the shutdown.
+  auto usageChecks = [] {
+    QStringList names;
+    for (const TProductRepository::TUsageEntry& entry : TProductRepository::UsageChecks()) names << entry.Name;
+    return names;
+  };
+  EXPECT_TRUE(usageChecks().contains(QStringLiteral("WMS-kody"))) << usageChecks().join(u',').toStdString();
   ExpectShutdownTwice();
+  EXPECT_FALSE(usageChecks().contains(QStringLiteral("WMS-kody")));
 }
 
 // The same first run through to the main window, closed by the user: the exit question, then shutdown in order.

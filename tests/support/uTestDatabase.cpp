@@ -10,6 +10,7 @@
 #include "stock/uProductSchema.h"
 #include "stock/uStockQueries.h"
 #include "users/uUserSchema.h"
+#include "wms/uWmsCodeSchema.h"
 #include "wms/uWmsSchema.h"
 #include "wms/uWmsTerminalRepository.h"
 #include "wms_tasks/uWmsTaskSchema.h"
@@ -24,6 +25,7 @@ void RegisterTestMigrationModules() {
   Routines.Wms = RegisterWmsMigrations;
   Routines.WmsTerminal = RegisterWmsTerminalMigrations;
   Routines.WmsZadania = RegisterWmsTaskMigrations;
+  Routines.WmsKody = RegisterWmsCodeMigrations;
   Routines.Schematy = RegisterXmlSchemaMigrations;
   Routines.Wiadomosci = TAppMessageRepository::RegisterMigrations;
   Routines.PytaniaOdpowiedzi = TAppFaqRepository::RegisterMigrations;
