@@ -20,6 +20,7 @@
 #include "users/uUserRepository.h"
 #include "users/uUserSchema.h"
 #include "users/uUserSessionLock.h"
+#include "wms/uWmsCodeRepository.h"
 #include "wms/uWmsCodeSchema.h"
 #include "wms/uWmsRepository.h"
 #include "wms/uWmsSchema.h"
@@ -162,6 +163,8 @@ bool TVarentaApp::PrepareDatabase(TVarentaSession& ASession, bool& AAdminCreated
     if (!ASession.Terminals) ASession.Terminals = new TWmsTerminalRepository(&connection);
     if (!ASession.Tasks) ASession.Tasks = new TWmsTaskRepository(ASession.Wms);
     if (const auto& more = Hooks().PrepareRepositories) more(ASession);
+    // The code resolver last, over the session's WMS repository, which keeps it alive.
+    if (!ASession.Wms->CodeResolver()) TWmsCodeResolver::Install(ASession.Wms);
   } catch (const std::exception& E) {
     AError = QStringLiteral("Nie można przygotować firm, kartoteki i WMS: ") + QString::fromUtf8(E.what());
     return false;
@@ -269,6 +272,8 @@ void TVarentaApp::OpenUserLock(TVarentaSession& ASession) {
 }
 
 void TVarentaApp::Shutdown(TVarentaSession& ASession) {
+  // The resolver holds a code repository over the WMS one: it goes before any repository.
+  if (ASession.Wms) ASession.Wms->SetCodeResolver(nullptr);
   if (const auto& more = Hooks().FreeRepositories) more(ASession);
   TAppStartup::Detach(ASession.Database);
   FreeField(ASession.Terminals);

@@ -59,6 +59,8 @@ TWmsRepository::TWmsRepository(TDbConnection* AConnection, TProductRepository* A
   FIsSqlServer = provider.compare(QStringLiteral("SQL Server"), Qt::CaseInsensitive) == 0;
 }
 
+TWmsRepository::~TWmsRepository() { FCodeResolver.reset(); }
+
 void TWmsRepository::SetClock(TWmsClock AClock) { FClock = AClock ? std::move(AClock) : TWmsClock(LocalNow); }
 
 bool TWmsRepository::SchemaExists() const { return TableExists(*FConnection, QStringLiteral("wms_ruch")); }

@@ -53,6 +53,8 @@ public:
   // Raises EArgumentNilException without a connection or without the goods repository, and EWmsError for
   // a provider other than SQL Server and SQLite (a SQL Server Compact file included).
   TWmsRepository(TDbConnection* AConnection, TProductRepository* AProducts);
+  // Releases the installed resolver first, while the repository it refers to still stands.
+  ~TWmsRepository();
   TWmsRepository(const TWmsRepository&) = delete;
   TWmsRepository& operator=(const TWmsRepository&) = delete;
 

@@ -12,6 +12,7 @@
 #include "users/uUserRepository.h"
 #include "users/uUserSessionLock.h"
 #include "users/windows/uLoginForm.h"
+#include "wms/uWmsRepository.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -202,8 +203,12 @@ TEST_F(StartupTest, ANewUserRunsFromTheFirstRunChoiceToTheChosenFirm) {
     return names;
   };
   EXPECT_TRUE(usageChecks().contains(QStringLiteral("WMS-kody"))) << usageChecks().join(u',').toStdString();
+  // The code resolver is installed in the session's WMS repository and goes at the shutdown.
+  const std::weak_ptr<IWmsCodeResolver> resolver = Session.Wms->CodeResolver();
+  EXPECT_FALSE(resolver.expired());
   ExpectShutdownTwice();
   EXPECT_FALSE(usageChecks().contains(QStringLiteral("WMS-kody")));
+  EXPECT_TRUE(resolver.expired());
 }
 
 // The same first run through to the main window, closed by the user: the exit question, then shutdown in order.
