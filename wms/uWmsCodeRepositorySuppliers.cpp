@@ -13,7 +13,6 @@
 
 #include <QCollator>
 #include <QLocale>
-#include <QSet>
 
 #include <algorithm>
 
@@ -71,6 +70,25 @@ int IndexOfSameCode(const TWmsSupplierCodes& ARows, const TWmsSupplierCode& ACod
   return -1;
 }
 
+// Every spelling of the code in ASCII letter case, at most 256 (8 letters); empty for more or for a code
+// that is not plain ASCII.
+QStringList AsciiCaseVariants(const QString& ACode) {
+  if (!IsPlainAscii(ACode)) return {};
+  QList<qsizetype> letters;
+  for (qsizetype i = 0; i < ACode.size(); ++i)
+    if (ACode[i].isLetter()) letters.append(i);
+  if (letters.size() > 8) return {};
+  QStringList variants;
+  const QString lower = LowerAsciiLetters(ACode);
+  for (int mask = 0; mask < (1 << letters.size()); ++mask) {
+    QString variant = lower;
+    for (qsizetype bit = 0; bit < letters.size(); ++bit)
+      if (mask & (1 << bit)) variant[letters[bit]] = variant[letters[bit]].toUpper();
+    variants << variant;
+  }
+  return variants;
+}
+
 } // namespace
 
 TWmsSupplierCodes TWmsCodeRepository::GetSupplierCodes(int32_t ACompanyId, int32_t AProductId) const {
@@ -86,24 +104,40 @@ TWmsSupplierCodes TWmsCodeRepository::GetSupplierCodes(int32_t ACompanyId, int32
 
 TWmsSupplierCodes TWmsCodeRepository::CodesLike(int32_t ACompanyId, const QString& ACode) const {
   // A code of printable ASCII can only equal the codes that differ in ASCII letter case, or codes with
-  // other characters; any other code is compared with every code of the firm.
+  // other characters; any other code is compared with every code of the firm. The ids and codes come
+  // from the index of the codes alone; the rows of the codes that are equal are read after.
   const TSqlDialect dialect = TSqlDialect::Of(*FConnection);
-  QString sql = CodeSelectSql() + QStringLiteral(" WHERE k.id_firma = :id_firma");
-  if (IsPlainAscii(ACode))
-    sql = dialect.SelectWhereAny(sql, {dialect.EqualsIgnoringCase(QStringLiteral("k.kod"), QStringLiteral("kod")),
-                                       dialect.HasNonAsciiText(QStringLiteral("k.kod"))});
-  auto query = NewQuery(sql);
-  query->SetParam(QStringLiteral("id_firma"), ACompanyId);
-  query->SetTextParam(QStringLiteral("kod"), ACode);
-  TWmsSupplierCodes codes;
-  QSet<int32_t> seen;
-  for (query->Open(); !query->Eof(); query->Next()) {
-    const int32_t id = Int(*query, 0);
-    if (!seen.contains(id)) {
-      seen.insert(id);
-      codes.append(ReadCode(*query, ReadParty(*query, 3)));
+  QString sql = QStringLiteral("SELECT k.id, k.kod FROM wms_kod_dostawcy k WHERE k.id_firma = :id_firma");
+  const QStringList variants = dialect.IsSQLite() ? AsciiCaseVariants(ACode) : QStringList();
+  if (IsPlainAscii(ACode)) {
+    QString sameLetters = dialect.EqualsIgnoringCase(QStringLiteral("k.kod"), QStringLiteral("kod"));
+    if (!variants.isEmpty()) {
+      // On SQLite an IN list of the spellings reads the index where COLLATE NOCASE would read it all.
+      QStringList names;
+      for (qsizetype i = 0; i < variants.size(); ++i) names << QStringLiteral(":v%1").arg(i);
+      sameLetters = QStringLiteral("k.kod IN (") + names.join(QStringLiteral(", ")) + u')';
+    }
+    sql = dialect.SelectWhereAny(sql, {sameLetters, dialect.HasNonAsciiText(QStringLiteral("k.kod"))});
+  }
+  QList<int32_t> ids;
+  {
+    auto query = NewQuery(sql);
+    query->SetParam(QStringLiteral("id_firma"), ACompanyId);
+    query->SetTextParam(QStringLiteral("kod"), ACode);
+    for (qsizetype i = 0; i < variants.size(); ++i) query->SetTextParam(QStringLiteral("v%1").arg(i), variants[i]);
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    for (query->Open(); !query->Eof(); query->Next()) {
+      const int32_t id = Int(*query, 0);
+      if (!ids.contains(id) && collator.compare(query->FieldText(1), ACode) == 0) ids.append(id);
     }
   }
+  TWmsSupplierCodes codes;
+  if (ids.isEmpty()) return codes;
+  QStringList idTexts;
+  for (const int32_t id : ids) idTexts << QString::number(id);
+  auto rows = NewQuery(CodeSelectSql() + QStringLiteral(" WHERE k.id IN (") + idTexts.join(QStringLiteral(", ")) + u')');
+  for (rows->Open(); !rows->Eof(); rows->Next()) codes.append(ReadCode(*rows, ReadParty(*rows, 3)));
   // The order of GetSupplierCodes: supplier name (none first), code, id.
   std::sort(codes.begin(), codes.end(), [](const TWmsSupplierCode& A, const TWmsSupplierCode& B) {
     if (const int c = A.Supplier.Name.compare(B.Supplier.Name); c != 0) return c < 0;
