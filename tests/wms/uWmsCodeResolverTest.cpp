@@ -106,6 +106,7 @@ TEST_F(WmsSupplierCodes, SavingChecksTheProductTheUnitAndTheScope) {
   EXPECT_EQ(firm.ProductCode, QStringLiteral("MLEKO"));
   EXPECT_EQ(firm.BaseUnit, QStringLiteral("szt."));
   const TWmsSupplierCode carton = Stored(Code(FMilk, "K-1", A, "karton"));
+  Stored(Code(FMilk, "Long-Code-XYZ"));
   EXPECT_EQ(carton.UnitName, QStringLiteral("karton"));
   EXPECT_EQ(carton.Supplier.TaxId, QStringLiteral("1234563218"));
 
@@ -119,6 +120,7 @@ TEST_F(WmsSupplierCodes, SavingChecksTheProductTheUnitAndTheScope) {
   };
   const TCase cases[] = {
       {Code(FCheese, "ab12"), U("EWmsError: Kod ab12 ma już towar MLEKO jako kod firmy.")},
+      {Code(FCheese, "LONG-code-xyz"), U("EWmsError: Kod LONG-code-xyz ma już towar MLEKO jako kod firmy.")},
       {Code(FCheese, "k-1", TStockParty::Make(0, QString(), QStringLiteral("1234563218"))),
        U("EWmsError: Kod k-1 ma już towar MLEKO u tego dostawcy.")},
       {Code(FMilk, "P-1", TStockParty(), "paleta"),
@@ -129,7 +131,7 @@ TEST_F(WmsSupplierCodes, SavingChecksTheProductTheUnitAndTheScope) {
       {Code(FMilk, "  "), U("EWmsError: Podaj kod.")},
   };
   for (const TCase& c : cases) EXPECT_EQ(SaveError(c.Code), c.Expected) << c.Code.Code.toStdString();
-  EXPECT_EQ(Integer(QStringLiteral("SELECT COUNT(*) FROM wms_kod_dostawcy")), 2);
+  EXPECT_EQ(Integer(QStringLiteral("SELECT COUNT(*) FROM wms_kod_dostawcy")), 3);
 
   // The same letters for a supplier, or the code itself re-saved, pass.
   EXPECT_EQ(SaveError(Code(FCheese, "ab12", B)), QStringLiteral("(none)"));
@@ -139,7 +141,7 @@ TEST_F(WmsSupplierCodes, SavingChecksTheProductTheUnitAndTheScope) {
   FCodes->DeleteSupplierCode(firm.Id);
   FCodes->DeleteSupplierCode(firm.Id);
   EXPECT_EQ(SaveError(gone), U("EWmsError: Nie znaleziono kodu dostawcy - mógł zostać usunięty."));
-  EXPECT_EQ(Integer(QStringLiteral("SELECT COUNT(*) FROM wms_kod_dostawcy")), 2);
+  EXPECT_EQ(Integer(QStringLiteral("SELECT COUNT(*) FROM wms_kod_dostawcy")), 3);
 }
 
 TEST_F(WmsSupplierCodes, AssigningACodeRepointsTheRowOfItsScope) {
