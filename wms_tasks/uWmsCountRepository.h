@@ -130,6 +130,8 @@ private:
   // SetCount on a sheet read and found open, inside the caller's transaction or its own.
   TWmsCountScanResult ApplyCount(const TWmsCountSheet& ASheet, int32_t ALocationId, int32_t AProductId,
                                  const QString& ABatch, const QDate& AExpiry, Currency AQuantity, bool AReplace);
+  // ScopeLocations without the located quantities of the locations, which a new sheet does not use.
+  TWmsLocations ScopeLocationRows(int32_t ACompanyId, int32_t AWarehouseId, const TWmsCountScope& AScope) const;
   // The journal's line and quantity of the operation id; false when it was not applied.
   bool FindOperation(const QString& AOperationId, int32_t& ALineId, Currency& AAdded) const;
 

@@ -223,6 +223,35 @@ TWmsLocations TWmsCountRepository::ScopeLocations(int32_t ACompanyId, int32_t AW
   return chosen;
 }
 
+TWmsLocations TWmsCountRepository::ScopeLocationRows(int32_t ACompanyId, int32_t AWarehouseId,
+                                                     const TWmsCountScope& AScope) const {
+  QString sql = QStringLiteral(
+      "SELECT l.id, l.id_wms_strefa, l.kod, l.regal, l.kod_kreskowy, l.kolejnosc, l.zablokowana, l.powod_blokady, "
+      "l.aktywna FROM wms_lokalizacja l WHERE l.id_firma = :id_firma AND l.id_magazyn = :id_magazyn");
+  if (!AScope.IncludeInactive) sql += QStringLiteral(" AND l.aktywna = 1");
+  sql += QStringLiteral(" ORDER BY l.kolejnosc, l.kod, l.id");
+  auto query = NewQuery(sql);
+  query->SetParam(QStringLiteral("id_firma"), ACompanyId);
+  query->SetParam(QStringLiteral("id_magazyn"), AWarehouseId);
+  TWmsLocations chosen;
+  for (query->Open(); !query->Eof(); query->Next()) {
+    TWmsLocation location;
+    location.Id = Int(*query, 0);
+    location.CompanyId = ACompanyId;
+    location.WarehouseId = AWarehouseId;
+    location.ZoneId = Int(*query, 1);
+    location.Code = query->FieldText(2);
+    location.Rack = query->FieldText(3);
+    location.Barcode = query->FieldText(4);
+    location.PickOrder = Int(*query, 5);
+    location.Blocked = query->FieldInteger(6) != 0;
+    location.BlockReason = query->FieldText(7);
+    location.Active = query->FieldInteger(8) != 0;
+    if (ScopeIncludesLocation(AScope, location)) chosen.append(location);
+  }
+  return chosen;
+}
+
 // ---- Creating, saving, deleting ----
 
 QString TWmsCountRepository::CountBlockReason(const TWmsCountSheet& ASheet) {
@@ -239,7 +268,7 @@ void TWmsCountRepository::CreateSheet(TWmsCountSheet& ASheet, const TWmsCountSco
   if (!invalid.isEmpty()) throw EWmsError(invalid);
   if (!FWms->IsEnabled(sheet.CompanyId, sheet.WarehouseId))
     throw EWmsError(Text("WMS nie jest włączony w tym magazynie - spis lokalizacji wymaga WMS."));
-  const TWmsLocations locations = ScopeLocations(sheet.CompanyId, sheet.WarehouseId, AScope);
+  const TWmsLocations locations = ScopeLocationRows(sheet.CompanyId, sheet.WarehouseId, AScope);
   if (locations.isEmpty())
     throw EWmsError(Text("Zakres spisu nie obejmuje żadnej lokalizacji - zmień strefę, regał albo adresy."));
   sheet.Scope = CountScopeText(AScope, FWms->GetZones(sheet.CompanyId, sheet.WarehouseId, true))
