@@ -23,7 +23,7 @@ struct TMigrationModuleRoutines {
   // 5 "ParametryProgramu": db/, registered here
   TMigrationRegistration Towary;            // 6 stock/
   TMigrationRegistration Wms;               // 7 wms/
-  TMigrationRegistration WmsSpis;           // 8 wms/ (location counts)
+  TMigrationRegistration WmsSpis;           // 8 wms_tasks/ (location counts)
   TMigrationRegistration WmsTerminal;       // 9 wms/ (terminals)
   TMigrationRegistration WmsZadania;        // 10 wms_tasks/
   TMigrationRegistration WmsKody;           // 11 wms/ (product marking)

@@ -25,6 +25,8 @@
 #include "wms/uWmsRepository.h"
 #include "wms/uWmsSchema.h"
 #include "wms/uWmsTerminalRepository.h"
+#include "wms_tasks/uWmsCountRepository.h"
+#include "wms_tasks/uWmsCountSchema.h"
 #include "wms_tasks/uWmsTaskRepository.h"
 #include "wms_tasks/uWmsTaskSchema.h"
 
@@ -78,6 +80,7 @@ void TVarentaApp::RegisterMigrations() {
   routines.UzytkownicySesje = RegisterUserSessionMigrations;
   routines.Towary = RegisterProductMigrations;
   routines.Wms = RegisterWmsMigrations;
+  routines.WmsSpis = RegisterWmsCountMigrations;
   routines.WmsTerminal = RegisterWmsTerminalMigrations;
   routines.WmsZadania = RegisterWmsTaskMigrations;
   routines.WmsKody = RegisterWmsCodeMigrations;
@@ -160,6 +163,7 @@ bool TVarentaApp::PrepareDatabase(TVarentaSession& ASession, bool& AAdminCreated
     if (!ASession.Companies) ASession.Companies = new TCompanyRepository(&connection);
     if (!ASession.Products) ASession.Products = new TProductRepository(&connection);
     if (!ASession.Wms) ASession.Wms = new TWmsRepository(&connection, ASession.Products);
+    if (!ASession.Counts) ASession.Counts = new TWmsCountRepository(ASession.Wms);
     if (!ASession.Terminals) ASession.Terminals = new TWmsTerminalRepository(&connection);
     if (!ASession.Tasks) ASession.Tasks = new TWmsTaskRepository(ASession.Wms);
     if (const auto& more = Hooks().PrepareRepositories) more(ASession);
@@ -278,6 +282,7 @@ void TVarentaApp::Shutdown(TVarentaSession& ASession) {
   TAppStartup::Detach(ASession.Database);
   FreeField(ASession.Terminals);
   FreeField(ASession.Tasks);
+  FreeField(ASession.Counts);
   FreeField(ASession.Wms);
   FreeField(ASession.Products);
   FreeField(ASession.Users);

@@ -17,6 +17,7 @@ class TUserSessionLock;
 class TWmsRepository;
 class TWmsTerminalRepository;
 class TWmsTaskRepository;
+class TWmsCountRepository;
 
 struct TVarentaSession {
   TdmDatabase* Database = nullptr;        // the main connection module
@@ -25,6 +26,7 @@ struct TVarentaSession {
   TDbConnectionParams ConnectionParams;   // the profile connected at start-up
   TProductRepository* Products = nullptr; // catalogue and stock store
   TWmsRepository* Wms = nullptr;          // WMS structure and move ledger, built on Products
+  TWmsCountRepository* Counts = nullptr;  // location counts, built on Wms
   TWmsTerminalRepository* Terminals = nullptr; // terminals, operators and sessions, on the main connection
   TWmsTaskRepository* Tasks = nullptr;    // WMS tasks, built on Wms
   TdmDatabase* StationDatabase = nullptr; // second connection holding the user lock (SQL Server only)

@@ -1,0 +1,127 @@
+// Location counts on SQLite over the ledger of the ledger benchmarks (1,000,000 moves over 10,000 goods,
+// 5,000 locations in two warehouses, 1,000,000 document lines):
+// - CreateSheet of 2,000 locations with blocking: the snapshot (a whole-warehouse GetStock, 5 s) apart,
+//   the rest 3 s;
+// - RegisterScan on a sheet of 10,000 lines: 50 ms per scan.
+#include "uBenchWmsDatabase.h"
+
+#include "platform/uDbConnection.h"
+#include "wms_tasks/uWmsCountRepository.h"
+#include "wms_tasks/uWmsCountSchema.h"
+
+#include <map>
+#include <string>
+
+namespace {
+
+struct TFigure {
+  double Ms = 0;
+  double Limit = 0;
+  QString Detail;
+};
+std::map<std::string, TFigure> GFigures;
+
+struct TBenchCountDatabase : TBenchWmsDatabase {
+  std::unique_ptr<TWmsCountRepository> Counts;
+
+  TBenchCountDatabase() {
+    RegisterWmsCountMigrations();
+    Counts = std::make_unique<TWmsCountRepository>(Wms.get());
+    Counts->CreateSchema();
+  }
+};
+
+TBenchCountDatabase& Database() {
+  static TBenchCountDatabase* db = [] {
+    auto* d = new TBenchCountDatabase;
+    QElapsedTimer timer;
+    timer.start();
+    d->AddBookedLedger(10000, 100000, 10, 5000, 1000000);
+    std::printf("set-up: %.1f s, %lld moves, %lld locations\n", ElapsedMs(timer) / 1000,
+                static_cast<long long>(d->Integer(QStringLiteral("SELECT COUNT(*) FROM wms_ruch"))),
+                static_cast<long long>(d->Integer(QStringLiteral("SELECT COUNT(*) FROM wms_lokalizacja"))));
+    return d;
+  }();
+  return *db;
+}
+
+TWmsCountSheet NewSheet(const TBenchCountDatabase& ADb, bool ABlock) {
+  TWmsCountSheet sheet;
+  InitWmsCountSheet(sheet, ADb.Firm, 0, QDateTime(QDate(2026, 6, 1), QTime(8, 0)));
+  sheet.BlockLocations = ABlock;
+  return sheet;
+}
+
+void BM_CreateSheet(benchmark::State& AState) {
+  TBenchCountDatabase& db = Database();
+  TWmsCountScope scope;
+  scope.CodeFrom = QStringLiteral("L00001");
+  scope.CodeTo = QStringLiteral("L02000");
+  for (auto _ : AState) {
+    QElapsedTimer timer;
+    timer.start();
+    const TWmsStockItems stock = db.Wms->GetStock(db.Firm, 0, 0, 0);
+    const double snapshot = ElapsedMs(timer);
+    TWmsCountSheet sheet = NewSheet(db, true);
+    timer.restart();
+    db.Counts->CreateSheet(sheet, scope, QStringLiteral("Jan"));
+    const double total = ElapsedMs(timer);
+    GFigures["CreateSheet: the snapshot (GetStock of the warehouse)"] = {
+        snapshot, 5000, QStringLiteral("%1 stock rows").arg(stock.size())};
+    GFigures["CreateSheet of 2,000 locations with blocking, without the snapshot"] = {
+        total - snapshot, 3000,
+        QStringLiteral("%1 ms in all; %2 locations, %3 lines, %4 blocked")
+            .arg(total, 0, 'f', 0)
+            .arg(sheet.LocationCount)
+            .arg(sheet.LineCount)
+            .arg(db.Integer(QStringLiteral("SELECT COUNT(*) FROM wms_lokalizacja WHERE zablokowana = 1")))};
+    // Released again for the next benchmark.
+    db.Counts->DeleteSheet(sheet.Id, QStringLiteral("Jan"));
+  }
+}
+BENCHMARK(BM_CreateSheet)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RegisterScan(benchmark::State& AState) {
+  TBenchCountDatabase& db = Database();
+  TWmsCountSheet sheet = NewSheet(db, false);
+  db.Counts->CreateSheet(sheet, TWmsCountScope(), QStringLiteral("Jan"));
+  // Topped up to 10,000 lines with products of the locations' neighbours.
+  const int64_t missing = 10000 - sheet.LineCount;
+  if (missing > 0)
+    db.Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO wms_spis_pozycja (id_wms_spis, id_wms_lokalizacja, id_towar, stan) "
+                           "SELECT %2, (SELECT id_wms_lokalizacja FROM wms_spis_lokalizacja WHERE id_wms_spis = %2 AND "
+                           "kolejnosc = 1 + i % %3), (SELECT MIN(id) FROM towar) + (i * 7) % 10000, 0 FROM n")
+                .arg(missing)
+                .arg(sheet.Id)
+                .arg(sheet.LocationCount));
+  const int64_t lines =
+      db.Integer(QStringLiteral("SELECT COUNT(*) FROM wms_spis_pozycja WHERE id_wms_spis = %1").arg(sheet.Id));
+  constexpr int scans = 100;
+  for (auto _ : AState) {
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < scans; ++i) {
+      TWmsCountScan scan;
+      scan.SheetId = sheet.Id;
+      scan.LocationCode = QStringLiteral("L%1").arg(1 + (i * 37) % 2500, 5, 10, QLatin1Char('0'));
+      scan.ProductCode = QStringLiteral("T%1").arg(1 + (i * 7919) % 10000);
+      scan.OperationId = QStringLiteral("BENCH-%1").arg(i);
+      db.Counts->RegisterScan(scan, QStringLiteral("T1"));
+    }
+    GFigures["RegisterScan on a sheet of 10,000 lines"] = {ElapsedMs(timer) / scans, 50,
+                                                           QStringLiteral("%1 lines").arg(lines)};
+  }
+}
+BENCHMARK(BM_RegisterScan)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void Verdicts() {
+  for (const auto& [name, figure] : GFigures) {
+    PrintVerdict(name.c_str(), figure.Ms, figure.Limit);
+    if (!figure.Detail.isEmpty()) std::printf("  (%s)\n", figure.Detail.toUtf8().constData());
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) { return RunStockBenchmarks(argc, argv, Verdicts); }
