@@ -168,13 +168,14 @@ int32_t TWmsTaskRepository::ProposeLocation(TPlanning& APlanning, int32_t AProdu
     if (SameBatch(item.Batch, item.Expiry, ABatch, AExpiry) && usableId(item.LocationId)) return item.LocationId;
 
   if (!APlanning.OccupiedRead) {
-    // One grouped pass over the warehouse's ledger: the locations where some product is not at 0.
+    // One grouped pass over the warehouse's ledger: the locations where some product is not at 0. The
+    // firm's date index would fetch nearly every row one by one; a plain scan reads them in half the time.
     auto query = NewQuery(QStringLiteral(
         "SELECT p.id_lokalizacja FROM (SELECT r.id_lokalizacja, r.id_towar, ROUND(SUM(r.ilosc), 4) AS ilosc FROM ("
         "SELECT id_wms_lokalizacja_do AS id_lokalizacja, id_towar, ilosc FROM wms_ruch "
-        "WHERE id_firma = :id_firma AND id_magazyn = :id_magazyn AND id_wms_lokalizacja_do IS NOT NULL "
+        "WHERE +id_firma = :id_firma AND id_magazyn = :id_magazyn AND id_wms_lokalizacja_do IS NOT NULL "
         "UNION ALL SELECT id_wms_lokalizacja_z, id_towar, -ilosc FROM wms_ruch "
-        "WHERE id_firma = :id_firma AND id_magazyn = :id_magazyn AND id_wms_lokalizacja_z IS NOT NULL"
+        "WHERE +id_firma = :id_firma AND id_magazyn = :id_magazyn AND id_wms_lokalizacja_z IS NOT NULL"
         ") r GROUP BY r.id_lokalizacja, r.id_towar) p WHERE p.ilosc <> 0 GROUP BY p.id_lokalizacja"));
     query->SetParam(QStringLiteral("id_firma"), APlanning.CompanyId);
     query->SetParam(QStringLiteral("id_magazyn"), APlanning.WarehouseId);
