@@ -9,7 +9,11 @@
 #include "wms/uWmsRepository.h"
 #include "wms_tasks/uWmsTask.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -53,6 +57,40 @@ public:
   // RequireTask, refused for a done or cancelled task.
   TWmsTask RequireOpenTask(int32_t AId) const;
 
+  // ---- Put-away proposals (uWmsTaskRepositoryCandidates.cpp) ----
+  // The fixed place, else a location holding the same batch, else an empty storage location, else any
+  // empty location, each usable for put-away; 0 when there is none.
+  int32_t ProposeLocation(int32_t ACompanyId, int32_t AWarehouseId, int32_t AProductId, const QString& ABatch,
+                          const QDate& AExpiry) const;
+
+  // ---- Task creation (uWmsTaskRepositoryCreation.cpp) ----
+  // Each checks its source first (EWmsError, nothing written), then stores the task with InsertTask and
+  // hands it back as stored.
+  // From a supplier order (OrderId), a purchase invoice (Purchase.Id, main warehouse only) or nothing.
+  TWmsTask CreateReceipt(int32_t ACompanyId, const TWmsReceiptRequest& ARequest, const QString& AUser);
+  // The goods of an incoming document that moves do not cover yet, with proposed targets.
+  TWmsTask CreatePutAwayForDocument(int32_t ACompanyId, int32_t AWarehouseId, int32_t ADocumentId, const QString& AUser);
+  // The open goods of customer orders, summed per product and allocated to locations.
+  TWmsTask CreatePicking(int32_t ACompanyId, int32_t AWarehouseId, const QList<int32_t>& AOrderIds, const QString& AUser);
+  // The goods of an outgoing document still lying in locations, its batches first.
+  TWmsTask CreateCollect(int32_t ACompanyId, int32_t AWarehouseId, int32_t ADocumentId, const QString& AUser);
+  // Fixed places below their minimum refilled from other locations; Id 0 and nothing stored when none.
+  TWmsTask CreateReplenishment(int32_t ACompanyId, int32_t AWarehouseId, const QString& AUser);
+
+  // ---- Task lifecycle (uWmsTaskRepositoryLifecycle.cpp) ----
+  // Each refuses a missing, done or cancelled task and writes in one transaction; rows match by id alone.
+  // Sets or clears the assignee (a blank name stores NULL); New and Assigned follow the name.
+  void Assign(int32_t ATaskId, int32_t AUserId, const QString& AUserName, const QString& AUser);
+  // Priority 1..3, anything else 2.
+  void SetPriority(int32_t ATaskId, int APriority, const QString& AUser);
+  // In progress; a free task is assigned to the starter first. Refused for a task of another user id.
+  void Start(int32_t ATaskId, int32_t AUserId, const QString& AUserName);
+  void Pause(int32_t ATaskId, const QString& AUser);
+  // A paused task only: in progress with executions, else assigned with an assignee name, else new.
+  void Resume(int32_t ATaskId, const QString& AUser);
+  // Refused while an execution of the task has booked a move.
+  void Cancel(int32_t ATaskId, const QString& AUser);
+
 protected:
   TDbConnection& Connection() const { return *FConnection; }
   std::unique_ptr<TDbQuery> NewQuery(const QString& ASql) const;
@@ -78,6 +116,41 @@ protected:
                            int32_t AOrderId, const TWmsPickCandidates& ACandidates);
   // By pick order, then source code without regard to case.
   static void SortByPickOrder(TWmsTaskLines& ALines);
+
+  // What one planning operation reads of a warehouse once: settings, zones (inactive included) and every
+  // location in any state in location order, without ledger figures; the occupied locations on demand.
+  struct TPlanning {
+    int32_t CompanyId = 0;
+    int32_t WarehouseId = 0;
+    TWmsSettings Settings;
+    TWmsZones Zones;
+    TWmsLocations Locations;
+    QHash<int32_t, qsizetype> ZoneIndex;
+    QHash<int32_t, qsizetype> LocationIndex;
+    bool OccupiedRead = false;
+    QSet<int32_t> Occupied; // locations where some product's quantity is not 0
+  };
+  TPlanning ReadPlanning(int32_t ACompanyId, int32_t AWarehouseId) const;
+  // What open pick-type tasks still take of the product: the open lines' planned minus done at their
+  // source, and the picked executions of open pickings whose goods no move has taken out yet.
+  TWmsPickCandidates OpenPickReservations(int32_t ACompanyId, int32_t AWarehouseId, int32_t AProductId) const;
+  // Located stock of the product in locations that may give goods, net of the reservations, in
+  // located-stock order.
+  TWmsPickCandidates PickCandidates(int32_t ACompanyId, int32_t AWarehouseId, int32_t AProductId,
+                                    const QList<int32_t>& AExcludedLocations) const;
+  TWmsPickCandidates PickCandidates(const TPlanning& APlanning, int32_t AProductId,
+                                    const QList<int32_t>& AExcludedLocations) const;
+  int32_t ProposeLocation(TPlanning& APlanning, int32_t AProductId, const QString& ABatch, const QDate& AExpiry) const;
+  // The warehouse's document gaps of one document, as GetDocumentGaps gives them, by product id.
+  TWmsDocumentGaps DocumentGaps(int32_t ACompanyId, int32_t AWarehouseId, int32_t ADocumentId) const;
+  // The open picking tasks' order links of the firm: order id to the number of the newest such task.
+  QHash<int32_t, QString> OpenPickingOrders(int32_t ACompanyId) const;
+
+  // ---- State writes ----
+  // State, modifier and time, version + 1; the first start kept; the end stamped for done or cancelled.
+  void SetTaskState(int32_t ATaskId, const QString& AUser, TWmsTaskState AState, bool AStampStart);
+  // The line's state alone: no audit columns, no version.
+  void SetLineState(int32_t ALineId, TWmsTaskLineState AState);
 
 private:
   void LoadTaskDetails(TWmsTask& ATask) const;

@@ -13,6 +13,14 @@ inline void PrintTo(const QString& AText, std::ostream* AStream) { *AStream << '
 class TTestWmsTaskRepository : public TWmsTaskRepository {
 public:
   using TWmsTaskRepository::AddPickLines;
+  using TWmsTaskRepository::DocumentGaps;
+  using TWmsTaskRepository::OpenPickingOrders;
+  using TWmsTaskRepository::OpenPickReservations;
+  using TWmsTaskRepository::PickCandidates;
+  using TWmsTaskRepository::ProposeLocation;
+  using TWmsTaskRepository::ReadPlanning;
+  using TWmsTaskRepository::SetLineState;
+  using TWmsTaskRepository::SetTaskState;
   using TWmsTaskRepository::EnsureWmsEnabled;
   using TWmsTaskRepository::FindExecutionByOperation;
   using TWmsTaskRepository::InsertExecution;
@@ -57,6 +65,51 @@ protected:
   TWmsTask Insert(TWmsTask ATask) {
     FTasks->InsertTask(ATask, QStringLiteral("Jan"));
     return ATask;
+  }
+  // One ledger row of the firm Alfa with batch and expiry, tied to a document when ADocumentId is not 0.
+  int32_t Move(int32_t AProductId, int32_t AFrom, int32_t ATo, const char* AQuantity, const QString& ABatch = QString(),
+               const QDate& AExpiry = QDate(), int32_t ADocumentId = 0, int32_t AWarehouseId = 0) {
+    TDbQuery query(*FConnection,
+                   DbInsertSql(*FConnection,
+                               QStringLiteral("INSERT INTO wms_ruch (id_firma, id_magazyn, data, rodzaj, "
+                                              "id_wms_lokalizacja_z, id_wms_lokalizacja_do, id_towar, partia, "
+                                              "data_waznosci, ilosc, id_magazyn_dokument)"),
+                               QStringLiteral("VALUES (:id_firma, :id_magazyn, :data, :rodzaj, :z, :do, :id_towar, "
+                                              ":partia, :data_waznosci, :ilosc, :id_dokument)")));
+    query.SetParam(QStringLiteral("id_firma"), FAlfa);
+    query.SetParam(QStringLiteral("id_magazyn"), AWarehouseId);
+    query.SetDateTimeParam(QStringLiteral("data"), FNow);
+    query.SetParam(QStringLiteral("rodzaj"), AFrom == 0 ? 1 : ATo == 0 ? 2 : 3);
+    query.SetIntegerParam(QStringLiteral("z"), AFrom);
+    query.SetIntegerParam(QStringLiteral("do"), ATo);
+    query.SetParam(QStringLiteral("id_towar"), AProductId);
+    query.SetTextParam(QStringLiteral("partia"), ABatch);
+    query.SetDateParam(QStringLiteral("data_waznosci"), AExpiry);
+    query.SetCurrencyParam(QStringLiteral("ilosc"), C(AQuantity));
+    query.SetIntegerParam(QStringLiteral("id_dokument"), ADocumentId);
+    return static_cast<int32_t>(query.NewId());
+  }
+  // A wekDone execution of the task's line at the location.
+  void Execute(const TWmsTask& ATask, int ALine, int32_t ALocationId, const char* AQuantity, int32_t AMoveId = 0,
+               TWmsExecutionKind AKind = wekDone) {
+    TWmsTaskExecution execution;
+    execution.TaskId = ATask.Id;
+    execution.LineId = ATask.Lines[ALine].Id;
+    execution.Kind = AKind;
+    execution.ProductId = ATask.Lines[ALine].ProductId;
+    execution.Quantity = C(AQuantity);
+    execution.Batch = ATask.Lines[ALine].Batch;
+    execution.Expiry = ATask.Lines[ALine].Expiry;
+    execution.LocationId = ALocationId;
+    execution.MoveId = AMoveId;
+    FTasks->InsertExecution(execution);
+  }
+  // The codes and free quantities of the candidates: "A:6".
+  static QStringList CandidateTexts(const TWmsPickCandidates& ACandidates) {
+    QStringList texts;
+    for (const TWmsPickCandidate& candidate : ACandidates)
+      texts << candidate.LocationCode + u':' + AmountText(candidate.Available);
+    return texts;
   }
 
   std::unique_ptr<TTestWmsTaskRepository> FTasks;
