@@ -47,6 +47,14 @@ double TextHeight(const QString& AText, const QFont& AFont, double AWidth, doubl
   return qMax(AMinimum, bounds.height() + 2);
 }
 
+// Width of one line of text in points.
+double TextWidth(const QString& AText, const QFont& AFont) {
+  static QImage device(1, 1, QImage::Format_ARGB32);
+  device.setDotsPerMeterX(qRound(72 / 0.0254));
+  device.setDotsPerMeterY(qRound(72 / 0.0254));
+  return QFontMetricsF(AFont, &device).horizontalAdvance(AText);
+}
+
 class TLayout {
 public:
   TLayout(const TPrintDocument& ADocument, const QString& APrintedAt, const QPageSize& APaper,
@@ -248,6 +256,13 @@ TPrintSheetPicture TPrintSheetPicture::FromModules(const QRectF& ARect, const QS
 }
 
 void TPrintReport::PrepareSheets(const QString& ATitle, QVector<TPrintPage> APages, const QPageSize& APaper) {
+  for (TPrintPage& page : APages)
+    for (TPrintSheetText& text : page.Texts)
+      if (text.MinPointSize > 0 && text.MinPointSize < text.PointSize && !text.Text.isEmpty()) {
+        const double width = text.Rect.width() * PointsPerMm;
+        while (text.PointSize > text.MinPointSize && TextWidth(text.Text, PrintFont(text.PointSize, text.Bold)) > width)
+          --text.PointSize;
+      }
   FPages = std::move(APages);
   FTitle = ATitle;
   FPaper = APaper.isValid() ? APaper : QPageSize(QPageSize::A4);

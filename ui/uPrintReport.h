@@ -27,12 +27,15 @@ struct TPrintTextBox {
 };
 
 // A text of a sheet, placed in millimetres from the paper's top left corner: one line shown as given (no
-// wrapping, no mnemonics, no tabs), centred both ways and clipped to its box.
+// wrapping, no mnemonics, no tabs), centred both ways and clipped to its box. With MinPointSize below
+// PointSize a text too wide for its box is set in the largest whole size down to MinPointSize that fits
+// (a code cut off at both ends would read as another code).
 struct TPrintSheetText {
   QRectF Rect;
   QString Text;
   int PointSize = 8;
   bool Bold = false;
+  int MinPointSize = 0;
 };
 
 // A picture of a sheet, placed in millimetres, drawn without smoothing. It holds either a 1-bit image,

@@ -298,7 +298,7 @@ void TWmsProductLabelReport::Prepare(const TWmsProductLabels& ALabels, const TWm
         const QPointF origin = grid.CellOrigin(k);
         const double x0 = origin.x(), y0 = origin.y();
         page.Texts.push_back({QRectF(x0 + m, y0 + m, cw - 2 * m, 0.16 * ch), label.Name, 8, true});
-        page.Texts.push_back({QRectF(x0 + m, y0 + m + 0.16 * ch, cw - 2 * m, 0.12 * ch), information, 6, false});
+        page.Texts.push_back({QRectF(x0 + m, y0 + m + 0.16 * ch, cw - 2 * m, 0.12 * ch), information, 6, false, 4});
         if (!content.Warning.isEmpty() && !FWarnings.contains(content.Warning))
           FWarnings << content.Warning;
         const double y1 = y0 + m + 0.30 * ch, s = 0.48 * ch;
@@ -315,7 +315,7 @@ void TWmsProductLabelReport::Prepare(const TWmsProductLabels& ALabels, const TWm
             page.Pictures.push_back(TPrintSheetPicture::FromModules(box, symbol.Modules, 10));
           }
         }
-        page.Texts.push_back({QRectF(x0 + m, y1 + s, cw - 2 * m, 0.12 * ch), content.HumanText, 6, false});
+        page.Texts.push_back({QRectF(x0 + m, y1 + s, cw - 2 * m, 0.12 * ch), content.HumanText, 6, false, 4});
         k = (k + 1) % TWmsLabelGrid::PerPage;
       }
     }

@@ -159,7 +159,7 @@ void TWmsLabelReport::Prepare(const TWmsLocations& ALocations, const QString& AT
       const TWmsLocation& location = ALocations[index];
       const QPointF origin = grid.CellOrigin(k);
       const double x0 = origin.x(), y0 = origin.y();
-      page.Texts.push_back({QRectF(x0 + m, y0 + m, cw - 2 * m, 0.26 * ch), location.Code, 16, true});
+      page.Texts.push_back({QRectF(x0 + m, y0 + m, cw - 2 * m, 0.26 * ch), location.Code, 16, true, 8});
       const QString zone = location.ZoneName.isEmpty() ? location.ZoneCode : location.ZoneName;
       page.Texts.push_back({QRectF(x0 + m, y0 + m + 0.26 * ch, cw - 2 * m, 0.12 * ch), zone, 7, false});
       const QString scanCode = WmsLocationScanCode(location);
@@ -174,7 +174,7 @@ void TWmsLabelReport::Prepare(const TWmsLocations& ALocations, const QString& AT
       else
         FWarnings << Format(QStringLiteral("%s: kod „%s” bez zapisu Code128 - etykieta z samym tekstem."),
                             location.Code, scanCode);
-      page.Texts.push_back({QRectF(x0 + m, y1 + 0.38 * ch, cw - 2 * m, 0.14 * ch), scanCode, 8, false});
+      page.Texts.push_back({QRectF(x0 + m, y1 + 0.38 * ch, cw - 2 * m, 0.14 * ch), scanCode, 8, false, 5});
     }
     FReport.PrepareSheets(name, std::move(pages), grid.Paper);
   } catch (const Exception&) {

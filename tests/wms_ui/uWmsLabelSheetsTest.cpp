@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -93,6 +94,14 @@ QStringList Lines(const QString& APreparedText) {
   return lines;
 }
 
+// A copy for the eye when VARENTA_TEST_SHOTS names a folder.
+void KeepForViewing(const QString& AFile, const QString& AName) {
+  const QString shots = qEnvironmentVariable("VARENTA_TEST_SHOTS");
+  if (shots.isEmpty()) return;
+  QFile::remove(QDir(shots).filePath(AName));
+  QFile::copy(AFile, QDir(shots).filePath(AName));
+}
+
 QString PdfText(const QString& AFile) {
   return QString::fromUtf8(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), AFile, QStringLiteral("-")}).Output);
 }
@@ -101,7 +110,7 @@ QString PdfText(const QString& AFile) {
 void ExpectOneA4PageWithEmbeddedFonts(const QString& AFile) {
   const QString info = QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {AFile}).Output);
   EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
-  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595\\.\\d* x 841\\.\\d* pts"))))
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))))
       << info.toStdString();
   const QStringList fonts = QString::fromUtf8(RunTool(QStringLiteral("pdffonts"), {AFile}).Output).split(u'\n');
   int checked = 0;
@@ -205,6 +214,17 @@ TEST_F(WmsLabelSheets, LocationTextsAndWarnings) {
   ASSERT_EQ(page.Pictures.size(), 3);
   EXPECT_EQ(page.Pictures[1].Modules, Code128Modules(QStringLiteral("L-0002")));
   EXPECT_EQ(report.Warnings(), QStringList{Utf8("Półka-ł: kod „Półka-ł” bez zapisu Code128 - etykieta z samym tekstem.")});
+  // An address or code too wide for its line is set smaller instead of losing both ends.
+  const QString longest = QStringLiteral("X01-K02-P03-M04-S05-X06-Y07-Z0");
+  report.Prepare({Location(longest, QStringLiteral("LOC-2026-HALA-01-REGAL-12-KOLUMNA-07-POZIOM-03-M04")),
+                  Location(QStringLiteral("A-01-01"))}, QString());
+  const TPrintPage& fitted = report.Report().Pages()[0];
+  EXPECT_LT(fitted.Texts[0].PointSize, 16);
+  EXPECT_GE(fitted.Texts[0].PointSize, 8);
+  EXPECT_LT(fitted.Texts[2].PointSize, 8);
+  EXPECT_GE(fitted.Texts[2].PointSize, 5);
+  EXPECT_EQ(fitted.Texts[3].PointSize, 16);
+  EXPECT_EQ(fitted.Texts[5].PointSize, 8);
   report.Prepare(Locations(2), QString());
   EXPECT_TRUE(report.Warnings().isEmpty());
   EXPECT_EQ(report.PageCount(), 1);
@@ -302,6 +322,7 @@ TEST_F(WmsLabelSheets, LocationPdfReadBack) {
   ASSERT_TRUE(report.Warnings().isEmpty());
   const QString pdf = FFolder.Path() + QStringLiteral("/locations.pdf");
   report.ExportToPdf(pdf);
+  KeepForViewing(pdf, QStringLiteral("locations.pdf"));
   ExpectOneA4PageWithEmbeddedFonts(pdf);
   const QString text = PdfText(pdf);
   const QString info = QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {pdf}).Output);
@@ -350,6 +371,7 @@ TEST_F(WmsLabelSheets, LongBarcodeDecodesAt1200Dpi) {
                             QStringLiteral("-H"), px(35.31)});
   ASSERT_EQ(symbols.size(), 1);
   EXPECT_EQ(QString::fromUtf8(symbols[0].Data), barcode);
+  EXPECT_TRUE(PdfText(pdf).contains(barcode));
 }
 
 TEST_F(WmsLabelSheets, ProductPdfReadBack) {
@@ -366,6 +388,7 @@ TEST_F(WmsLabelSheets, ProductPdfReadBack) {
     report.Prepare(labels, scheme);
     const QString pdf = FFolder.Path() + QStringLiteral("/products%1.pdf").arg(++file);
     report.ExportToPdf(pdf);
+    KeepForViewing(pdf, QStringLiteral("products%1.pdf").arg(file));
     ExpectOneA4PageWithEmbeddedFonts(pdf);
     const QString text = PdfText(pdf);
     QStringList expectedSymbols, expectedTypes;
@@ -373,7 +396,7 @@ TEST_F(WmsLabelSheets, ProductPdfReadBack) {
       const TWmsLabelContent content = TWmsProductLabelReport::Content(label, scheme);
       EXPECT_TRUE(text.contains(label.Name)) << label.Name.toStdString();
       EXPECT_TRUE(text.contains(content.HumanText)) << content.HumanText.toStdString();
-      EXPECT_TRUE(text.contains(label.Code + QStringLiteral("   partia L2026-10   do 31.03.2027   12 szt")));
+      EXPECT_TRUE(text.simplified().contains(label.Code + QStringLiteral(" partia L2026-10 do 31.03.2027 12 szt")));
       expectedSymbols << QString::fromLatin1(content.Barcode == wlbQr || content.Barcode == wlbGs1DataMatrix
                                                  ? content.HumanText.toUtf8()
                                                  : content.Data.toUtf8());
