@@ -417,6 +417,34 @@ TEST_F(WmsLabelSheets, ProductPdfReadBack) {
   }
 }
 
+// Texts that zint encodes otherwise than we do: read back by decoding instead.
+TEST_F(WmsLabelSheets, OwnEncodingsDecode) {
+  TWmsLabelReport locations;
+  locations.Prepare({Location(QStringLiteral("12")), Location(QStringLiteral("12345")), Location(QStringLiteral("~"))},
+                    QString());
+  const QString locationPdf = FFolder.Path() + QStringLiteral("/short.pdf");
+  locations.ExportToPdf(locationPdf);
+  QStringList decoded;
+  for (const TDecodedSymbol& symbol : DecodePdf(locationPdf, 600)) decoded << QString::fromUtf8(symbol.Data);
+  EXPECT_EQ(Sorted(decoded), Sorted({QStringLiteral("12"), QStringLiteral("12345"), QStringLiteral("~")}));
+
+  TWmsProductLabel batchOnly = Product(QStringLiteral("TOW-0001"), QString());
+  batchOnly.Batch = QStringLiteral("AB");
+  TWmsLabelScheme scheme = Scheme(wlbGs1_128);
+  scheme.IncludeCode = scheme.IncludeExpiry = scheme.IncludeQuantity = false;
+  TWmsProductLabelReport products;
+  products.Prepare({batchOnly}, scheme);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString productPdf = FFolder.Path() + QStringLiteral("/batch.pdf");
+  printer.setOutputFileName(productPdf);
+  ASSERT_TRUE(products.Print(printer, false));
+  const QList<TDecodedSymbol> symbols = DecodePdf(productPdf, 600);
+  ASSERT_EQ(symbols.size(), 1);
+  EXPECT_EQ(symbols[0].Modifiers, QStringLiteral("GS1"));
+  EXPECT_EQ(symbols[0].Data, QByteArray("10AB"));
+}
+
 TEST_F(WmsLabelSheets, PreviewShowsTheSheet) {
   TWmsLabelReport locations;
   locations.Prepare(MixedLocations(), QString());
