@@ -47,6 +47,14 @@ double TextHeight(const QString& AText, const QFont& AFont, double AWidth, doubl
   return qMax(AMinimum, bounds.height() + 2);
 }
 
+// Width of one line of text in points.
+double TextWidth(const QString& AText, const QFont& AFont) {
+  static QImage device(1, 1, QImage::Format_ARGB32);
+  device.setDotsPerMeterX(qRound(72 / 0.0254));
+  device.setDotsPerMeterY(qRound(72 / 0.0254));
+  return QFontMetricsF(AFont, &device).horizontalAdvance(AText);
+}
+
 class TLayout {
 public:
   TLayout(const TPrintDocument& ADocument, const QString& APrintedAt, const QPageSize& APaper,
@@ -168,7 +176,102 @@ private:
   double FBottom = 0;
 };
 
+QRectF PointsOf(const QRectF& AMillimetres) {
+  return QRectF(AMillimetres.x() * PointsPerMm, AMillimetres.y() * PointsPerMm, AMillimetres.width() * PointsPerMm,
+                AMillimetres.height() * PointsPerMm);
+}
+
+// Dark runs of the module string as bars over the whole box.
+void DrawModules(QPainter& APainter, const QRectF& ABox, const QString& AModules, int AQuiet) {
+  const double module = ABox.width() / (AModules.size() + 2 * AQuiet);
+  for (qsizetype i = 0; i < AModules.size();) {
+    if (AModules[i] != u'1') {
+      ++i;
+      continue;
+    }
+    qsizetype end = i;
+    while (end < AModules.size() && AModules[end] == u'1') ++end;
+    APainter.fillRect(QRectF(ABox.left() + (AQuiet + i) * module, ABox.top(), (end - i) * module, ABox.height()),
+                      Qt::black);
+    i = end;
+  }
+}
+
+void RenderSheet(QPainter& APainter, const TPrintPage& APage) {
+  if (APage.Texts.isEmpty() && APage.Pictures.isEmpty())
+    return;
+  APainter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  APainter.setRenderHint(QPainter::Antialiasing, false);
+  for (const TPrintSheetPicture& picture : APage.Pictures) {
+    const QRectF box = PointsOf(picture.Rect);
+    APainter.setPen(QPen(Qt::black, 0));
+    if (!picture.Modules.isEmpty()) {
+      DrawModules(APainter, box, picture.Modules, picture.QuietModules);
+    } else if (!picture.Image.isNull()) {
+      QRectF target = box;
+      if (picture.KeepAspect) {
+        const QSizeF size = QSizeF(picture.Image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+        target = QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
+      }
+      APainter.drawImage(target, picture.Image);
+    }
+  }
+  APainter.setPen(Qt::black);
+  for (const TPrintSheetText& text : APage.Texts) {
+    const QRectF box = PointsOf(text.Rect);
+    APainter.save();
+    APainter.setClipRect(box);
+    APainter.setFont(PrintFont(text.PointSize, text.Bold));
+    APainter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text.Text);
+    APainter.restore();
+  }
+}
+
 } // namespace
+
+TPrintSheetPicture TPrintSheetPicture::FromImage(const QRectF& ARect, const QImage& AImage, bool AKeepAspect) {
+  TPrintSheetPicture picture;
+  picture.Rect = ARect;
+  picture.KeepAspect = AKeepAspect;
+  // Black first: a PDF then carries the picture as a stencil mask of one bit per pixel.
+  QImage mono = AImage.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither | Qt::AvoidDither);
+  if (mono.colorCount() == 2 && qGray(mono.color(0)) > qGray(mono.color(1))) {
+    mono.invertPixels();
+    mono.setColor(0, qRgb(0, 0, 0));
+    mono.setColor(1, qRgb(255, 255, 255));
+  } else if (mono.colorCount() == 2) {
+    mono.setColor(0, qRgb(0, 0, 0));
+    mono.setColor(1, qRgb(255, 255, 255));
+  }
+  picture.Image = mono;
+  return picture;
+}
+
+TPrintSheetPicture TPrintSheetPicture::FromModules(const QRectF& ARect, const QString& AModules, int AQuietModules) {
+  TPrintSheetPicture picture;
+  picture.Rect = ARect;
+  picture.Modules = AModules;
+  picture.QuietModules = qMax(0, AQuietModules);
+  return picture;
+}
+
+void TPrintReport::PrepareSheets(const QString& ATitle, QVector<TPrintPage> APages, const QPageSize& APaper) {
+  for (TPrintPage& page : APages)
+    for (TPrintSheetText& text : page.Texts)
+      if (text.MinPointSize > 0 && text.MinPointSize < text.PointSize && !text.Text.isEmpty()) {
+        const double width = text.Rect.width() * PointsPerMm;
+        while (text.PointSize > text.MinPointSize && TextWidth(text.Text, PrintFont(text.PointSize, text.Bold)) > width)
+          --text.PointSize;
+      }
+  FPages = std::move(APages);
+  FTitle = ATitle;
+  FPaper = APaper.isValid() ? APaper : QPageSize(QPageSize::A4);
+}
+
+void TPrintReport::Clear() {
+  FPages.clear();
+  FTitle.clear();
+}
 
 void TPrintReport::Prepare(const TPrintDocument& ADocument, const QDateTime& APrintedAt) {
   const QString problem = ADocument.Validate();
@@ -189,9 +292,12 @@ void TPrintReport::Prepare(const TPrintDocument& ADocument, const QDateTime& APr
 
 QString TPrintReport::PreparedText() const {
   QString text;
-  for (const TPrintPage& page : FPages)
+  for (const TPrintPage& page : FPages) {
     for (const TPrintTextBox& box : page.Boxes)
       text += box.Text.trimmed() + QStringLiteral("\r\n");
+    for (const TPrintSheetText& sheetText : page.Texts)
+      text += sheetText.Text.trimmed() + QStringLiteral("\r\n");
+  }
   return text;
 }
 
@@ -241,6 +347,7 @@ bool TPrintReport::Render(QPagedPaintDevice& ADevice) const {
       painter.setFont(box.Font);
       painter.drawText(box.Rect.adjusted(Gap, 0, -Gap, 0), box.Flags | Qt::TextWordWrap, box.Text);
     }
+    RenderSheet(painter, page);
   }
   return painter.end();
 }
