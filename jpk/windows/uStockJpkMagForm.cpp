@@ -242,6 +242,7 @@ void TfrmStockJpkMag::BuildCommands() {
   FSearch = new TAppGridSearch(this, row, {}, 200);
   FSummary = AddSummaryLabel(row);
   FSummary->setObjectName(QStringLiteral("lblSummary"));
+  FSummary->SetDesignSize(QSize(460, 21)); // the rest of the row at the designed width
 }
 
 void TfrmStockJpkMag::BuildTabs() {
@@ -263,6 +264,7 @@ void TfrmStockJpkMag::BuildTabs() {
   CountColumns().Build(FInventoriesView);
   TAppLayoutGroup* times = AddPanel(counts, ldVertical);
   times->setObjectName(QStringLiteral("grpCountTimes"));
+  times->SetAlignHorz(ahRight); // the grid takes the rest of the width
   FCountStart = TfrmStockInventory::AddCountTimeEdit(this, times, QString::fromUtf8("Początek spisu:"));
   FCountStart->setObjectName(QStringLiteral("edCountStart"));
   FCountEnd = TfrmStockInventory::AddCountTimeEdit(this, times, QStringLiteral("Koniec spisu:"));
@@ -282,11 +284,14 @@ void TfrmStockJpkMag::BuildTabs() {
   AddGrid(FIssuesTab, FIssuesView, 280)->setObjectName(QStringLiteral("grdIssues"));
   FIssuesView->setObjectName(QStringLiteral("tvIssues"));
   AddRemarkColumns(FIssuesView, 80);
+  // The kind keeps its 80 pixels; the text takes the rest.
+  FIssuesView->ColumnAtPosition(0)->SetAutoWidthSizable(false);
 
   for (TAppGridView* view : {FView, FInventoriesView, FIssuesView}) FSearch->AddView(view);
 }
 
 void TfrmStockJpkMag::BuildSubject(TAppLayoutGroup* ATab) {
+  // Rows with a field of the full width stretch it; the region row wraps on a narrow window.
   auto row = [&](const char* AName) {
     TAppLayoutGroup* group = AddPanel(ATab, ldHorizontal);
     group->setObjectName(QString::fromLatin1(AName));
@@ -309,6 +314,7 @@ void TfrmStockJpkMag::BuildSubject(TAppLayoutGroup* ATab) {
   FTaxOffice->setObjectName(QStringLiteral("cbTaxOffice"));
 
   TAppLayoutGroup* region = row("grpRegion");
+  region->SetWrapItems(true);
   FCountry = text(region, "edCountry", QStringLiteral("Kraj:"), 2, 50);
   FProvince = text(region, "edProvince", QString::fromUtf8("Województwo:"), 36, 180);
   FDistrict = text(region, "edDistrict", QStringLiteral("Powiat:"), 36, 180);

@@ -3,8 +3,10 @@
 #include "jpk/uStockJpkMagBuilder.h"
 #include "ui/uAppComboBox.h"
 #include "ui/uAppFileSave.h"
+#include "ui/uAppTheme.h"
 #include "uStockJpkMagGolden.h"
 
+#include <QApplication>
 #include <QTabWidget>
 
 namespace {
@@ -136,4 +138,40 @@ TEST_F(StockJpkMagFile, TheDefaultSaverWritesUtf8WithoutAMark) {
   Answer = FFolder.File(QStringLiteral("brak/katalogu/x.xml")); // a write error reaches the caller
   EXPECT_THROW(TfrmStockJpkMag::DefaultSaveFile(QStringLiteral("x.xml"), QStringLiteral("<a/>"), Path), EInOutError);
   TAppFileSave::SetDialog(Previous);
+}
+
+// The four pages at the main window's width and at 800 x 480, light and dark, when a folder is given.
+TEST_F(StockJpkMagFile, DrawnForALook) {
+  const QString Folder = qEnvironmentVariable("VARENTA_JPK_PNG");
+  if (Folder.isEmpty()) GTEST_SKIP() << "VARENTA_JPK_PNG not set";
+  QDir().mkpath(Folder);
+  Receipt(QDate(2027, 1, 10), {"2", "1000"});
+  const int32_t Sale = FRows->AddDocument(FAlfa, 4, QDate(2027, 1, 12));
+  FRows->AddLine(Sale, FT1, C("-1"), C("12.5"));
+  const int32_t Move = FRows->AddDocument(FAlfa, 2, QDate(2027, 1, 13));
+  FRows->AddLine(Move, FT1, C("-0.5"), C("12.5"));
+  FRepository->RebuildFifo({FT1});
+  Stocktaking(QDate(2027, 1, 20), false);
+  auto Form = Window(In2027);
+  Form->CheckFile();
+  const struct {
+    int Width, Height;
+    const char* Name;
+  } Sizes[] = {{1100, 640, "1100"}, {800, 480, "800x480"}};
+  for (TAppThemeMode Mode : {tmLight, tmDark}) {
+    TAppTheme::SetMode(Mode, false);
+    for (const auto& Size : Sizes) {
+      Form->resize(Size.Width, Size.Height);
+      for (int Tab = 0; Tab < 4; ++Tab) {
+        Form->Tabs()->SetTabIndex(Tab);
+        QApplication::processEvents();
+        // Nothing is wider than the window: the layout does not scroll sideways.
+        EXPECT_LE(Form->Layout()->Root()->minimumSizeHint().width(), Size.Width) << Size.Name;
+        Form->grab().save(QStringLiteral("%1/jpk-%2-%3-%4.png")
+                              .arg(Folder, QLatin1String(Size.Name), QString::number(Tab),
+                                   Mode == tmLight ? QStringLiteral("light") : QStringLiteral("dark")));
+      }
+    }
+  }
+  TAppTheme::SetMode(tmLight, false);
 }
