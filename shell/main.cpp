@@ -1,9 +1,11 @@
 // Entry point: the application object, the session of the run and the start-up.
 #include "common/uException.h"
 #include "db/uLogger.h"
+#include "jpk/windows/uStockJpkMagForm.h"
 #include "shell/uAppStartup.h"
 #include "shell/uVarentaApp.h"
 #include "shell/uVarentaMainForm.h"
+#include "stock_ui/uStockDocumentsForm.h"
 #include "users/windows/uTwoFactorForms.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@ int main(int argc, char** argv) {
     TTwoFactorWindowPrompts::ConfigureLogin(AForm, &AConnection);
   };
   TVarentaApp::Hooks().RunMainWindow = &TfrmVarentaMain::Run;
+  TfrmStockDocuments::JpkMagOpener = &TfrmStockJpkMag::Execute;
   TAppStartup::InstallDatabaseMaintenance();
   try {
     TVarentaSession session;

@@ -60,6 +60,9 @@ QWidget* NewWindow(TStockWindows& AWindows, bool AAssemblyOnly) {
   try {
     if (AWindows.Parties()) form->SetParties(AWindows.Parties());
     if (AWindows.Invoicing()) form->SetInvoicing(AWindows.Invoicing());
+    if (AWindows.JpkMagInvoices()) form->SetJpkMagInvoices(AWindows.JpkMagInvoices());
+    if (AWindows.JpkMagTaxOffice()) form->SetJpkMagTaxOffice(AWindows.JpkMagTaxOffice());
+    form->SetJpkMagCounts(AWindows.JpkMagCounts());
     if (AWindows.PurchaseSource())
       if (TStockPurchaseSourcePtr source = AWindows.PurchaseSource()())
         form->SetPurchaseImport([repository = AWindows.Products(), company = AWindows.Company(),
@@ -120,6 +123,11 @@ TfrmStockDocuments::TfrmStockDocuments(QWidget* AOwner, TProductRepository* ARep
     TStockInventoryRepository inventories(FRepository);
     TfrmStockInventories::Execute(&inventories, FCompany, FAccess);
   });
+  if (TStockJpkMagOpenFunc opener = JpkMagOpener)
+    SetJpkMagProc([this, opener] {
+      const QString code = FJpkMagTaxOffice ? FJpkMagTaxOffice() : QString();
+      opener(FRepository, FCompany, FJpkMagInvoices, code, FAccess.UserName, FJpkMagCounts, FAccess);
+    });
   resize(TAppFont::Px(this, 1100), TAppFont::Px(this, 600));
   TAppScale::ScaleForm(this);
   LoadDocuments(0);

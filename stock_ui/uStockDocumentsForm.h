@@ -30,6 +30,12 @@ using TStockImportFunc = std::function<bool(TStockDocument& ADocument)>;
 using TStockAssemblyEditorFunc = std::function<bool(bool ADisassembly, TStockDocument& ADocument)>;
 // Opens a window of its own (warehouses, turnover, stocktaking, batches, JPK_MAG).
 using TStockWindowProc = std::function<void()>;
+// Opens the JPK_MAG window: repository, firm, invoice hook, tax-office code, user name, counts hook and
+// the user's access (the count times need the add right on the stock).
+using TStockJpkMagOpenFunc =
+    std::function<void(TProductRepository* ARepository, const TCompany& ACompany, const TStockJpkMagInvoiceFunc& AInvoices,
+                       const QString& ATaxOfficeCode, const QString& AUserName, const TStockJpkMagCountsPtr& ACounts,
+                       const TProductAccess& AAccess)>;
 
 class TfrmStockDocuments : public TAppCodeForm {
   Q_OBJECT
@@ -105,12 +111,23 @@ public:
   void SetTurnoverReport(TStockWindowProc AProc);
   const TStockWindowProc& JpkMagProc() const { return FJpkMagProc; }
   void SetJpkMagProc(TStockWindowProc AProc);
+  // Passed on to the JPK_MAG window; none unless a host sets them.
+  const TStockJpkMagInvoiceFunc& JpkMagInvoices() const { return FJpkMagInvoices; }
+  void SetJpkMagInvoices(TStockJpkMagInvoiceFunc AInvoices) { FJpkMagInvoices = std::move(AInvoices); }
+  const TStockTaxOfficeFunc& JpkMagTaxOffice() const { return FJpkMagTaxOffice; }
+  void SetJpkMagTaxOffice(TStockTaxOfficeFunc ATaxOffice) { FJpkMagTaxOffice = std::move(ATaxOffice); }
+  const TStockJpkMagCountsPtr& JpkMagCounts() const { return FJpkMagCounts; }
+  void SetJpkMagCounts(TStockJpkMagCountsPtr ACounts) { FJpkMagCounts = std::move(ACounts); }
   const TStockWindowProc& InventoryProc() const { return FInventoryProc; }
   void SetInventoryProc(TStockWindowProc AProc);
   const TStockWindowProc& BatchesProc() const { return FBatchesProc; }
   void SetBatchesProc(TStockWindowProc AProc);
 
   QWidget* InitialControl() override;
+
+  // The program's JPK_MAG window, set at start (the window lives above this library). While it is set,
+  // every new window's JpkMagProc opens it; without it the command stays hidden.
+  static inline TStockJpkMagOpenFunc JpkMagOpener;
 
   const TStockDocuments& Items() const { return FItems; }
   const QDate& Today() const { return FToday; }
@@ -199,4 +216,7 @@ private:
   TStockWindowProc FJpkMagProc;
   TStockWindowProc FInventoryProc;
   TStockWindowProc FBatchesProc;
+  TStockJpkMagInvoiceFunc FJpkMagInvoices;
+  TStockTaxOfficeFunc FJpkMagTaxOffice;
+  TStockJpkMagCountsPtr FJpkMagCounts;
 };

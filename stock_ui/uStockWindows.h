@@ -12,6 +12,7 @@
 // invoicing, the prepare veto, ...) are for a host program that shares the database; this program sets
 // only the connected test, and every window works without the others.
 #include "firms/uCompany.h"
+#include "jpk/uStockJpkMag.h"
 #include "stock/uProductAccess.h"
 #include "stock/uStockDocument.h"
 #include "stock/uStockOrder.h"
@@ -135,6 +136,10 @@ public:
   void SetOrderInvoicing(TStockOrderInvoicingFunc AInvoicing) { FOrderInvoicing = std::move(AInvoicing); }
   const TStockTaxOfficeFunc& JpkMagTaxOffice() const { return FJpkMagTaxOffice; }
   void SetJpkMagTaxOffice(TStockTaxOfficeFunc ATaxOffice) { FJpkMagTaxOffice = std::move(ATaxOffice); }
+  const TStockJpkMagInvoiceFunc& JpkMagInvoices() const { return FJpkMagInvoices; }
+  void SetJpkMagInvoices(TStockJpkMagInvoiceFunc AInvoices) { FJpkMagInvoices = std::move(AInvoices); }
+  const TStockJpkMagCountsPtr& JpkMagCounts() const { return FJpkMagCounts; }
+  void SetJpkMagCounts(TStockJpkMagCountsPtr ACounts) { FJpkMagCounts = std::move(ACounts); }
   void SetPrepare(TStockPrepareFunc APrepare) { FPrepare = std::move(APrepare); }
   bool HasInvoices() const { return FHasInvoices; }
   void SetHasInvoices(bool AHasInvoices) { FHasInvoices = AHasInvoices; }
@@ -161,6 +166,8 @@ private:
   TStockInvoicingFunc FInvoicing;
   TStockOrderInvoicingFunc FOrderInvoicing;
   TStockTaxOfficeFunc FJpkMagTaxOffice;
+  TStockJpkMagInvoiceFunc FJpkMagInvoices;
+  TStockJpkMagCountsPtr FJpkMagCounts;
   TStockPrepareFunc FPrepare;
   bool FHasInvoices = false;
 };

@@ -488,6 +488,72 @@ TEST_F(StockDocumentsForm, TableFactoriesPassTheSession) {
   EXPECT_THROW(TfrmStockDocuments(nullptr, nullptr, Alfa, FullAccess, QDate(), false), EArgumentNilException);
 }
 
+TEST_F(StockDocumentsForm, TheJpkMagCommandOpensTheProgramsWindow) {
+  struct TCall {
+    TProductRepository* Repository;
+    int32_t Firm;
+    bool Invoices;
+    QString Code;
+    QString User;
+    IStockJpkMagCounts* Counts;
+    bool CanAdd;
+  };
+  QList<TCall> Calls;
+  {
+    auto Plain = Window(); // without the program's opener the command stays hidden
+    EXPECT_FALSE(Plain->JpkMagButton()->isVisibleTo(Plain.get()));
+    EXPECT_FALSE(Plain->OpenJpkMag());
+  }
+
+  TfrmStockDocuments::JpkMagOpener = [&](TProductRepository* ARepository, const TCompany& ACompany,
+                                         const TStockJpkMagInvoiceFunc& AInvoices, const QString& ACode,
+                                         const QString& AUser, const TStockJpkMagCountsPtr& ACounts,
+                                         const TProductAccess& AAccess) {
+    Calls.append({ARepository, ACompany.Id, static_cast<bool>(AInvoices), ACode, AUser, ACounts.get(),
+                  CanAddStock(AAccess)});
+  };
+  auto Form = Window(Access({upView}));
+  EXPECT_TRUE(Form->JpkMagButton()->isVisibleTo(Form.get()));
+  Form->JpkMagButton()->click();
+  ASSERT_EQ(Calls.size(), 1);
+  EXPECT_EQ(Calls[0].Repository, FRepository.get());
+  EXPECT_EQ(Calls[0].Firm, FAlfa);
+  EXPECT_FALSE(Calls[0].Invoices);
+  EXPECT_TRUE(Calls[0].Code.isEmpty());
+  EXPECT_EQ(U8(Calls[0].User), "Anna Nowak (anna)");
+  EXPECT_EQ(Calls[0].Counts, nullptr);
+  EXPECT_FALSE(Calls[0].CanAdd);
+
+  // The window table's hooks reach the window: counts always, the others when set.
+  ClearAppFunctions();
+  RegisterProductFunctions(ProductFunctionsGroup);
+  TUser Admin;
+  Admin.Id = 1;
+  Admin.Login = QStringLiteral("Admin");
+  Admin.IsAdmin = true;
+  TStockWindows Windows;
+  Windows.SetSession(FRepository.get(), Alfa, Admin);
+  Windows.SetJpkMagTaxOffice([] { return QStringLiteral("1471"); });
+  Windows.SetJpkMagInvoices([](TStockSource, int32_t, TStockJpkMagInvoice&) { return false; });
+  struct TNoCounts : IStockJpkMagCounts {
+    TStockJpkMagCounts Counts(int32_t, const QDate&, const QDate&) override { return {}; }
+    bool CanSaveCountTimes(const TStockJpkMagCount&) override { return false; }
+    void SaveCountTimes(const TStockJpkMagCount&, const QString&) override {}
+  };
+  const auto Counts = std::make_shared<TNoCounts>();
+  Windows.SetJpkMagCounts(Counts);
+  std::unique_ptr<QWidget> Widget(TfrmStockDocuments::Create(Windows));
+  auto* Hooked = qobject_cast<TfrmStockDocuments*>(Widget.get());
+  ASSERT_NE(Hooked, nullptr);
+  EXPECT_TRUE(Hooked->OpenJpkMag());
+  ASSERT_EQ(Calls.size(), 2);
+  EXPECT_TRUE(Calls[1].Invoices);
+  EXPECT_EQ(Calls[1].Code, QStringLiteral("1471"));
+  EXPECT_EQ(Calls[1].Counts, Counts.get());
+  EXPECT_TRUE(Calls[1].CanAdd);
+  TfrmStockDocuments::JpkMagOpener = nullptr;
+}
+
 TEST_F(StockDocumentsForm, DrawnForALook) {
   const QString Folder = qEnvironmentVariable("VARENTA_STOCKUI_PNG");
   if (Folder.isEmpty()) GTEST_SKIP() << "VARENTA_STOCKUI_PNG not set";
