@@ -90,7 +90,8 @@ TfrmDbAutoBackup::TfrmDbAutoBackup(QWidget* AOwner)
 
   SetStatus(QString(), abkInfo);
   UpdateState();
-  resize(TAppFont::Px(this, 520), TAppFont::Px(this, 250));
+  setMinimumSize(TAppFont::Px(this, 520), TAppFont::Px(this, 250));
+  resize(minimumSize());
   TAppScale::ScaleForm(this);
 }
 

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QThread>
 
 #include <atomic>
@@ -95,7 +96,7 @@ void TfrmDbBackup::BuildControls() {
   TAppLayoutGroup* restore = AddGroup(Body(), QStringLiteral("Odtworzenie bazy z kopii"), ldVertical);
   restore->setObjectName(QStringLiteral("grpRestore"));
   restore->SetAlignVert(avClient);
-  grdHistory = AddGrid(restore, tvHistory, 260);
+  grdHistory = AddGrid(restore, tvHistory, 140);
   grdHistory->setObjectName(QStringLiteral("grdHistory"));
   tvHistory->setObjectName(QStringLiteral("tvHistory"));
   tvHistory->SetAllowGrouping(false);
@@ -518,6 +519,14 @@ void TfrmDbBackup::SetStatus(const QString& AText, TBackupStatusKind AKind) {
 void TfrmDbBackup::ThemeChanged() {
   TAppCodeForm::ThemeChanged();
   SetStatus(FStatusText, FStatusKind);
+}
+
+void TfrmDbBackup::showEvent(QShowEvent* AEvent) {
+  TAppCodeForm::showEvent(AEvent);
+  // The history is a plain list: the program-wide preparation of grids made it groupable.
+  tvHistory->SetAllowGrouping(false);
+  tvHistory->SetGroupByBoxVisible(false);
+  grdHistory->UpdateParts();
 }
 
 void TfrmDbBackup::done(int AResult) {

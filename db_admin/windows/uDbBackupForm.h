@@ -102,6 +102,7 @@ public:
 
 protected:
   void ThemeChanged() override;
+  void showEvent(QShowEvent* AEvent) override;
 
 private:
   // What a background work hands back on the user-interface thread.

@@ -344,3 +344,37 @@ TEST_F(DbAutoBackupFormTest, OutcomesAndSettingsErrorsGoToTheLog) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DbAutoBackupFormTest, DrawnForALook) {
+  const QString folder = qEnvironmentVariable("VARENTA_DB_ADMIN_PNG");
+  if (folder.isEmpty()) GTEST_SKIP() << "VARENTA_DB_ADMIN_PNG not set";
+  QSemaphore go;
+  TfrmDbAutoBackup::BackupProc() = [&](const TDbConnectionParams&, const TDbAutoBackupSettings&, const TDbMaintenanceProgress& AProgress) {
+    AProgress(QStringLiteral("Pakowanie kopii do pliku ZIP..."));
+    go.acquire();
+    return Result(true, QStringLiteral("Utworzono kopię: /home/dane/Kopie/Varenta_20261214_100000_auto.zip"), 0,
+                  QStringLiteral("Nie usunięto najstarszej kopii automatycznej: brak uprawnień."));
+  };
+  for (const int scale : {100, 150})
+    for (const bool dark : {false, true}) {
+      TAppTheme::SetMode(dark ? tmDark : tmLight, false);
+      TAppScale::SetScale(scale, false);
+      TAppModal::SetResponder([&](QDialog& D) {
+        auto& form = dynamic_cast<TfrmDbAutoBackup&>(D);
+        const QString name = QStringLiteral("%1/autobackup-%2-%3").arg(folder, QString::number(scale),
+                                                                       dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        EXPECT_TRUE(WaitFor([&] { return form.StatusText().startsWith(QStringLiteral("Pakowanie")); }));
+        EXPECT_TRUE(form.grab().save(name + QStringLiteral("-busy.png")));
+        go.release();
+        EXPECT_TRUE(WaitFor([&] { return form.IsFinished(); }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.grab().save(name + QStringLiteral("-done.png")));
+        return static_cast<int>(mrOk);
+      });
+      TfrmDbAutoBackup::Execute(SqliteProfile(File), TDbAutoBackupSettings());
+    }
+}
+
+} // namespace

@@ -364,3 +364,41 @@ TEST_F(DbBackupFormTest, TheProgramsEntryTellsTheUserAndRestarts) {
 }
 
 } // namespace
+
+namespace {
+
+// Pictures of the window for a look (VARENTA_DB_ADMIN_PNG names the folder): light and dark, 100 and 150 %,
+// its designed size and a 800 x 480 screen.
+TEST_F(DbBackupFormTest, DrawnForALook) {
+  const QString folder = qEnvironmentVariable("VARENTA_DB_ADMIN_PNG");
+  if (folder.isEmpty()) GTEST_SKIP() << "VARENTA_DB_ADMIN_PNG not set";
+  const QString file = Folder.File(QStringLiteral("Varenta.db"));
+  GoodsDatabase(file, 3);
+  for (int i = 0; i < 3; ++i) {
+    QString error;
+    ASSERT_TRUE(TDbFileBackup::Backup(SqliteProfile(file), TDbFileBackup::BackupFileName(
+        TDbFileBackup::DefaultBackupDirectory(file), file, QDateTime(QDate(2026, 12, 10 + i), QTime(17, 30))), error));
+  }
+  for (const int scale : {100, 150})
+    for (const bool dark : {false, true})
+      for (const QSize size : {QSize(), QSize(800, 480)}) {
+        TAppTheme::SetMode(dark ? tmDark : tmLight, false);
+        TAppScale::SetScale(scale, false);
+        Form = std::make_unique<TfrmDbBackup>();
+        Form->LoadDatabase(SqliteProfile(file));
+        ASSERT_TRUE(Idle());
+        Form->SelectHistory(1);
+        Form->show();
+        if (size.isValid()) {
+          Form->setMinimumSize(0, 0);
+          Form->resize(size);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Form->grab().save(QStringLiteral("%1/backup-%2-%3-%4.png")
+                                          .arg(folder, QString::number(scale), dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                               size.isValid() ? QStringLiteral("800x480") : QStringLiteral("design"))));
+        Form->hide();
+      }
+}
+
+} // namespace
