@@ -91,7 +91,8 @@ public:
 
   // ---- connecting ----
   static TAppStartupHooks& Hooks();
-  // Sets the missing-database question's hooks to the SQL Server maintenance (main calls it).
+  // Sets the missing-database question's hooks to the SQL Server maintenance, and the program's backup
+  // reminder and close-time backup (main calls it).
   static void InstallDatabaseMaintenance();
   static TSqlServerWaitEnvironment& WaitEnvironment();
   // Loops until connected (true) or the user ends the program (false); may create the module and

@@ -6,9 +6,11 @@
 #include "db/uLogger.h"
 #include "db/uSqlDialect.h"
 #include "db_admin/uDbMaintenance.h"
+#include "db_admin/windows/uDbAutoBackupForm.h"
 #include "platform/uPlatformOs.h"
 #include "platform/uPlatformSystem.h"
 #include "shell/uSqlServerWaitWindow.h"
+#include "shell/uVarentaApp.h"
 #include "ui/uAppDialog.h"
 
 #include <QCoreApplication>
@@ -91,6 +93,13 @@ TAppStartupHooks& TAppStartup::Hooks() {
 void TAppStartup::InstallDatabaseMaintenance() {
   Hooks().DatabaseExists = &TDbMaintenance::DatabaseExists;
   Hooks().CreateDatabase = &TDbMaintenance::CreateDatabase;
+  // The administrator's backup reminder after login and the automatic backup at close.
+  TVarentaApp::Hooks().StartBackupReminder = [](TVarentaSession& ASession) {
+    TDbAutoBackupUI::StartReminder(ASession.ConnectionParams, ASession.Parameters);
+  };
+  TVarentaApp::Hooks().BackupAtClose = [](TVarentaSession& ASession, bool AIsAdmin) {
+    TDbAutoBackupUI::BackupAtClose(ASession.ConnectionParams, ASession.Parameters, AIsAdmin);
+  };
 }
 
 TSqlServerWaitEnvironment& TAppStartup::WaitEnvironment() {

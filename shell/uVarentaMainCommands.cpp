@@ -6,6 +6,7 @@
 #include "stock_ui/uStockWindows.h"
 #include "ui/uAppDialog.h"
 #include "ui/uAppMdi.h"
+#include "users/windows/uUserWorkspace.h"
 #include "users/windows/uUsersForm.h"
 
 #include <QStringList>
@@ -61,4 +62,27 @@ void TfrmVarentaMain::ShowProgramSettings() {
   options.CanEditBackup = FSession.User.IsAdmin;
   if (SettingsBackup) options.Backup = SettingsBackup();
   TfrmProgramSettings::Execute(options);
+}
+
+void TfrmVarentaMain::ShowBackup() {
+  if (!TVarentaApp::IsConnected(FSession)) {
+    TAppDialog::Error(QStringLiteral("Brak połączenia z bazą danych."), QStringLiteral("Kopia bazy danych"));
+    return;
+  }
+  TfrmDbBackup::ExecuteForProgram(
+      FSession.ConnectionParams, FSession.User.Login, [this] { return ReleaseDatabase(); },
+      [this] {
+        FAutoBackupDone = true;
+        if (RestartProgram) RestartProgram();
+      },
+      ExecuteBackup);
+}
+
+bool TfrmVarentaMain::ReleaseDatabase() {
+  if (!CloseWindows(QStringLiteral("Odtworzenie bazy danych"))) return false;
+  // Nothing more goes to the per-user settings of the database being replaced.
+  TUserWorkspace::SetUser(nullptr, TUser());
+  TVarentaApp::ReleaseConnections(FSession);
+  FAutoBackupDone = true;
+  return true;
 }

@@ -2,9 +2,11 @@
 
 #include "db/uDatabase.h"
 #include "db/uLogger.h"
+#include "db_admin/windows/uDbAutoBackupForm.h"
 #include "firms/uCompany.h"
 #include "shell/uAppStartup.h"
 #include "shell/uVarentaApp.h"
+#include "shell/uVarentaBackup.h"
 #include "service/uAppMessageServer.h"
 #include "service/windows/uAppMessagesNotifier.h"
 #include "stock_ui/uStockWindows.h"
@@ -81,6 +83,13 @@ TfrmVarentaMain::TfrmVarentaMain(QWidget* AParent) : QMainWindow(AParent) {
 
   TAppMainForm::Set(this);
   TAppExitGuard::Install(this);
+  // The close question offers a backup when this close would not make the automatic one.
+  TAppExitGuard::SetCloseOption(
+      TDbAutoBackupUI::CloseOption([this](TDbConnectionParams& AParams, TProgramParameters*& AParameters) {
+        AParams = FSession.ConnectionParams;
+        AParameters = FSession.Parameters;
+        return !FAutoBackupDone && TVarentaApp::IsLoggedIn(FSession) && FSession.User.IsAdmin;
+      }));
   // The window manager: child windows become tabs beside the welcome panel.
   TAppMdi::Initialize(this);
   if (QTabWidget* tabs = TAppMdi::Tabs()) {
@@ -99,6 +108,7 @@ TfrmVarentaMain::TfrmVarentaMain(QWidget* AParent) : QMainWindow(AParent) {
 
 TfrmVarentaMain::~TfrmVarentaMain() {
   FDestroying = true;
+  TAppExitGuard::SetCloseOption(nullptr);
   // Before the session copy its settings read goes.
   delete FMessages;
   FMessages = nullptr;
@@ -131,6 +141,8 @@ void TfrmVarentaMain::SetDefaultHooks() {
   };
   ExecuteSelectCompany = [](TVarentaSession& ASession) { return TVarentaApp::SelectCompany(ASession, true); };
   TerminateProgram = [] { QApplication::quit(); };
+  ExecuteBackup = &TfrmDbBackup::Execute;
+  SettingsBackup = &TVarentaSettingsBackup::Create;
   RestartProgram = [this] {
     TVarentaApp::RestartRequested = true;
     TAppExitGuard::CloseWithoutQuestion(this);
@@ -180,6 +192,10 @@ void TfrmVarentaMain::BuildRibbon() {
                               aiSettings, &TfrmVarentaMain::ShowProgramSettings);
   FProgramSettingsButton = NewButton(FSettingsButton->Caption(), FSettingsButton->Hint(), aiSettings,
                                      &TfrmVarentaMain::ShowProgramSettings);
+  FBackupButton = NewButton(QStringLiteral("Kopia bazy"),
+                            QStringLiteral("Kopia bazy danych i odtworzenie bazy z kopii (po odtworzeniu program "
+                                           "uruchamia się ponownie)"),
+                            aiSave, &TfrmVarentaMain::ShowBackup);
 
   FHomeTab = layout.AddTab(QStringLiteral("Start"));
   FRecordsTab = layout.AddTab(QStringLiteral("Kartoteki"));
@@ -210,6 +226,7 @@ void TfrmVarentaMain::BuildRibbon() {
   layout.SetItems(FBatchesBar, {}, {stock("STOCK_BATCHES"), stock("STOCK_INVENTORY")});
   layout.SetItems(FUsersBar, {FUsersButton}, {});
   layout.SetItems(FProgramBar, {FProgramSettingsButton}, {});
+  layout.SetItems(FDatabaseBar, {FBackupButton}, {});
   FHelpBar->ItemLinks()->Add(FAboutButton);
   FMessages = TAppMessagesNotifier::Attach(FBarManager, FHelpBar);
 
@@ -298,6 +315,7 @@ void TfrmVarentaMain::BuildWelcome() {
 void TfrmVarentaMain::BindPermissions() {
   FMenuPermissions->BindAdminOnly(FProgramSettingsButton);
   FMenuPermissions->BindAdminOnly(FUsersButton);
+  FMenuPermissions->BindAdminOnly(FBackupButton);
   for (QObject* container : std::initializer_list<QObject*>{
            FStockDocumentsBar, FTradeBar, FProductsBar, FBatchesBar, FWmsWorkBar, FWmsWarehouseBar, FWmsTerminalsBar,
            FUsersBar, FProgramBar, FDatabaseBar, FHomeTab, FRecordsTab, FWmsTab, FAdminTab})

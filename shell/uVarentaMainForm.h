@@ -8,6 +8,7 @@
 //
 // Commands whose windows the program does not have yet get no button; their groups and tabs stay hidden
 // (they are containers of the menu permissions) until a later unit adds the buttons.
+#include "db_admin/windows/uDbBackupForm.h"
 #include "shell/uProgramSettingsBackup.h"
 #include "shell/uVarentaSession.h"
 #include "users/windows/uLoginForm.h"
@@ -78,6 +79,12 @@ public:
   // The program settings window on the session's parameters and profile; the backup settings may be
   // changed by an administrator only.
   void ShowProgramSettings();
+  // Backup and restore of the session's database; a restore (or connections released without one) ends
+  // in a restart of the program.
+  void ShowBackup();
+  // Closes the child windows and every connection of the session before a restore; false when a window
+  // stayed open.
+  bool ReleaseDatabase();
 
   // Hooks, given their defaults at creation.
   TVarentaLoginFunc ExecuteLogin;
@@ -86,6 +93,7 @@ public:
   std::function<void()> TerminateProgram;
   std::function<void()> RestartProgram;
   TVarentaSettingsBackupFunc SettingsBackup;
+  TDbBackupExecuteFunc ExecuteBackup;
 
   const TVarentaSession& Session() const { return FSession; }
   TVarentaSession& Session() { return FSession; }
@@ -113,6 +121,9 @@ public:
   TAppBarButton* UsersButton() const { return FUsersButton; }
   TAppBarButton* SettingsButton() const { return FSettingsButton; }
   TAppBarButton* ProgramSettingsButton() const { return FProgramSettingsButton; }
+  TAppBarButton* BackupButton() const { return FBackupButton; }
+  TAppBar* DatabaseBar() const { return FDatabaseBar; }
+  bool AutoBackupDone() const { return FAutoBackupDone; }
   TAppBar* UsersBar() const { return FUsersBar; }
   TAppBar* ProgramBar() const { return FProgramBar; }
   TTwoFactorButton* TwoFactor() const { return FTwoFactor; }
@@ -185,6 +196,7 @@ private:
   TAppBarButton* FUsersButton = nullptr;
   TAppBarButton* FSettingsButton = nullptr;
   TAppBarButton* FProgramSettingsButton = nullptr;
+  TAppBarButton* FBackupButton = nullptr;
   TTwoFactorButton* FTwoFactor = nullptr;
   TAppRibbonSettings* FRibbonSettings = nullptr;
   TAppMessagesNotifier* FMessages = nullptr;

@@ -243,7 +243,7 @@ TEST_F(TMainFormTest, ProgramSettingsAreInTheFileMenuForEveryoneAndOnTheRibbonFo
       EXPECT_FALSE(options.WhiteList || options.Registries || options.ExchangeRates || options.Ksef);
       EXPECT_FALSE(options.CanEditWhiteList || options.CanEditRegistries || options.CanEditExchangeRates ||
                    options.CanEditKsef);
-      EXPECT_EQ(options.Backup, nullptr);
+      EXPECT_NE(options.Backup, nullptr);
       EXPECT_EQ(settings.findChild<QWidget*>(QStringLiteral("edMailServer"))->isEnabled(), c.Admin);
       ++shown;
       return static_cast<int>(mrCancel);
