@@ -7,6 +7,7 @@
 #include "shell/uVarentaApp.h"
 #include "service/uAppMessageServer.h"
 #include "service/windows/uAppMessagesNotifier.h"
+#include "service/windows/uAppQuestionsForm.h"
 #include "stock_ui/uStockWindows.h"
 #include "stock_ui/uStockWindowsRegister.h"
 #include "ui/uAppDialog.h"
@@ -102,6 +103,8 @@ TfrmVarentaMain::~TfrmVarentaMain() {
   // Before the session copy its settings read goes.
   delete FMessages;
   FMessages = nullptr;
+  delete FQuestions;
+  FQuestions = nullptr;
   TUserWorkspace::Finalize();
   TAppMdi::OnChanged = nullptr;
   TAppMdi::FreeAll();
@@ -212,6 +215,7 @@ void TfrmVarentaMain::BuildRibbon() {
   layout.SetItems(FProgramBar, {FProgramSettingsButton}, {});
   FHelpBar->ItemLinks()->Add(FAboutButton);
   FMessages = TAppMessagesNotifier::Attach(FBarManager, FHelpBar);
+  FQuestions = TAppQuestionsNotifier::Attach(FBarManager, FHelpBar);
 
   BuildFileMenu();
 
@@ -308,6 +312,7 @@ void TfrmVarentaMain::Initialize(const TVarentaSession& ASession) {
   FSession = ASession;
   UpdateUserInfo();
   FMessages->Start(TVarentaApp::MessageSettings(FSession));
+  FQuestions->Start(TVarentaApp::QuestionSettings(FSession));
 }
 
 QString TfrmVarentaMain::CompanyText() const {
@@ -439,6 +444,7 @@ void TfrmVarentaMain::SwitchUser() {
   UpdateUserInfo();
   if (outcome == loSuccess) {
     FMessages->Start(TVarentaApp::MessageSettings(FSession));
+    FQuestions->Start(TVarentaApp::QuestionSettings(FSession));
     return;
   }
   LogInfo(outcome == loLocked ? QStringLiteral("Program zamknięty po przekroczeniu dopuszczalnej liczby prób logowania.")
