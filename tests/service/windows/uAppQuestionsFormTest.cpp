@@ -128,16 +128,20 @@ TEST_F(QuestionsForm, AnEmptyStoreShowsThePlaceholderTheEmptyListAndTheLimit) {
   // An exhausted stored limit disables asking, with the limit as the hint.
   TAppQuestionLimit limit;
   limit.Max = 3;
-  limit.Days = 14;
+  limit.Days = 7;
   limit.Used = 3;
   Questions().SaveLimit(limit);
   auto limited = Window();
   const QString text = limit.Text(QDateTime::currentDateTime());
   EXPECT_FALSE(limited->AskButton()->isEnabled());
-  EXPECT_EQ(limited->AskButton()->toolTip(), text);
-  EXPECT_EQ(limited->LimitLabel()->text(), text);
-  EXPECT_EQ(limited->LimitLabel()->toolTip(),
-            QStringLiteral("Najwyżej 3 nowych pytań w ciągu 14 dni; dopisywanie do zadanych pytań nie jest ograniczone."));
+  EXPECT_EQ(limited->AskButton()->toolTip().toStdString(), text.toStdString());
+  EXPECT_EQ(limited->LimitLabel()->text().toStdString(), text.toStdString());
+  EXPECT_EQ(limited->LimitLabel()->toolTip().toStdString(),
+            QStringLiteral("Najwyżej 3 nowych pytań w ciągu 7 dni; dopisywanie do zadanych pytań nie jest ograniczone.").toStdString());
+  limit.Max = 4;
+  limit.Days = 14;
+  EXPECT_EQ(TfrmAppQuestions::LimitHint(limit),
+            QStringLiteral("Najwyżej 4 nowych pytań w ciągu 14 dni; dopisywanie do zadanych pytań nie jest ograniczone."));
 }
 
 TEST_F(QuestionsForm, PageOneMarksTheFirstAnswerReadAndPageZeroWaitsForTheTab) {
@@ -308,6 +312,7 @@ TEST_F(QuestionsForm, ClosingAQuestionAsksFirstAndReportsTheOutcome) {
   Service.AddQuestion(WireThread(3, 150, QStringLiteral("closed")));
   form->CloseQuestionButton()->click();
   Wait();
+  Wait();  // the download that the close started
   EXPECT_TRUE(Logged(QStringLiteral("[INFORMACJA] Pytania do QEL: zamknięto pytanie nr 3.")));
   EXPECT_EQ(SentCalls, 1);
   EXPECT_EQ(Requests(QStringLiteral("questions")), 1);
@@ -328,7 +333,8 @@ TEST_F(QuestionsForm, ExternalLinksOfAnAnswerLeaveTheWindow) {
   ASSERT_TRUE(form->Browser());
   const QString before = form->Browser()->toHtml();
   emit form->Browser()->anchorClicked(QUrl(QStringLiteral("HTTPS://Qel.example.pl/Pomoc")));
-  EXPECT_EQ(opened, QStringList{QStringLiteral("https://Qel.example.pl/Pomoc")});
+  // The path keeps its letter case; the host is a host.
+  EXPECT_EQ(opened, QStringList{QStringLiteral("https://qel.example.pl/Pomoc")});
   EXPECT_EQ(form->Browser()->toHtml(), before);
   TAppServiceLinks::SetOpener(previous);
 }

@@ -193,10 +193,12 @@ TEST_F(QuestionsNotifier, ASendFromTheWindowForcesBothChecksWhenItCloses) {
 
 TEST_F(QuestionsNotifier, StartRemovesExpiredThreadsAndWithoutAStoreDoesNothing) {
   TAppQuestionThread old = StoredThread(1, 1, QStringLiteral("Stare"), 5, true);
-  old.DeleteAt = Clock.addDays(-1);
+  old.DeleteAt = Clock.addSecs(3600);
   TAppQuestionThread young = StoredThread(2, 2, QStringLiteral("Nowe"), 5, true);
   young.DeleteAt = Clock.addDays(10);
   Checked({old, young});
+  ASSERT_EQ(Questions().Count(), 2);
+  Clock = Clock.addDays(1);
   StartQuiet();
   EXPECT_TRUE(Logged(QStringLiteral("[INFORMACJA] Pytania do QEL: usunięto 1 pytań po terminie usunięcia.")))
       << LogLines().join(QLatin1Char('\n')).toStdString();
@@ -204,6 +206,7 @@ TEST_F(QuestionsNotifier, StartRemovesExpiredThreadsAndWithoutAStoreDoesNothing)
   EXPECT_EQ(Notifier->Unread(), 1);
 
   // Without a supported connection: no count, no request, no window.
+  const int requests = Service.RequestCount();
   Manager.reset();
   Manager = std::make_unique<TAppBarManager>(nullptr);
   Bar = Manager->AddBar(QStringLiteral("Pomoc"));
@@ -216,7 +219,8 @@ TEST_F(QuestionsNotifier, StartRemovesExpiredThreadsAndWithoutAStoreDoesNothing)
   EXPECT_EQ(Notifier->Button()->Caption(), QStringLiteral("Pytania i odpowiedzi"));
   QMetaObject::invokeMethod(Notifier->CheckTimer(), "timeout");
   Wait();
-  EXPECT_EQ(Service.RequestCount(), 0);
+  Notifier->Button()->Click();
+  EXPECT_EQ(Service.RequestCount(), requests);
   EXPECT_FALSE(Notifier->Checking());
   EXPECT_FALSE(Notifier->FaqChecking());
 }
