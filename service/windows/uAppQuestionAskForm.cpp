@@ -106,6 +106,8 @@ void TfrmAppQuestionAsk::BuildControls() {
   TAppGrid* grid = AddGrid(similar, FSuggestView, 150);
   grid->setObjectName(QStringLiteral("grdSuggestions"));
   FSuggestView->setObjectName(QStringLiteral("tvSuggestions"));
+  // Five rows at most: nothing to group.
+  FSuggestView->SetGroupByBoxVisible(false);
   FSuggestView->setToolTip(
       QStringLiteral("Pytania i odpowiedzi QEL podobne do tematu i treści - kliknij, aby zobaczyć odpowiedź"));
   FColumns = std::make_unique<TAppGridColumns<TAppMessage>>();

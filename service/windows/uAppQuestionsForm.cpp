@@ -217,6 +217,8 @@ void TfrmAppQuestions::BuildQuestionsTab(TAppLayoutGroup* ATab) {
   FView = grid->View();
   FView->setObjectName(QStringLiteral("tvQuestions"));
   SetupGridView(FView);
+  // The list is short and the window small at 800 x 480: its height goes to the rows.
+  FView->SetGroupByBoxVisible(false);
   using TThread = TAppQuestionThread;
   FColumns = std::make_unique<TAppGridColumns<TThread>>();
   (*FColumns)
