@@ -47,7 +47,7 @@ TAppQuestionThread Thread(int32_t AId, int AEntries) {
   }
   thread.LastEntryAt = thread.Entries.constLast().CreatedAt;
   thread.LastFrom = thread.Entries.constLast().From;
-  if (AId % 5 == 0) thread.DeleteAt = thread.LastEntryAt.addDays(90);
+  if (AId % 5 == 0) thread.DeleteAt = QDateTime(QDate(2099, 1, 1), QTime(0, 0)).addDays(AId % 90);
   return thread;
 }
 
