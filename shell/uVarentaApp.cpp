@@ -13,6 +13,7 @@
 #include "service/uAppMessageServer.h"
 #include "service/uServiceHttp.h"
 #include "service/uAppQuestionRepository.h"
+#include "service/uAppQuestionUpdate.h"
 #include "shell/uAppStartup.h"
 #include "stock/uProductRepository.h"
 #include "stock/uProductSchema.h"
@@ -205,6 +206,15 @@ TAppMessageSettings TVarentaApp::MessageSettings(const TVarentaSession& ASession
     return IsConnected(*session) ? &session->Database->UniConnection() : nullptr;
   };
   settings.UserId = ASession.User.Id;
+  return settings;
+}
+
+TAppQuestionSettings TVarentaApp::QuestionSettings(const TVarentaSession& ASession) {
+  TAppQuestionSettings settings;
+  settings.Messages = MessageSettings(ASession);
+  settings.UserName = ASession.User.DisplayName();
+  settings.IsAdmin = ASession.User.IsAdmin;
+  settings.AppVersion = ProgramVersion();
   return settings;
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 
 struct TAppMessageSettings;
+struct TAppQuestionSettings;
 
 // What the start-up reaches of subsystems that come later (WMS, backup, the main window). An empty hook
 // does nothing, and nothing pretends to be done.
@@ -69,6 +70,9 @@ public:
   // The settings of the maker's messages for the session's user: the installation's key and token, the
   // default service, and the session's connection read at each call (the session must outlive them).
   static TAppMessageSettings MessageSettings(const TVarentaSession& ASession);
+  // The settings of the questions to the maker: those of the messages, the user's display name and
+  // administrator flag, the program version; the default services and areas.
+  static TAppQuestionSettings QuestionSettings(const TVarentaSession& ASession);
   // Set by the main window after a database restore; read once after shutdown.
   static inline bool RestartRequested = false;
   static void RestartIfRequested();

@@ -9,6 +9,7 @@
 #include "shell/uVarentaBackup.h"
 #include "service/uAppMessageServer.h"
 #include "service/windows/uAppMessagesNotifier.h"
+#include "service/windows/uAppQuestionsForm.h"
 #include "stock_ui/uStockWindows.h"
 #include "stock_ui/uStockWindowsRegister.h"
 #include "ui/uAppDialog.h"
@@ -112,6 +113,8 @@ TfrmVarentaMain::~TfrmVarentaMain() {
   // Before the session copy its settings read goes.
   delete FMessages;
   FMessages = nullptr;
+  delete FQuestions;
+  FQuestions = nullptr;
   TUserWorkspace::Finalize();
   TAppMdi::OnChanged = nullptr;
   TAppMdi::FreeAll();
@@ -229,6 +232,7 @@ void TfrmVarentaMain::BuildRibbon() {
   layout.SetItems(FDatabaseBar, {FBackupButton}, {});
   FHelpBar->ItemLinks()->Add(FAboutButton);
   FMessages = TAppMessagesNotifier::Attach(FBarManager, FHelpBar);
+  FQuestions = TAppQuestionsNotifier::Attach(FBarManager, FHelpBar);
 
   BuildFileMenu();
 
@@ -326,6 +330,7 @@ void TfrmVarentaMain::Initialize(const TVarentaSession& ASession) {
   FSession = ASession;
   UpdateUserInfo();
   FMessages->Start(TVarentaApp::MessageSettings(FSession));
+  FQuestions->Start(TVarentaApp::QuestionSettings(FSession));
 }
 
 QString TfrmVarentaMain::CompanyText() const {
@@ -457,6 +462,7 @@ void TfrmVarentaMain::SwitchUser() {
   UpdateUserInfo();
   if (outcome == loSuccess) {
     FMessages->Start(TVarentaApp::MessageSettings(FSession));
+    FQuestions->Start(TVarentaApp::QuestionSettings(FSession));
     return;
   }
   LogInfo(outcome == loLocked ? QStringLiteral("Program zamknięty po przekroczeniu dopuszczalnej liczby prób logowania.")

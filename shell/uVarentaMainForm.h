@@ -25,6 +25,7 @@ class TAppBar;
 class TAppBarButton;
 class TAppBarManager;
 class TAppMessagesNotifier;
+class TAppQuestionsNotifier;
 class TAppNoticeLabel;
 class TAppNoticePanel;
 class TAppRibbon;
@@ -130,6 +131,8 @@ public:
   TAppRibbonSettings* RibbonSettings() const { return FRibbonSettings; }
   // The maker's messages: the button in the "Pomoc" group, the background check, the badge source.
   TAppMessagesNotifier* Messages() const { return FMessages; }
+  // The questions to the maker: the button after the messages', the background checks, the badge source.
+  TAppQuestionsNotifier* Questions() const { return FQuestions; }
   TStatusBarControl* StatusBar() const { return FStatusBar; }
   // What is new from the maker's service: on the status bar and among the welcome texts.
   TAppNoticePanel* NoticePanel() const { return FNoticePanel; }
@@ -200,6 +203,7 @@ private:
   TTwoFactorButton* FTwoFactor = nullptr;
   TAppRibbonSettings* FRibbonSettings = nullptr;
   TAppMessagesNotifier* FMessages = nullptr;
+  TAppQuestionsNotifier* FQuestions = nullptr;
   TAppNoticePanel* FNoticePanel = nullptr;
   TAppNoticeLabel* FNoticeLabel = nullptr;
   QString FVersionText;

@@ -2,7 +2,9 @@
 // login, the restart for a new user, and an installation without the service configured; over a real
 // SQLite database and the loopback service.
 #include "db/uDatabase.h"
+#include "service/uAppFaq.h"
 #include "service/uAppMessageRepository.h"
+#include "service/uAppQuestionRepository.h"
 #include "service/windows/uAppMessagesNotifier.h"
 #include "shell/uVarentaMainForm.h"
 #include "tests/support/uTestDatabase.h"
@@ -62,6 +64,15 @@ protected:
     store.CreateSchema();
     return store;
   }
+  // The questions and the FAQ just downloaded, so that only the messages may go to the service.
+  void QuestionsChecked() {
+    TAppQuestionRepository questions(&Session.Database->UniConnection(), QStringLiteral("QEL_VARENTA"));
+    questions.CreateSchema();
+    questions.MarkChecked();
+    TAppFaqRepository faq(&Session.Database->UniConnection(), QStringLiteral("QEL_VARENTA"));
+    faq.CreateSchema();
+    faq.MarkChecked();
+  }
   static void Wait() {
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents();
@@ -89,8 +100,10 @@ protected:
 TEST_F(MainFormMessages, AfterTheLoginTheHelpGroupCountsTheUnreadAndTheNoticeShows) {
   TEnvOverride token("VARENTA_SERVICE_TOKEN", QByteArrayLiteral("token-testowy"));
   Store().Apply({Message(1), Message(2)}, 2);
+  QuestionsChecked();
   Open();
-  EXPECT_EQ(HelpCaptions(), (QStringList{QStringLiteral("O programie"), QStringLiteral("Wiadomości (2)")}));
+  EXPECT_EQ(HelpCaptions(), (QStringList{QStringLiteral("O programie"), QStringLiteral("Wiadomości (2)"),
+                                         QStringLiteral("Pytania i odpowiedzi")}));
   EXPECT_EQ(Form->Messages()->Settings().UserId, 1);
   EXPECT_EQ(Form->Messages()->Settings().Product, QStringLiteral("QEL_VARENTA"));
   EXPECT_EQ(Form->Messages()->Settings().ProgramTitle, QStringLiteral("Varenta"));
@@ -109,14 +122,14 @@ TEST_F(MainFormMessages, AfterTheLoginTheHelpGroupCountsTheUnreadAndTheNoticeSho
   Form->SwitchUser();
   Wait();
   EXPECT_EQ(Form->Messages()->Settings().UserId, 2);
-  EXPECT_EQ(HelpCaptions().last(), QStringLiteral("Wiadomości (1)"));
+  EXPECT_EQ(HelpCaptions().value(1), QStringLiteral("Wiadomości (1)"));
   EXPECT_EQ(Form->NoticePanel()->Panel()->Text(), QStringLiteral("Nowe wiadomości od QEL: 1"));
 
   // The connection is read at each call: once it is gone nothing is counted.
   Session.Database->UniConnection().Disconnect();
   Form->Messages()->RefreshUnread();
   EXPECT_EQ(Form->Messages()->Unread(), 0);
-  EXPECT_EQ(HelpCaptions().last(), QStringLiteral("Wiadomości"));
+  EXPECT_EQ(HelpCaptions().value(1), QStringLiteral("Wiadomości"));
 }
 
 TEST_F(MainFormMessages, WithoutATokenNothingIsSentAndTheTokenNeverReachesTheLog) {
@@ -127,16 +140,17 @@ TEST_F(MainFormMessages, WithoutATokenNothingIsSentAndTheTokenNeverReachesTheLog
     EXPECT_TRUE(Logged(QStringLiteral("OSTRZEŻENIE"), QStringLiteral("Wiadomości z serwera QEL: ") +
                                                            TServiceHttp::NotConfiguredText()))
         << LogText().toStdString();
-    EXPECT_EQ(HelpCaptions().last(), QStringLiteral("Wiadomości"));
+    EXPECT_EQ(HelpCaptions().value(1), QStringLiteral("Wiadomości"));
     Form.reset();
   }
   const QByteArray secret = QByteArrayLiteral("tajny-token-7f3a9c");
   TEnvOverride token("VARENTA_SERVICE_TOKEN", secret);
   Service.AddMessage(WireMessage(1, 11));
+  QuestionsChecked();
   Open();
   EXPECT_EQ(Service.RequestCount(), 1);
   EXPECT_TRUE(Service.Requests().constFirst().Body.contains(secret));
-  EXPECT_EQ(HelpCaptions().last(), QStringLiteral("Wiadomości (1)"));
+  EXPECT_EQ(HelpCaptions().value(1), QStringLiteral("Wiadomości (1)"));
   EXPECT_TRUE(Logged(QStringLiteral("INFORMACJA"), QStringLiteral("Wiadomości z serwera QEL: nowych 1, zmienionych 0, "
                                                                   "wycofanych 0.")));
   EXPECT_FALSE(TTestFolder::Read(LogOptions().FilePath).contains(secret));
