@@ -6,6 +6,7 @@
 #include "shell/uAppStartup.h"
 #include "shell/uVarentaApp.h"
 #include "service/uAppMessageServer.h"
+#include "service/uAppUpdate.h"
 #include "service/windows/uAppMessagesNotifier.h"
 #include "stock_ui/uStockWindows.h"
 #include "stock_ui/uStockWindowsRegister.h"
@@ -211,6 +212,13 @@ void TfrmVarentaMain::BuildRibbon() {
   layout.SetItems(FUsersBar, {FUsersButton}, {});
   layout.SetItems(FProgramBar, {FProgramSettingsButton}, {});
   FHelpBar->ItemLinks()->Add(FAboutButton);
+  // Nothing pretends to update where no installer can be started.
+  if (TAppUpdater::CanStartInstaller()) {
+    FUpdateButton = NewButton(QStringLiteral("Aktualizacja programu..."),
+                              QStringLiteral("Sprawdzenie, pobranie i instalacja nowej wersji programu"), aiDownload,
+                              &TfrmVarentaMain::ShowAppUpdate);
+    FHelpBar->ItemLinks()->Add(FUpdateButton);
+  }
   FMessages = TAppMessagesNotifier::Attach(FBarManager, FHelpBar);
 
   BuildFileMenu();

@@ -78,6 +78,8 @@ public:
   // The program settings window on the session's parameters and profile; the backup settings may be
   // changed by an administrator only.
   void ShowProgramSettings();
+  // The program update window; the command exists only where an installer can be started.
+  void ShowAppUpdate();
 
   // Hooks, given their defaults at creation.
   TVarentaLoginFunc ExecuteLogin;
@@ -113,6 +115,7 @@ public:
   TAppBarButton* UsersButton() const { return FUsersButton; }
   TAppBarButton* SettingsButton() const { return FSettingsButton; }
   TAppBarButton* ProgramSettingsButton() const { return FProgramSettingsButton; }
+  TAppBarButton* UpdateButton() const { return FUpdateButton; }
   TAppBar* UsersBar() const { return FUsersBar; }
   TAppBar* ProgramBar() const { return FProgramBar; }
   TTwoFactorButton* TwoFactor() const { return FTwoFactor; }
@@ -185,6 +188,7 @@ private:
   TAppBarButton* FUsersButton = nullptr;
   TAppBarButton* FSettingsButton = nullptr;
   TAppBarButton* FProgramSettingsButton = nullptr;
+  TAppBarButton* FUpdateButton = nullptr;
   TTwoFactorButton* FTwoFactor = nullptr;
   TAppRibbonSettings* FRibbonSettings = nullptr;
   TAppMessagesNotifier* FMessages = nullptr;
