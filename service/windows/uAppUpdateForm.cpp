@@ -7,11 +7,14 @@
 #include "ui/uAppDialog.h"
 #include "ui/uAppExitGuard.h"
 #include "ui/uAppFont.h"
+#include "ui/uAppFormFit.h"
 #include "ui/uAppMainForm.h"
 #include "ui/uAppScale.h"
 #include "ui/uAppSetup.h"
+#include "ui/uAppTheme.h"
 
 #include <QLocale>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -37,7 +40,8 @@ TfrmAppUpdate::TfrmAppUpdate(QWidget* AOwner, const TAppMessageSettings& ASettin
   setObjectName(QStringLiteral("frmAppUpdate"));
   if (!FServer) FServer = std::make_shared<TAppUpdateHttpServer>(TServiceHttp::Address());
   BuildControls();
-  resize(TAppFont::Px(this, 620), TAppFont::Px(this, 440));
+  // Small while there is only a line to show; CheckDone makes room for the notes.
+  resize(TAppFont::Px(this, 560), TAppFont::Px(this, 200));
   TAppScale::ScaleForm(this);
   UpdateControls();
 }
@@ -126,7 +130,7 @@ void TfrmAppUpdate::StartCheck() {
   FChecking = true;
   FNewer = false;
   FRelease = TAppRelease();
-  FSummary->SetText(CheckingText());
+  SetSummary(CheckingText(), false);
   FChanges->clear();
   SetStatus(QString(), false);
   UpdateControls();
@@ -139,17 +143,20 @@ void TfrmAppUpdate::CheckDone(const TAppRelease& ARelease, const QString& AError
   FChecking = false;
   if (!AError.isEmpty()) {
     LogWarning(QStringLiteral("Nie sprawdzono wersji programu: ") + AError);
-    FSummary->SetText(QString());
-    SetStatus(AError, true);
+    SetSummary(AError, true);
     UpdateControls();
     return;
   }
   FRelease = ARelease;
   FNewer = FRelease.IsNewerThan(FInstalledVersion);
-  FSummary->SetText(ReleaseText(FRelease, FInstalledVersion));
+  SetSummary(ReleaseText(FRelease, FInstalledVersion), false);
   FChanges->setPlainText(FNewer ? ChangesText(FRelease) : QString());
   UpdateControls();
-  if (FNewer) FocusControl(FInstallButton);
+  if (!FNewer) return;
+  const QRect area = TAppFormFit::WorkArea(this);
+  const QSize wanted(std::max(width(), TAppFont::Px(this, 620)), std::max(height(), TAppFont::Px(this, 440)));
+  resize(area.isValid() ? wanted.boundedTo(area.size()) : wanted);
+  FocusControl(FInstallButton);
 }
 
 void TfrmAppUpdate::StartDownload() {
@@ -198,6 +205,19 @@ void TfrmAppUpdate::Install() {
     CloseProgramHook();
   else
     TAppExitGuard::CloseWithoutQuestion(TAppMainForm::Get());
+}
+
+void TfrmAppUpdate::SetSummary(const QString& AText, bool AIsError) {
+  FSummaryIsError = AIsError;
+  FSummary->SetText(AText);
+  QPalette palette = FSummary->palette();
+  palette.setColor(QPalette::WindowText, AIsError ? TAppTheme::ErrorColor() : TAppTheme::TextColor());
+  FSummary->setPalette(palette);
+}
+
+void TfrmAppUpdate::ThemeChanged() {
+  TAppCodeForm::ThemeChanged();
+  if (FSummary) SetSummary(FSummary->text(), FSummaryIsError);
 }
 
 void TfrmAppUpdate::done(int AResult) {

@@ -49,7 +49,9 @@ public:
   bool Downloading() const { return FDownloading; }
   const TAppRelease& Release() const { return FRelease; }
   QString InstallerPath() const { return FPath; }
+  // The result of the check; a failed check shows its error there, whole and in the error colour.
   TAppLabel* SummaryLabel() const { return FSummary; }
+  bool SummaryIsError() const { return FSummaryIsError; }
   TAppMemo* ChangesMemo() const { return FChanges; }
   QProgressBar* Progress() const { return FProgress; }
   QPushButton* InstallButton() const { return FInstallButton; }
@@ -57,7 +59,11 @@ public:
 
   void done(int AResult) override;
 
+protected:
+  void ThemeChanged() override;
+
 private:
+  void SetSummary(const QString& AText, bool AIsError);
   void BuildControls();
   void CheckDone(const TAppRelease& ARelease, const QString& AError);
   void DownloadProgress(int64_t AReceived, int64_t ATotal);
@@ -74,6 +80,7 @@ private:
   bool FChecking = false;
   bool FDownloading = false;
   bool FNewer = false;
+  bool FSummaryIsError = false;
   TAppLabel* FSummary = nullptr;
   TAppMemo* FChanges = nullptr;
   QProgressBar* FProgress = nullptr;

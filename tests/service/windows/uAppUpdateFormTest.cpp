@@ -8,6 +8,7 @@
 #include "service/windows/uAppUpdateForm.h"
 #include "ui/uAppDialog.h"
 #include "ui/uAppEditors.h"
+#include "ui/uAppTheme.h"
 #include "uServiceWindowsTestSupport.h"
 
 #include <QDir>
@@ -212,6 +213,7 @@ TEST_F(AppUpdateForm, WhatTheCheckFinds) {
     EXPECT_EQ(form->InstallButton()->isVisibleTo(form.get()), c.Offered) << c.Name;
     EXPECT_EQ(form->ChangesMemo()->isVisibleTo(form.get()), c.Offered) << c.Name;
     EXPECT_TRUE(form->StatusText().isEmpty()) << c.Name;
+    EXPECT_FALSE(form->SummaryIsError()) << c.Name;
   }
 }
 
@@ -219,17 +221,17 @@ TEST_F(AppUpdateForm, ErrorsAreShown) {
   // The check: a refusal, then an installation without the service configured (nothing goes out).
   Fault(403, R"({"ok":false,"error":"Brak licencji na aktualizacje."})");
   auto refused = Checked();
-  EXPECT_EQ(refused->StatusText(), QStringLiteral("Brak licencji na aktualizacje."));
-  EXPECT_TRUE(refused->StatusIsError());
+  EXPECT_EQ(refused->SummaryLabel()->text(), QStringLiteral("Brak licencji na aktualizacje."));
+  EXPECT_TRUE(refused->SummaryIsError());
+  EXPECT_EQ(refused->SummaryLabel()->palette().color(QPalette::WindowText), TAppTheme::ErrorColor());
   EXPECT_FALSE(refused->InstallButton()->isVisibleTo(refused.get()));
-  EXPECT_FALSE(refused->SummaryLabel()->isVisibleTo(refused.get()));
   EXPECT_TRUE(Logged(QStringLiteral("[OSTRZEŻENIE] Nie sprawdzono wersji programu: Brak licencji na aktualizacje.")))
       << LogLines().join('\n').toStdString();
   {
     TEnvOverride key("VARENTA_SERVICE_PUBLIC_KEY", QByteArray());
     const int before = Service.RequestCount();
     auto unconfigured = Checked();
-    EXPECT_EQ(unconfigured->StatusText(), TServiceHttp::NotConfiguredText());
+    EXPECT_EQ(unconfigured->SummaryLabel()->text(), TServiceHttp::NotConfiguredText());
     EXPECT_EQ(Service.RequestCount(), before);
   }
 
