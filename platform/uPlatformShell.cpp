@@ -18,3 +18,11 @@ bool PlatformShellOpen(const QString& AFile, const QString& AArguments, const QS
   return false;
 #endif
 }
+
+bool PlatformShellCanOpenPrograms() {
+#ifdef Q_OS_WIN
+  return true;
+#else
+  return false;
+#endif
+}

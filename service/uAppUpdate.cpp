@@ -435,6 +435,8 @@ QString TAppUpdater::InstallerArguments(int64_t AProcessId) {
   return QStringLiteral("/SILENT /SP- /NOCANCEL /NORESTART /RESTARTAPP=1 /WAITPID=%1").arg(AProcessId);
 }
 
+bool TAppUpdater::CanStartInstaller() { return InstallerLaunchHook || PlatformShellCanOpenPrograms(); }
+
 bool TAppUpdater::RunInstaller(const QString& APath, const TAppRelease& ARelease) {
   if (!IsDownloaded(APath, ARelease)) return false;
   const QString Arguments = InstallerArguments(QCoreApplication::applicationPid());

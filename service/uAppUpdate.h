@@ -177,6 +177,8 @@ public:
                             const QString& APath, const IAppUpdateCancelPtr& ACancel,
                             const TAppUpdateProgress& AProgress, const TAppUpdateDownloadDone& ADone);
   static QString InstallerArguments(int64_t AProcessId);
+  // Whether an installer can be started here at all: the hook, or a platform whose shell starts it.
+  static bool CanStartInstaller();
   // Starts the installer only while it still matches the release data; false when not started.
   static bool RunInstaller(const QString& APath, const TAppRelease& ARelease);
   // Deletes the other ".exe" and ".part" files of the installer's folder; never fails.

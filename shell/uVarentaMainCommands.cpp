@@ -3,6 +3,7 @@
 #include "shell/uProgramSettingsForm.h"
 #include "shell/uVarentaApp.h"
 #include "shell/uVarentaMainForm.h"
+#include "service/windows/uAppUpdateForm.h"
 #include "stock_ui/uStockWindows.h"
 #include "ui/uAppDialog.h"
 #include "ui/uAppMdi.h"
@@ -48,6 +49,10 @@ QString TfrmVarentaMain::AboutText() const {
 }
 
 void TfrmVarentaMain::ShowAbout() { TAppDialog::Information(AboutText(), QStringLiteral("O programie")); }
+
+void TfrmVarentaMain::ShowAppUpdate() {
+  TfrmAppUpdate::Execute(TVarentaApp::MessageSettings(FSession), TVarentaApp::ProgramVersion());
+}
 
 void TfrmVarentaMain::ShowUsers() {
   TAppMdi::Open(QStringLiteral("Uzytkownicy"), [this]() -> QWidget* {

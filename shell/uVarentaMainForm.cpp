@@ -8,6 +8,7 @@
 #include "shell/uVarentaApp.h"
 #include "shell/uVarentaBackup.h"
 #include "service/uAppMessageServer.h"
+#include "service/uAppUpdate.h"
 #include "service/windows/uAppMessagesNotifier.h"
 #include "service/windows/uAppQuestionsForm.h"
 #include "stock_ui/uStockWindows.h"
@@ -231,6 +232,13 @@ void TfrmVarentaMain::BuildRibbon() {
   layout.SetItems(FProgramBar, {FProgramSettingsButton}, {});
   layout.SetItems(FDatabaseBar, {FBackupButton}, {});
   FHelpBar->ItemLinks()->Add(FAboutButton);
+  // Nothing pretends to update where no installer can be started.
+  if (TAppUpdater::CanStartInstaller()) {
+    FUpdateButton = NewButton(QStringLiteral("Aktualizacja programu..."),
+                              QStringLiteral("Sprawdzenie, pobranie i instalacja nowej wersji programu"), aiDownload,
+                              &TfrmVarentaMain::ShowAppUpdate);
+    FHelpBar->ItemLinks()->Add(FUpdateButton);
+  }
   FMessages = TAppMessagesNotifier::Attach(FBarManager, FHelpBar);
   FQuestions = TAppQuestionsNotifier::Attach(FBarManager, FHelpBar);
 

@@ -86,6 +86,8 @@ public:
   // Closes the child windows and every connection of the session before a restore; false when a window
   // stayed open.
   bool ReleaseDatabase();
+  // The program update window; the command exists only where an installer can be started.
+  void ShowAppUpdate();
 
   // Hooks, given their defaults at creation.
   TVarentaLoginFunc ExecuteLogin;
@@ -125,6 +127,7 @@ public:
   TAppBarButton* BackupButton() const { return FBackupButton; }
   TAppBar* DatabaseBar() const { return FDatabaseBar; }
   bool AutoBackupDone() const { return FAutoBackupDone; }
+  TAppBarButton* UpdateButton() const { return FUpdateButton; }
   TAppBar* UsersBar() const { return FUsersBar; }
   TAppBar* ProgramBar() const { return FProgramBar; }
   TTwoFactorButton* TwoFactor() const { return FTwoFactor; }
@@ -200,6 +203,7 @@ private:
   TAppBarButton* FSettingsButton = nullptr;
   TAppBarButton* FProgramSettingsButton = nullptr;
   TAppBarButton* FBackupButton = nullptr;
+  TAppBarButton* FUpdateButton = nullptr;
   TTwoFactorButton* FTwoFactor = nullptr;
   TAppRibbonSettings* FRibbonSettings = nullptr;
   TAppMessagesNotifier* FMessages = nullptr;

@@ -1,0 +1,100 @@
+// The program update command in the main window: absent where no installer can be started (here),
+// present beside "O programie" where one can (the installer hook), and opening the update window whose
+// check goes to the installation's service with the program's version.
+#include "db/uDatabase.h"
+#include "service/uAppUpdate.h"
+#include "service/windows/uAppUpdateForm.h"
+#include "shell/uVarentaApp.h"
+#include "shell/uVarentaMainForm.h"
+#include "tests/support/uTestDatabase.h"
+#include "tests/support/uTestServiceServer.h"
+#include "uServiceTestSupport.h"
+#include "uStartupTestSupport.h"
+#include "ui/uAppRibbon.h"
+#include "ui/uAppTaskbarBadge.h"
+
+#include <QJsonDocument>
+#include <QThreadPool>
+
+#include <memory>
+
+namespace {
+
+class MainFormUpdate : public TStartupTest {
+protected:
+  void SetUp() override {
+    TStartupTest::SetUp();
+    TAppTaskbarBadge::Finalize();
+    TAppTaskbarBadge::SetOverlayFunc([](QWidget*, const QImage&, const QString&) {});
+    Session.Database = new TdmDatabase;
+    OpenTestDatabase(Session.Database->UniConnection(), Folder.File(QStringLiteral("varenta.db")), true);
+    Session.User.Id = 1;
+    Session.User.Login = QStringLiteral("Admin");
+    Session.User.IsActive = true;
+  }
+  void TearDown() override {
+    Form.reset();
+    Wait();
+    TAppUpdater::InstallerLaunchHook = nullptr;
+    TAppTaskbarBadge::Finalize();
+    TAppTaskbarBadge::SetOverlayFunc({});
+    TStartupTest::TearDown();
+  }
+  static void Wait() {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+  QStringList HelpCaptions() const {
+    QStringList captions;
+    const TAppBarItemLinks* links = Form->HelpBar()->ItemLinks();
+    for (int i = 0; i < links->Count(); ++i) captions << links->At(i)->Item()->Caption();
+    return captions;
+  }
+  void Open() {
+    Form = std::make_unique<TfrmVarentaMain>();
+    Form->TerminateProgram = [] {};
+    Form->Initialize(Session);
+    Wait();
+  }
+
+  TTestServiceServer Service;
+  TEnvOverride Address{"VARENTA_SERVICE_ADDRESS", Service.BaseUrl()};
+  TEnvOverride Key{"VARENTA_SERVICE_PUBLIC_KEY", TestServiceKeySetting()};
+  TEnvOverride Token{"VARENTA_SERVICE_TOKEN", QByteArrayLiteral("token-testowy")};
+  std::unique_ptr<TfrmVarentaMain> Form;
+};
+
+} // namespace
+
+TEST_F(MainFormUpdate, NoCommandWhereNoInstallerCanStart) {
+  ASSERT_FALSE(TAppUpdater::CanStartInstaller());
+  Open();
+  EXPECT_EQ(Form->UpdateButton(), nullptr);
+  EXPECT_FALSE(HelpCaptions().contains(QStringLiteral("Aktualizacja programu...")));
+  EXPECT_EQ(HelpCaptions().first(), QStringLiteral("O programie"));
+}
+
+TEST_F(MainFormUpdate, WhereOneCanTheCommandOpensTheWindowAndChecks) {
+  TAppUpdater::InstallerLaunchHook = [](const QString&, const QString&) { return true; };
+  Open();
+  ASSERT_NE(Form->UpdateButton(), nullptr);
+  EXPECT_EQ(HelpCaptions().mid(0, 2), (QStringList{QStringLiteral("O programie"), QStringLiteral("Aktualizacja programu...")}));
+  const int before = Service.RequestCount();
+  QStringList shown;
+  TAppModal::SetResponder([&](QDialog& ADialog) {
+    shown << ADialog.objectName();
+    if (auto* form = qobject_cast<TfrmAppUpdate*>(&ADialog)) shown << form->SummaryLabel()->text();
+    return int(mrCancel);
+  });
+  Form->UpdateButton()->Click();
+  Wait();
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("frmAppUpdate"), TfrmAppUpdate::CheckingText()}));
+  const QList<TTestServiceRequest> requests = Service.Requests().mid(before);
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_EQ(requests[0].Path, QStringLiteral("/api/release"));
+  const QJsonObject body = QJsonDocument::fromJson(requests[0].Body).object();
+  EXPECT_EQ(body.value(QStringLiteral("version")).toString(), TVarentaApp::ProgramVersion());
+  EXPECT_EQ(body.value(QStringLiteral("token")).toString(), QStringLiteral("token-testowy"));
+  EXPECT_EQ(body.value(QStringLiteral("platform")).toString(), QStringLiteral("Win64"));
+}
