@@ -235,11 +235,9 @@ TPrintSheetPicture TPrintSheetPicture::FromImage(const QRectF& ARect, const QIma
   picture.KeepAspect = AKeepAspect;
   // Black first: a PDF then carries the picture as a stencil mask of one bit per pixel.
   QImage mono = AImage.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither | Qt::AvoidDither);
-  if (mono.colorCount() == 2 && qGray(mono.color(0)) > qGray(mono.color(1))) {
-    mono.invertPixels();
-    mono.setColor(0, qRgb(0, 0, 0));
-    mono.setColor(1, qRgb(255, 255, 255));
-  } else if (mono.colorCount() == 2) {
+  if (mono.colorCount() == 2) {
+    if (qGray(mono.color(0)) > qGray(mono.color(1)))
+      mono.invertPixels();
     mono.setColor(0, qRgb(0, 0, 0));
     mono.setColor(1, qRgb(255, 255, 255));
   }

@@ -420,13 +420,16 @@ TEST_F(WmsLabelSheets, ProductPdfReadBack) {
 // Texts that zint encodes otherwise than we do: read back by decoding instead.
 TEST_F(WmsLabelSheets, OwnEncodingsDecode) {
   TWmsLabelReport locations;
-  locations.Prepare({Location(QStringLiteral("12")), Location(QStringLiteral("12345")), Location(QStringLiteral("~"))},
+  locations.Prepare({Location(QStringLiteral("12")), Location(QStringLiteral("12345")), Location(QStringLiteral("~")),
+                     Location(QStringLiteral("A&B[1]"))},
                     QString());
   const QString locationPdf = FFolder.Path() + QStringLiteral("/short.pdf");
   locations.ExportToPdf(locationPdf);
+  EXPECT_TRUE(PdfText(locationPdf).contains(QStringLiteral("A&B[1]")));
   QStringList decoded;
   for (const TDecodedSymbol& symbol : DecodePdf(locationPdf, 600)) decoded << QString::fromUtf8(symbol.Data);
-  EXPECT_EQ(Sorted(decoded), Sorted({QStringLiteral("12"), QStringLiteral("12345"), QStringLiteral("~")}));
+  EXPECT_EQ(Sorted(decoded), Sorted({QStringLiteral("12"), QStringLiteral("12345"), QStringLiteral("~"),
+                                     QStringLiteral("A&B[1]")}));
 
   TWmsProductLabel batchOnly = Product(QStringLiteral("TOW-0001"), QString());
   batchOnly.Batch = QStringLiteral("AB");
