@@ -375,7 +375,8 @@ TEST_F(QuestionsForm, DrawnForALook) {
       for (const QSize size : {QSize(1100, 660), QSize(800, 480)}) {
         auto form = Window(page, 0, true);
         form->show();
-        form->resize(size);
+        // As on a screen of that size: the window no larger, its content scrolling where it must.
+        form->setFixedSize(size);
         QApplication::processEvents();
         QApplication::processEvents();
         ASSERT_TRUE(form->grab().save(folder + QStringLiteral("/questions-%1-%2-%3.png")
