@@ -289,14 +289,19 @@ TEST_F(StartupTest, ANewUserReachesTheMainWindowAndClosesTheProgram) {
   EXPECT_TRUE(Session.IsEmpty());
   const QStringList lines = LogLines();
   ASSERT_FALSE(lines.isEmpty());
-  // Between them the messages notifier's first check, which an installation without the service skips.
-  const QString messages = QStringLiteral("[OSTRZEŻENIE] Wiadomości z serwera QEL: Usługa QEL nie jest skonfigurowana "
-                                          "w tej instalacji (adres serwera, token i klucz publiczny w ustawieniach "
-                                          "instalacji).");
-  EXPECT_EQ(lines.indexOf(messages), lines.indexOf(QStringLiteral("[INFORMACJA] Wybrano firmę Alfa.")) + 1)
-      << lines.join(u'\n').toStdString();
-  EXPECT_EQ(lines.indexOf(QStringLiteral("[INFORMACJA] Zamknięto program (użytkownik Admin).")),
-            lines.indexOf(messages) + 1)
+  // Between them the first checks of the messages and the questions notifiers (messages, questions, FAQ),
+  // which an installation without the service skips; they end in any order.
+  const QString skipped = QStringLiteral("Usługa QEL nie jest skonfigurowana w tej instalacji (adres serwera, token i "
+                                         "klucz publiczny w ustawieniach instalacji).");
+  const qsizetype chosen = lines.indexOf(QStringLiteral("[INFORMACJA] Wybrano firmę Alfa."));
+  const qsizetype closed = lines.indexOf(QStringLiteral("[INFORMACJA] Zamknięto program (użytkownik Admin)."));
+  ASSERT_GE(chosen, 0);
+  ASSERT_GT(closed, chosen);
+  QStringList between = lines.mid(chosen + 1, closed - chosen - 1);
+  between.sort();
+  EXPECT_EQ(between, (QStringList{QStringLiteral("[OSTRZEŻENIE] Pytania do QEL z serwera: ") + skipped,
+                                  QStringLiteral("[OSTRZEŻENIE] Pytania i odpowiedzi z serwera QEL: ") + skipped,
+                                  QStringLiteral("[OSTRZEŻENIE] Wiadomości z serwera QEL: ") + skipped}))
       << lines.join(u'\n').toStdString();
 }
 

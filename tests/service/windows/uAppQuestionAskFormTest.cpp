@@ -376,7 +376,8 @@ TEST_F(QuestionAskForm, DrawnForALook) {
         form->ContentMemo()->setPlainText(QStringLiteral("Jak poprawić ilość na wydaniu zewnętrznym?"));
         QMetaObject::invokeMethod(form->SuggestTimer(), "timeout");
         form->show();
-        form->resize(size);
+        // As on a screen of that size: the window no larger, its content scrolling where it must.
+        form->setFixedSize(size);
         QApplication::processEvents();
         ASSERT_TRUE(form->grab().save(folder + QStringLiteral("/ask-%1-%2-%3.png")
                                                    .arg(mode == aqmAsk ? QStringLiteral("ask") : QStringLiteral("reply"))

@@ -320,6 +320,34 @@ TEST_F(QuestionsForm, ClosingAQuestionAsksFirstAndReportsTheOutcome) {
   EXPECT_FALSE(form->CloseQuestionButton()->isEnabled());
 }
 
+TEST_F(QuestionsForm, StoreErrorsAreLoggedOrShownAndLeaveTheWindowWorking) {
+  KeepThreads({StoredThread(1, 1, QStringLiteral("A"), 5, true), StoredThread(2, 2, QStringLiteral("B"), 5, true)});
+  auto form = Window(TfrmAppQuestions::pgFaq);
+  // The read mark cannot be written: a warning, the thread stays unread.
+  Db->ExecSQL(QStringLiteral("DROP TABLE pytanie_przeczytane"));
+  form->ShowPage(TfrmAppQuestions::pgQuestions);
+  EXPECT_TRUE(Logged(QStringLiteral("[OSTRZEŻENIE] Nie zapisano przeczytania pytania: ")));
+  EXPECT_TRUE(form->Current().HasUnreadAnswer());
+  EXPECT_EQ(ChangeCalls, 0);
+  EXPECT_TRUE(Logged(QStringLiteral("[OSTRZEŻENIE] Pytania do QEL - stan: ")));
+  // The limit cannot be read: the unknown limit; the state for a download cannot be read: nothing starts.
+  Db->ExecSQL(QStringLiteral("DROP TABLE pytanie_stan"));
+  form->StartDownload();
+  EXPECT_TRUE(form->StatusText().startsWith(QStringLiteral("Nie odczytano stanu pytań: ")));
+  EXPECT_TRUE(form->StatusIsError());
+  EXPECT_FALSE(form->Downloading());
+  form->OpenThread(1);
+  EXPECT_TRUE(Logged(QStringLiteral("[OSTRZEŻENIE] Pytania do QEL - odczyt limitu: ")));
+  EXPECT_EQ(form->LimitLabel()->text(), TAppQuestionLimit().Text(QDateTime::currentDateTime()));
+  // The list cannot be read: empty, with the reason.
+  Db->ExecSQL(QStringLiteral("DROP TABLE pytanie"));
+  form->LoadList(0);
+  EXPECT_TRUE(form->Threads().isEmpty());
+  EXPECT_TRUE(form->StatusText().startsWith(QStringLiteral("Nie odczytano pytań: "))) << form->StatusText().toStdString();
+  EXPECT_TRUE(form->StatusIsError());
+  EXPECT_EQ(Service.RequestCount(), 0);
+}
+
 TEST_F(QuestionsForm, ExternalLinksOfAnAnswerLeaveTheWindow) {
   TAppQuestionThread thread = StoredThread(5, 5, QStringLiteral("Link"), 5, true);
   thread.Entries[1].Content = QStringLiteral("Zobacz [stronę](HTTPS://Qel.example.pl/Pomoc).");
@@ -375,7 +403,8 @@ TEST_F(QuestionsForm, DrawnForALook) {
       for (const QSize size : {QSize(1100, 660), QSize(800, 480)}) {
         auto form = Window(page, 0, true);
         form->show();
-        form->resize(size);
+        // As on a screen of that size: the window no larger, its content scrolling where it must.
+        form->setFixedSize(size);
         QApplication::processEvents();
         QApplication::processEvents();
         ASSERT_TRUE(form->grab().save(folder + QStringLiteral("/questions-%1-%2-%3.png")

@@ -148,6 +148,24 @@ TEST_F(QuestionsNotifier, TheCaptionAndTheBadgeCountUnreadAnswers) {
   EXPECT_FALSE(TAppTaskbarBadge::CanOpen());
 }
 
+TEST_F(QuestionsNotifier, StoreErrorsAreLoggedAndShowNoCount) {
+  Checked({StoredThread(1, 1, QStringLiteral("A"), 5, true)});
+  StartQuiet();
+  EXPECT_EQ(Notifier->Unread(), 1);
+  Db->ExecSQL(QStringLiteral("DROP TABLE pytanie_przeczytane"));
+  Notifier->RefreshUnread();
+  EXPECT_EQ(Notifier->Unread(), 0);
+  EXPECT_EQ(Notifier->Button()->Caption(), QStringLiteral("Pytania i odpowiedzi"));
+  EXPECT_EQ(TAppTaskbarBadge::Count(), 0);
+  EXPECT_TRUE(Logged(QStringLiteral("[OSTRZEŻENIE] Pytania do QEL - liczba nowych odpowiedzi: ")));
+  Db->ExecSQL(QStringLiteral("DROP TABLE pytanie_stan"));
+  Minutes(5 * 60);
+  EXPECT_EQ(Requests(QStringLiteral("questions")), 0);
+  EXPECT_EQ(Requests(QStringLiteral("faq")), 0);
+  EXPECT_TRUE(Logged(QStringLiteral("[OSTRZEŻENIE] Pytania i odpowiedzi z serwera QEL: ")));
+  EXPECT_TRUE(Notifier->CheckTimer()->isActive());
+}
+
 TEST_F(QuestionsNotifier, AClickOpensMyQuestionsWithUnreadAnswersElseTheFaq) {
   Checked();
   StartQuiet();
