@@ -320,12 +320,14 @@ TEST_F(TAppUpdateTest, DownloadsVerifiesAndReuses) {
 
   QString HookPath;
   QString HookArguments;
+  EXPECT_FALSE(TAppUpdater::CanStartInstaller());
   EXPECT_FALSE(TAppUpdater::RunInstaller(Path, Release)); // no hook: this platform cannot start it
   TAppUpdater::InstallerLaunchHook = [&](const QString& APath, const QString& AArguments) {
     HookPath = APath;
     HookArguments = AArguments;
     return true;
   };
+  EXPECT_TRUE(TAppUpdater::CanStartInstaller());
   EXPECT_TRUE(TAppUpdater::RunInstaller(Path, Release));
   EXPECT_EQ(HookPath, Path);
   EXPECT_EQ(HookArguments, QStringLiteral("/SILENT /SP- /NOCANCEL /NORESTART /RESTARTAPP=1 /WAITPID=") +

@@ -13,6 +13,7 @@
 #include "ui/uAppRibbon.h"
 #include "ui/uAppTaskbarBadge.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QThreadPool>
 
@@ -97,4 +98,21 @@ TEST_F(MainFormUpdate, WhereOneCanTheCommandOpensTheWindowAndChecks) {
   EXPECT_EQ(body.value(QStringLiteral("version")).toString(), TVarentaApp::ProgramVersion());
   EXPECT_EQ(body.value(QStringLiteral("token")).toString(), QStringLiteral("token-testowy"));
   EXPECT_EQ(body.value(QStringLiteral("platform")).toString(), QStringLiteral("Win64"));
+}
+
+// Writes the ribbon's help tab with the command to PNG files when VARENTA_UI_PNG names a folder.
+TEST_F(MainFormUpdate, DrawnForALook) {
+  const QString folder = qEnvironmentVariable("VARENTA_UI_PNG");
+  if (folder.isEmpty()) GTEST_SKIP() << "VARENTA_UI_PNG not set";
+  QDir().mkpath(folder);
+  TAppUpdater::InstallerLaunchHook = [](const QString&, const QString&) { return true; };
+  Open();
+  Form->show();
+  Form->Ribbon()->SetActiveTab(Form->HelpTab());
+  for (const QSize size : {QSize(1100, 700), QSize(800, 480)}) {
+    Form->setMinimumSize(size);
+    Form->setMaximumSize(size);
+    QApplication::processEvents();
+    ASSERT_TRUE(Form->grab().save(folder + QStringLiteral("/main-update-%1.png").arg(size.width())));
+  }
 }

@@ -318,3 +318,36 @@ TEST_F(AppUpdateForm, AWindowClosedWhileItWorksGetsNoLateCall) {
   Wait();
   EXPECT_TRUE(Dialogs.isEmpty());
 }
+
+// Writes the window to PNG files when VARENTA_UI_PNG names a folder.
+TEST_F(AppUpdateForm, DrawnForALook) {
+  const QString folder = qEnvironmentVariable("VARENTA_UI_PNG");
+  if (folder.isEmpty()) GTEST_SKIP() << "VARENTA_UI_PNG not set";
+  QDir().mkpath(folder);
+  const auto save = [&](QWidget& AForm, const QString& AName) {
+    QApplication::processEvents();
+    ASSERT_TRUE(AForm.grab().save(folder + QStringLiteral("/update-") + AName + QStringLiteral(".png")));
+  };
+  for (const bool dark : {false, true}) {
+    TAppTheme::SetMode(dark ? tmDark : tmLight, false);
+    const QString mode = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+    auto form = Window();
+    form->show();
+    form->StartCheck();
+    save(*form, QStringLiteral("checking") + mode);
+    Wait();
+    save(*form, QStringLiteral("found") + mode);
+    Answer = mrNo;
+    form->InstallButton()->click();
+    Wait();
+    save(*form, QStringLiteral("downloaded") + mode);
+    form->resize(800, 480);
+    save(*form, QStringLiteral("found-800") + mode);
+    Fault(200, R"({"ok":false,"error":"Brak połączenia z serwerem QEL (uslugi.varenta.invalid): Could not resolve host: uslugi.varenta.invalid"})");
+    auto failed = Window();
+    failed->show();
+    failed->StartCheck();
+    Wait();
+    save(*failed, QStringLiteral("error") + mode);
+  }
+}
