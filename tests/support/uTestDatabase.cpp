@@ -13,6 +13,7 @@
 #include "wms/uWmsCodeSchema.h"
 #include "wms/uWmsSchema.h"
 #include "wms/uWmsTerminalRepository.h"
+#include "wms_tasks/uWmsCountSchema.h"
 #include "wms_tasks/uWmsTaskSchema.h"
 
 // The same modules as the program's start-up registers.
@@ -23,6 +24,7 @@ void RegisterTestMigrationModules() {
   Routines.UzytkownicySesje = RegisterUserSessionMigrations;
   Routines.Towary = RegisterProductMigrations;
   Routines.Wms = RegisterWmsMigrations;
+  Routines.WmsSpis = RegisterWmsCountMigrations;
   Routines.WmsTerminal = RegisterWmsTerminalMigrations;
   Routines.WmsZadania = RegisterWmsTaskMigrations;
   Routines.WmsKody = RegisterWmsCodeMigrations;
