@@ -7,6 +7,7 @@
 #include "uStockJpkMagGolden.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QTabWidget>
 
 namespace {
@@ -108,6 +109,41 @@ TEST_F(StockJpkMagFile, SavingThroughTheSaver) {
   Asked.clear();
   Form->SaveFile();
   EXPECT_EQ(Text(Asked), "JPK_MAG_1234563218_MAG1_2026-01-01_2026-01-31.xml");
+}
+
+TEST_F(StockJpkMagFile, AFileSavedByTheDefaultSaverPassesASecondValidator) {
+  Receipt(QDate(2026, 1, 10), {"2", "0.125"});
+  const int32_t Sale = FRows->AddDocument(FAlfa, 4, QDate(2026, 1, 12));
+  FRows->AddLine(Sale, FT1, C("-1"), C("12.5"));
+  auto Form = Window(In2026);
+  const QString Target = FFolder.File(QStringLiteral("JPK_MAG.xml"));
+  const TAppSaveDialogFunc Previous = TAppFileSave::SetDialog([&](const TAppSaveRequest&) { return Target; });
+  ASSERT_TRUE(Form->SaveFile()) << U8(IssueTexts(*Form));
+  TAppFileSave::SetDialog(Previous);
+  EXPECT_EQ(U8(Form->StatusText()), U8(QStringLiteral("Zapisano plik %1 (JPK_MAG (1), dokumentów: 2).").arg(Target)));
+  QProcess Python;
+  Python.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(VARENTA_SOURCE_DIR "/tests/jpk/tools/xmlschema_validate.py"), OfficialSchemaFolder(),
+                JpkMagSchemaFileName(jmv1), Target});
+  ASSERT_TRUE(Python.waitForFinished(120000));
+  EXPECT_EQ(Python.exitCode(), 0) << Python.readAllStandardOutput().toStdString() << Python.readAllStandardError().toStdString();
+}
+
+// Runs only where the schema set of structure (2) is complete.
+TEST_F(StockJpkMagFile, CountsOutsideTheFileAreNamedWithTheSecondStructure) {
+  Receipt(QDate(2027, 1, 5), {"10"});
+  FRepository->RebuildFifo({FT1});
+  Stocktaking(QDate(2027, 1, 10), true);
+  Stocktaking(QDate(2027, 1, 14), false, false); // open
+  auto Form = Window(In2027);
+  const bool Checked = Form->CheckFile();
+  for (const TStockJpkMagIssue& Issue : Form->Issues())
+    if (Issue.Text.startsWith(QString::fromUtf8("Sprawdzenie pliku ze schematem JPK_MAG (2) jest niedostępne: ")))
+      GTEST_SKIP() << "the schema set of JPK_MAG (2) is incomplete";
+  ASSERT_TRUE(Checked) << U8(IssueTexts(*Form));
+  EXPECT_TRUE(Form->StatusText().endsWith(QString::fromUtf8(" Inwentaryzacji poza plikiem: 1 (zakładka „Uwagi”).")))
+      << U8(Form->StatusText());
+  EXPECT_EQ(Form->Tabs()->TabIndex(), TfrmStockJpkMag::tabIssues);
 }
 
 TEST_F(StockJpkMagFile, TheDefaultSaverWritesUtf8WithoutAMark) {
