@@ -1,6 +1,7 @@
 #include "uStockJpkMagFormTest.h"
 
 #include "jpk/uStockJpkMagBuilder.h"
+#include "stock_ui/uStockDocumentsForm.h"
 #include "ui/uAppComboBox.h"
 #include "ui/uAppFileSave.h"
 #include "ui/uAppTheme.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace {
@@ -174,6 +176,38 @@ TEST_F(StockJpkMagFile, TheDefaultSaverWritesUtf8WithoutAMark) {
   Answer = FFolder.File(QStringLiteral("brak/katalogu/x.xml")); // a write error reaches the caller
   EXPECT_THROW(TfrmStockJpkMag::DefaultSaveFile(QStringLiteral("x.xml"), QStringLiteral("<a/>"), Path), EInOutError);
   TAppFileSave::SetDialog(Previous);
+}
+
+// From the documents window's command to a saved file: January's documents, the office chosen, "Sprawdź",
+// "Zapisz plik...".
+TEST_F(StockJpkMagFile, TheDocumentsWindowOpensItAndAFileIsSaved) {
+  Receipt(QDate(2026, 1, 10), {"4"});
+  TfrmStockDocuments::JpkMagOpener = &TfrmStockJpkMag::Execute;
+  TfrmStockDocuments Documents(nullptr, FRepository.get(), Alfa, JpkMagAccess({upView, upAdd}), QDate(2026, 2, 15), false);
+  TfrmStockDocuments::JpkMagOpener = nullptr;
+  const QString Target = FFolder.File(QStringLiteral("JPK_MAG_styczen.xml"));
+  const TAppSaveDialogFunc Previous = TAppFileSave::SetDialog([&](const TAppSaveRequest&) { return Target; });
+  QString Status;
+  TAppModal::SetResponder([&](QDialog& ADialog) {
+    auto* Form = qobject_cast<TfrmStockJpkMag*>(&ADialog);
+    if (!Form) {
+      Unexpected << ADialog.windowTitle();
+      return int(mrCancel);
+    }
+    Form->SetVersion(0); // the window's own today is the real one
+    Form->SetPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    Form->SetClock([] { return QDateTime(QDate(2026, 2, 15), QTime(9, 0)); });
+    Form->TaxOfficeCombo()->setCurrentIndex(Form->TaxOfficeCombo()->findText(QStringLiteral("1471"), Qt::MatchStartsWith));
+    Form->CheckButton()->click();
+    Form->SaveButton()->click();
+    Status = Form->StatusText();
+    return int(mrCancel);
+  });
+  ASSERT_TRUE(Documents.JpkMagButton()->isVisibleTo(&Documents));
+  Documents.JpkMagButton()->click();
+  TAppFileSave::SetDialog(Previous);
+  EXPECT_EQ(U8(Status), U8(QStringLiteral("Zapisano plik %1 (JPK_MAG (1), dokumentów: 1).").arg(Target)));
+  EXPECT_TRUE(TTestFolder::Read(Target).startsWith("<?xml"));
 }
 
 // The four pages at the main window's width and at 800 x 480, light and dark, when a folder is given.
