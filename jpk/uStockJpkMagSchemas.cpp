@@ -118,5 +118,8 @@ QStringList TStockJpkMagSchemas::Validate(const QString& AXml, TStockJpkMagVersi
   } catch (const std::exception& E) {
     return {Format(QString::fromUtf8("Nie można przygotować schematu %s: %s"), JpkMagVersionText(AVersion),
                    QString::fromUtf8(E.what()))};
+  } catch (...) {
+    return {Format(QString::fromUtf8("Nie można przygotować schematu %s: %s"), JpkMagVersionText(AVersion),
+                   QString::fromUtf8("nieznany błąd"))};
   }
 }

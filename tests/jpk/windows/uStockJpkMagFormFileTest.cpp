@@ -1,12 +1,15 @@
 #include "uStockJpkMagFormTest.h"
 
 #include "jpk/uStockJpkMagBuilder.h"
+#include "stock_ui/uStockDocumentsForm.h"
 #include "ui/uAppComboBox.h"
 #include "ui/uAppFileSave.h"
 #include "ui/uAppTheme.h"
 #include "uStockJpkMagGolden.h"
 
 #include <QApplication>
+#include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace {
@@ -110,6 +113,41 @@ TEST_F(StockJpkMagFile, SavingThroughTheSaver) {
   EXPECT_EQ(Text(Asked), "JPK_MAG_1234563218_MAG1_2026-01-01_2026-01-31.xml");
 }
 
+TEST_F(StockJpkMagFile, AFileSavedByTheDefaultSaverPassesASecondValidator) {
+  Receipt(QDate(2026, 1, 10), {"2", "0.125"});
+  const int32_t Sale = FRows->AddDocument(FAlfa, 4, QDate(2026, 1, 12));
+  FRows->AddLine(Sale, FT1, C("-1"), C("12.5"));
+  auto Form = Window(In2026);
+  const QString Target = FFolder.File(QStringLiteral("JPK_MAG.xml"));
+  const TAppSaveDialogFunc Previous = TAppFileSave::SetDialog([&](const TAppSaveRequest&) { return Target; });
+  ASSERT_TRUE(Form->SaveFile()) << U8(IssueTexts(*Form));
+  TAppFileSave::SetDialog(Previous);
+  EXPECT_EQ(U8(Form->StatusText()), U8(QStringLiteral("Zapisano plik %1 (JPK_MAG (1), dokumentów: 2).").arg(Target)));
+  QProcess Python;
+  Python.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(VARENTA_SOURCE_DIR "/tests/jpk/tools/xmlschema_validate.py"), OfficialSchemaFolder(),
+                JpkMagSchemaFileName(jmv1), Target});
+  ASSERT_TRUE(Python.waitForFinished(120000));
+  EXPECT_EQ(Python.exitCode(), 0) << Python.readAllStandardOutput().toStdString() << Python.readAllStandardError().toStdString();
+}
+
+// Runs only where the schema set of structure (2) is complete.
+TEST_F(StockJpkMagFile, CountsOutsideTheFileAreNamedWithTheSecondStructure) {
+  Receipt(QDate(2027, 1, 5), {"10"});
+  FRepository->RebuildFifo({FT1});
+  Stocktaking(QDate(2027, 1, 10), true);
+  Stocktaking(QDate(2027, 1, 14), false, false); // open
+  auto Form = Window(In2027);
+  const bool Checked = Form->CheckFile();
+  for (const TStockJpkMagIssue& Issue : Form->Issues())
+    if (Issue.Text.startsWith(QString::fromUtf8("Sprawdzenie pliku ze schematem JPK_MAG (2) jest niedostępne: ")))
+      GTEST_SKIP() << "the schema set of JPK_MAG (2) is incomplete";
+  ASSERT_TRUE(Checked) << U8(IssueTexts(*Form));
+  EXPECT_TRUE(Form->StatusText().endsWith(QString::fromUtf8(" Inwentaryzacji poza plikiem: 1 (zakładka „Uwagi”).")))
+      << U8(Form->StatusText());
+  EXPECT_EQ(Form->Tabs()->TabIndex(), TfrmStockJpkMag::tabIssues);
+}
+
 TEST_F(StockJpkMagFile, TheDefaultSaverWritesUtf8WithoutAMark) {
   const QByteArray Golden = TTestFolder::Read(GoldenFile(jmv1));
   const QString Target = FFolder.File(QStringLiteral("JPK.xml"));
@@ -138,6 +176,38 @@ TEST_F(StockJpkMagFile, TheDefaultSaverWritesUtf8WithoutAMark) {
   Answer = FFolder.File(QStringLiteral("brak/katalogu/x.xml")); // a write error reaches the caller
   EXPECT_THROW(TfrmStockJpkMag::DefaultSaveFile(QStringLiteral("x.xml"), QStringLiteral("<a/>"), Path), EInOutError);
   TAppFileSave::SetDialog(Previous);
+}
+
+// From the documents window's command to a saved file: January's documents, the office chosen, "Sprawdź",
+// "Zapisz plik...".
+TEST_F(StockJpkMagFile, TheDocumentsWindowOpensItAndAFileIsSaved) {
+  Receipt(QDate(2026, 1, 10), {"4"});
+  TfrmStockDocuments::JpkMagOpener = &TfrmStockJpkMag::Execute;
+  TfrmStockDocuments Documents(nullptr, FRepository.get(), Alfa, JpkMagAccess({upView, upAdd}), QDate(2026, 2, 15), false);
+  TfrmStockDocuments::JpkMagOpener = nullptr;
+  const QString Target = FFolder.File(QStringLiteral("JPK_MAG_styczen.xml"));
+  const TAppSaveDialogFunc Previous = TAppFileSave::SetDialog([&](const TAppSaveRequest&) { return Target; });
+  QString Status;
+  TAppModal::SetResponder([&](QDialog& ADialog) {
+    auto* Form = qobject_cast<TfrmStockJpkMag*>(&ADialog);
+    if (!Form) {
+      Unexpected << ADialog.windowTitle();
+      return int(mrCancel);
+    }
+    Form->SetVersion(0); // the window's own today is the real one
+    Form->SetPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    Form->SetClock([] { return QDateTime(QDate(2026, 2, 15), QTime(9, 0)); });
+    Form->TaxOfficeCombo()->setCurrentIndex(Form->TaxOfficeCombo()->findText(QStringLiteral("1471"), Qt::MatchStartsWith));
+    Form->CheckButton()->click();
+    Form->SaveButton()->click();
+    Status = Form->StatusText();
+    return int(mrCancel);
+  });
+  ASSERT_TRUE(Documents.JpkMagButton()->isVisibleTo(&Documents));
+  Documents.JpkMagButton()->click();
+  TAppFileSave::SetDialog(Previous);
+  EXPECT_EQ(U8(Status), U8(QStringLiteral("Zapisano plik %1 (JPK_MAG (1), dokumentów: 1).").arg(Target)));
+  EXPECT_TRUE(TTestFolder::Read(Target).startsWith("<?xml"));
 }
 
 // The four pages at the main window's width and at 800 x 480, light and dark, when a folder is given.
