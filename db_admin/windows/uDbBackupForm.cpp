@@ -350,16 +350,18 @@ void TfrmDbBackup::HandleResult(TBackupOperation AOperation, const TWorkResult& 
   }
   if (!AResult.Folder.isEmpty() && edBackupDirectory->text().trimmed().isEmpty())
     edBackupDirectory->setText(AResult.Folder);
-  if (AResult.HistoryRead) {
-    FHistory = AResult.History;
-    FillGrid();
-  }
+  if (AResult.HistoryRead) ShowHistory(AResult.History);
   if (AOperation == boRestore && AResult.Kind == bskSuccess) {
     FRestored = true;
     chkConfirmRestore->setChecked(false);
   }
   SetStatus(AResult.Message, AResult.Kind);
   UpdateControls();
+}
+
+void TfrmDbBackup::ShowHistory(const TDbBackupList& AHistory) {
+  FHistory = AHistory;
+  FillGrid();
 }
 
 void TfrmDbBackup::FillGrid() {

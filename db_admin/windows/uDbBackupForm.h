@@ -66,6 +66,8 @@ public:
   bool StartRestore();
   void RefreshHistory();
   void SelectHistory(int AIndex);
+  // The history shown in the grid (what a read result brings).
+  void ShowHistory(const TDbBackupList& AHistory);
   void SetStatus(const QString& AText, TBackupStatusKind AKind);
   void SetReleaseDatabase(TDbReleaseDatabaseFunc AReleaseDatabase) { FReleaseDatabase = std::move(AReleaseDatabase); }
 

@@ -290,4 +290,23 @@ TEST_F(MainFormBackupTest, TheSettingsWindowMakesABackupNow) {
   TAppModal::SetResponder({});
 }
 
+// The administration tab with the backup command, at 1100 pixels and at 800 x 480 (VARENTA_MAIN_PNG names
+// the folder).
+TEST_F(MainFormBackupTest, DrawnForALook) {
+  const QString folder = qEnvironmentVariable("VARENTA_MAIN_PNG");
+  if (folder.isEmpty()) GTEST_SKIP() << "VARENTA_MAIN_PNG not set";
+  StartAs(QStringLiteral("Admin"), KPassword);
+  Form->Ribbon()->SetActiveTab(Form->AdminTab());
+  for (const QSize size : {QSize(1100, 840), QSize(800, 480)}) {
+    Form->show();
+    QCoreApplication::processEvents();
+    Form->resize(size);
+    QCoreApplication::processEvents();
+    Form->Ribbon()->Relayout();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Form->grab().save(folder + QStringLiteral("/main-admin-%1.png").arg(size.width())));
+  }
+  Form->hide();
+}
+
 } // namespace
