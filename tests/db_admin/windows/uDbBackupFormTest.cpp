@@ -273,6 +273,41 @@ TEST_F(DbBackupFormTest, SqlServerZipModeChangesHintsColumnAndStatus) {
   EXPECT_EQ(Form->HistoryView()->ColumnAtPosition(1)->Caption(), QStringLiteral("Plik kopii (na serwerze)"));
 }
 
+TEST_F(DbBackupFormTest, SqlServerRefusalsAndANetworkFolderTheServerCannotReach) {
+  TScriptedSqlServer server;
+  ScriptParameters(server, QStringLiteral("0"));
+  server.On(QStringLiteral("SELECT COUNT(*) FROM sys.databases WHERE name = ?")).Scalar(1);
+  server.On(QStringLiteral("ComputerNamePhysicalNetBIOS"))
+      .Rows({"a", "b", "c", "d"}, {{QStringLiteral("SRV9"), 4, QStringLiteral("Express"), QStringLiteral("16.0.1.1")}});
+  Form->LoadDatabase(DbAdminServerProfile());
+  ASSERT_TRUE(Idle());
+  Form->BackupDirectoryEdit()->clear();
+  EXPECT_FALSE(Form->StartBackup());
+  EXPECT_EQ(Form->StatusText(), QStringLiteral("Podaj katalog kopii na komputerze z SQL Server."));
+  EXPECT_FALSE(Form->StartRestore());
+  EXPECT_EQ(Form->StatusText(), QStringLiteral("Wybierz kopię z listy albo wpisz ścieżkę pliku kopii na serwerze."));
+  EXPECT_EQ(TfrmDbBackup::ActiveOperations(), 0);
+
+  // A network folder of this computer: the server elsewhere writes the ".bak" itself, and its failure
+  // carries the hint.
+  const QString share = QStringLiteral("\\\\nas\\kopie");
+  Form->BackupDirectoryEdit()->setText(share);
+  TScriptedRule& backup = server.On(QStringLiteral("BACKUP DATABASE [Firma]"));
+  ASSERT_TRUE(Form->StartBackup());
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(Form->StatusKind(), bskSuccess) << Form->StatusText().toStdString();
+  EXPECT_TRUE(Form->StatusText().startsWith(QStringLiteral("Utworzono i sprawdzono kopię: \\\\nas\\kopie\\Firma_")))
+      << Form->StatusText().toStdString();
+  EXPECT_TRUE(Form->StatusText().endsWith(QStringLiteral(".bak")));
+  backup.Error(QStringLiteral("Cannot open backup device."));
+  ASSERT_TRUE(Form->StartBackup());
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(Form->StatusKind(), bskError);
+  EXPECT_TRUE(Form->StatusText().contains(QStringLiteral("Cannot open backup device.")));
+  EXPECT_TRUE(Form->StatusText().endsWith(TDbAutoBackup::NetworkFolderHint(share, QStringLiteral("SRV9"))))
+      << Form->StatusText().toStdString();
+}
+
 TEST_F(DbBackupFormTest, ABackupWhoseHistoryCannotBeReadWarnsWithBothTexts) {
   TScriptedSqlServer server;
   ScriptParameters(server, QStringLiteral("0"));
