@@ -17,6 +17,7 @@
 #include "ui/uAppExitGuard.h"
 #include "ui/uAppFormHeader.h"
 #include "ui/uAppIcons.h"
+#include "ui/uAppLabel.h"
 #include "ui/uAppMainForm.h"
 #include "ui/uAppMdi.h"
 #include "ui/uAppMdiPins.h"
@@ -308,7 +309,10 @@ void TfrmVarentaMain::BuildWelcome() {
   big.setBold(true);
   FWelcomeLabel->setFont(big);
   FUserLabel = new QLabel(FWelcomeTexts);
-  FDatabaseLabel = new QLabel(FWelcomeTexts);
+  // A long database path ends in an ellipsis (whole in the tooltip) instead of widening the window.
+  auto* database = new TAppLabel(QString(), FWelcomeTexts);
+  database->SetElideMode(Qt::ElideMiddle);
+  FDatabaseLabel = database;
   FHintLabel = new QLabel(FWelcomeTexts);
   for (QLabel* label : {FWelcomeLabel, FUserLabel, FDatabaseLabel, FHintLabel}) {
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -371,6 +375,7 @@ void TfrmVarentaMain::UpdateUserInfo() {
   FDatabaseLabel->setText(FSession.ConnectionName.isEmpty()
                               ? QString()
                               : QStringLiteral("Baza danych: %1 - %2").arg(FSession.ConnectionName, FSession.ConnectionInfo));
+  FDatabaseLabel->setToolTip(FDatabaseLabel->text());
   for (QLabel* label : {FUserLabel, FDatabaseLabel}) label->setVisible(!label->text().isEmpty());
   QString caption = QStringLiteral("Varenta");
   if (company.Id != 0) caption += QStringLiteral(" - ") + company.ShortName;

@@ -14,6 +14,9 @@
 #include "ui/uAppRibbonLayout.h"
 #include "users/windows/uTwoFactorForms.h"
 
+#include <QLabel>
+
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -331,6 +334,30 @@ void DrawMain(TfrmVarentaMain& AForm, const QSize& ASize, const QString& AFile) 
   AForm.Ribbon()->Relayout();
   QCoreApplication::processEvents();
   ASSERT_TRUE(AForm.grab().save(AFile));
+}
+
+// A database path far wider than the screen ends in an ellipsis; the window still goes down to 800 pixels.
+TEST_F(TMainFormTest, ALongDatabasePathDoesNotWidenTheWindow) {
+  TVarentaSession session = LookSession();
+  session.ConnectionInfo = QStringLiteral("SQLite: /") + QStringLiteral("katalog-danych/").repeated(30) + QStringLiteral("Varenta.db");
+  auto form = NewForm();
+  form->Initialize(session);
+  form->resize(800, 480);
+  form->show();
+  QCoreApplication::processEvents();
+  EXPECT_LE(form->minimumSizeHint().width(), 800);
+  EXPECT_LE(form->width(), 800);
+  const auto labels = form->findChildren<QLabel*>();
+  const auto database = std::find_if(labels.begin(), labels.end(), [](const QLabel* ALabel) {
+    return ALabel->text().startsWith(QStringLiteral("Baza danych: Domyślna - "));
+  });
+  ASSERT_NE(database, labels.end());
+  EXPECT_TRUE((*database)->text().endsWith(QStringLiteral("/Varenta.db")));
+  EXPECT_EQ((*database)->toolTip(), (*database)->text());
+  EXPECT_LE((*database)->mapTo(form.get(), (*database)->rect().topRight()).x(), form->width());
+  if (const QString folder = qEnvironmentVariable("VARENTA_MAIN_PNG"); !folder.isEmpty()) {
+    ASSERT_TRUE(form->grab().save(folder + QStringLiteral("/main-long-path-800.png")));
+  }
 }
 
 // Writes the main window to PNG files in light and dark mode when VARENTA_MAIN_PNG names a folder.
