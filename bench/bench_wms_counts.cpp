@@ -1,8 +1,7 @@
 // Location counts on SQLite over the ledger of the ledger benchmarks (1,000,000 moves over 10,000 goods,
 // 5,000 locations in two warehouses, 1,000,000 document lines):
 // - CreateSheet of 2,000 locations with blocking (the median of three): the snapshot (a whole-warehouse
-//   GetStock, 5 s) apart,
-//   the rest 3 s;
+//   GetStock, 5 s) apart, the rest 3 s;
 // - RegisterScan on a sheet of 10,000 lines: 50 ms per scan.
 #include "uBenchWmsDatabase.h"
 
