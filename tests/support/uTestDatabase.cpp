@@ -12,6 +12,7 @@
 #include "users/uUserSchema.h"
 #include "wms/uWmsSchema.h"
 #include "wms/uWmsTerminalRepository.h"
+#include "wms_tasks/uWmsCountSchema.h"
 #include "wms_tasks/uWmsTaskSchema.h"
 
 // The same modules as the program's start-up registers.
@@ -22,6 +23,7 @@ void RegisterTestMigrationModules() {
   Routines.UzytkownicySesje = RegisterUserSessionMigrations;
   Routines.Towary = RegisterProductMigrations;
   Routines.Wms = RegisterWmsMigrations;
+  Routines.WmsSpis = RegisterWmsCountMigrations;
   Routines.WmsTerminal = RegisterWmsTerminalMigrations;
   Routines.WmsZadania = RegisterWmsTaskMigrations;
   Routines.Schematy = RegisterXmlSchemaMigrations;
