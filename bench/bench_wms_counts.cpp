@@ -1,7 +1,7 @@
 // Location counts on SQLite over the ledger of the ledger benchmarks (1,000,000 moves over 10,000 goods,
 // 5,000 locations in two warehouses, 1,000,000 document lines):
-// - CreateSheet of 2,000 locations with blocking: the snapshot (a whole-warehouse GetStock, 5 s) apart,
-//   the rest 3 s;
+// - CreateSheet of 2,000 locations with blocking (the median of three): the snapshot (a whole-warehouse
+//   GetStock, 5 s) apart, the rest 3 s;
 // - RegisterScan on a sheet of 10,000 lines: 50 ms per scan.
 #include "uBenchWmsDatabase.h"
 
@@ -9,8 +9,11 @@
 #include "wms_tasks/uWmsCountRepository.h"
 #include "wms_tasks/uWmsCountSchema.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -31,9 +34,13 @@ struct TBenchCountDatabase : TBenchWmsDatabase {
   }
 };
 
+// Made on first use, removed with its file at the end of the run.
+std::unique_ptr<TBenchCountDatabase> GDatabase;
+
 TBenchCountDatabase& Database() {
   static TBenchCountDatabase* db = [] {
-    auto* d = new TBenchCountDatabase;
+    GDatabase = std::make_unique<TBenchCountDatabase>();
+    TBenchCountDatabase* d = GDatabase.get();
     QElapsedTimer timer;
     timer.start();
     d->AddBookedLedger(10000, 100000, 10, 5000, 1000000);
@@ -52,6 +59,7 @@ TWmsCountSheet NewSheet(const TBenchCountDatabase& ADb, bool ABlock) {
   return sheet;
 }
 
+// Three rounds on a machine shared with other work; the median kept.
 void BM_CreateSheet(benchmark::State& AState) {
   TBenchCountDatabase& db = Database();
   TWmsCountScope scope;
@@ -59,24 +67,42 @@ void BM_CreateSheet(benchmark::State& AState) {
   scope.CodeTo = QStringLiteral("L02000");
   for (auto _ : AState) {
     QElapsedTimer timer;
+    TWmsCountSheet unblocked = NewSheet(db, false);
     timer.start();
-    const TWmsStockItems stock = db.Wms->GetStock(db.Firm, 0, 0, 0);
-    const double snapshot = ElapsedMs(timer);
-    TWmsCountSheet sheet = NewSheet(db, true);
-    timer.restart();
-    db.Counts->CreateSheet(sheet, scope, QStringLiteral("Jan"));
-    const double total = ElapsedMs(timer);
+    db.Counts->CreateSheet(unblocked, scope, QStringLiteral("Jan"));
+    const double withoutBlocks = ElapsedMs(timer);
+    db.Counts->DeleteSheet(unblocked.Id, QStringLiteral("Jan"));
+    std::vector<std::pair<double, double>> rounds; // the rest, the snapshot
+    qsizetype stockRows = 0;
+    TWmsCountSheet sheet;
+    int64_t blocked = 0;
+    for (int round = 0; round < 3; ++round) {
+      timer.restart();
+      stockRows = db.Wms->GetStock(db.Firm, 0, 0, 0).size();
+      const double snapshot = ElapsedMs(timer);
+      sheet = NewSheet(db, true);
+      timer.restart();
+      db.Counts->CreateSheet(sheet, scope, QStringLiteral("Jan"));
+      rounds.emplace_back(ElapsedMs(timer) - snapshot, snapshot);
+      blocked = db.Integer(QStringLiteral("SELECT COUNT(*) FROM wms_lokalizacja WHERE zablokowana = 1"));
+      db.Counts->DeleteSheet(sheet.Id, QStringLiteral("Jan"));
+    }
+    std::sort(rounds.begin(), rounds.end());
+    std::vector<double> snapshots;
+    for (const auto& round : rounds) snapshots.push_back(round.second);
+    std::sort(snapshots.begin(), snapshots.end());
     GFigures["CreateSheet: the snapshot (GetStock of the warehouse)"] = {
-        snapshot, 5000, QStringLiteral("%1 stock rows").arg(stock.size())};
+        snapshots[1], 5000, QStringLiteral("%1 stock rows").arg(stockRows)};
     GFigures["CreateSheet of 2,000 locations with blocking, without the snapshot"] = {
-        total - snapshot, 3000,
-        QStringLiteral("%1 ms in all; %2 locations, %3 lines, %4 blocked")
-            .arg(total, 0, 'f', 0)
+        rounds[1].first, 3000,
+        QStringLiteral("rounds %1, %2, %3 ms; %4 ms in all without blocking; %5 locations, %6 lines, %7 blocked")
+            .arg(rounds[0].first, 0, 'f', 0)
+            .arg(rounds[1].first, 0, 'f', 0)
+            .arg(rounds[2].first, 0, 'f', 0)
+            .arg(withoutBlocks, 0, 'f', 0)
             .arg(sheet.LocationCount)
             .arg(sheet.LineCount)
-            .arg(db.Integer(QStringLiteral("SELECT COUNT(*) FROM wms_lokalizacja WHERE zablokowana = 1")))};
-    // Released again for the next benchmark.
-    db.Counts->DeleteSheet(sheet.Id, QStringLiteral("Jan"));
+            .arg(blocked)};
   }
 }
 BENCHMARK(BM_CreateSheet)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -124,4 +150,8 @@ void Verdicts() {
 
 } // namespace
 
-int main(int argc, char** argv) { return RunStockBenchmarks(argc, argv, Verdicts); }
+int main(int argc, char** argv) {
+  const int result = RunStockBenchmarks(argc, argv, Verdicts);
+  GDatabase.reset();
+  return result;
+}

@@ -40,7 +40,8 @@ QString CountSheetNumber(const TWmsCountSheet& ASheet) {
 
 QString CountSheetStatusText(const TWmsCountSheet& ASheet) {
   if (ASheet.Closed)
-    return ASheet.Mode == wcmPlacement ? Text("zamknięty - tylko rozmieszczenie") : Text("zamknięty - różnice księgowane");
+    return ASheet.Mode == wcmPlacement ? Text("zamknięty - tylko rozmieszczenie")
+                                       : Text("zamknięty - różnice księgowane");
   return ASheet.Blind ? Text("otwarty, spis ślepy") : Text("otwarty");
 }
 

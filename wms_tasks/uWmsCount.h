@@ -33,9 +33,9 @@ struct TWmsCountLocation {
   int32_t Id = 0;
   int32_t SheetId = 0;
   int32_t LocationId = 0;
-  int32_t Position = 0;  // 1..n on the sheet
-  bool Counted = false;  // counted in full: only such locations take part in the plan
-  QString LocationCode;  // the current code, or the one stored when the location is gone
+  int32_t Position = 0; // 1..n on the sheet
+  bool Counted = false; // counted in full: only such locations take part in the plan
+  QString LocationCode; // the current code, or the one stored when the location is gone
   QString ZoneName;
   int32_t PickOrder = 0; // 0 when the location is gone
 };
@@ -48,9 +48,9 @@ struct TWmsCountLine {
   int32_t LocationId = 0;
   int32_t ProductId = 0;
   QString Batch; // empty: none
-  QDate Expiry;  // invalid: none
+  QDate Expiry; // invalid: none
   Currency WmsQuantity; // located when the line was made
-  Currency Counted;     // 0 while not counted
+  Currency Counted; // 0 while not counted
   bool IsCounted = false;
   QString LocationCode; // display
   QString ProductCode;
@@ -69,8 +69,8 @@ struct TWmsCountSheet {
   int32_t Sequence = 0; // 0 until stored
   QDate Date;
   QString Description; // at most 500
-  QString Scope;       // CountScopeText, at most 200
-  bool Blind = false;  // located quantities are not shown to the counters while the sheet is open
+  QString Scope; // CountScopeText, at most 200
+  bool Blind = false; // located quantities are not shown to the counters while the sheet is open
   bool BlockLocations = false;
   bool Closed = false;
   TWmsCountMode Mode = wcmBook; // the mode it was closed in
@@ -83,7 +83,7 @@ struct TWmsCountSheet {
   QString ModifiedBy;
   QDateTime ModifiedAt;
   int32_t Version = 0;
-  QString WarehouseName;   // display
+  QString WarehouseName; // display
   QString InventoryNumber; // display: empty without a stocktaking
   int32_t LocationCount = 0;
   int32_t CountedLocationCount = 0;
@@ -94,8 +94,8 @@ using TWmsCountSheets = QList<TWmsCountSheet>;
 // Which locations of the warehouse a new sheet takes.
 struct TWmsCountScope {
   int32_t ZoneId = 0; // 0: any zone
-  QString Rack;       // empty: any rack
-  QString CodeFrom;   // bounds of the address range, empty: open
+  QString Rack; // empty: any rack
+  QString CodeFrom; // bounds of the address range, empty: open
   QString CodeTo;
   QList<int32_t> LocationIds; // not empty: exactly these, zone, rack and range ignored
   bool IncludeInactive = false;
@@ -112,7 +112,7 @@ struct TWmsCountScan {
   QString Batch;
   QDate Expiry;
   bool Replace = false; // the quantity replaces the counted one
-  QString OperationId;  // the terminal's operation id; may be empty
+  QString OperationId; // the terminal's operation id; may be empty
 };
 
 struct TWmsCountScanResult {
@@ -123,7 +123,7 @@ struct TWmsCountScanResult {
   QString ProductCode;
   QString ProductName;
   QString UnitName;
-  Currency Added;   // the change this operation made to the counted quantity
+  Currency Added; // the change this operation made to the counted quantity
   Currency Counted; // the line's counted quantity afterwards
   bool Repeated = false; // the operation id had been applied before; nothing was written now
 };
@@ -150,8 +150,8 @@ struct TWmsCountBookItem {
   QString ProductName;
   QString UnitName;
   Currency LocatedDifference; // sum of the product's location differences
-  Currency Unlocated;         // book stock not placed in any location
-  Currency BookDifference;    // above 0 a receipt (PW), below 0 an issue (RW)
+  Currency Unlocated; // book stock not placed in any location
+  Currency BookDifference; // above 0 a receipt (PW), below 0 an issue (RW)
 };
 using TWmsCountBookItems = QList<TWmsCountBookItem>;
 

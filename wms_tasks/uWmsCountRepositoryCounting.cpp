@@ -23,7 +23,8 @@ TProduct TWmsCountRepository::RequireCountProduct(int32_t ACompanyId, int32_t AP
   if (!FWms->Products().FindProduct(AProductId, product) || product.CompanyId != ACompanyId)
     throw EWmsError(Text("Nie znaleziono towaru - mógł zostać usunięty."));
   if (!IsGoodsKind(product.Kind))
-    throw EWmsError(Format(Text("%s nie jest towarem - w spisie lokalizacji są tylko towary."), ProductCaption(product)));
+    throw EWmsError(
+        Format(Text("%s nie jest towarem - w spisie lokalizacji są tylko towary."), ProductCaption(product)));
   return product;
 }
 
@@ -42,7 +43,8 @@ int32_t TWmsCountRepository::InsertCountLine(const TWmsCountSheet& ASheet, int32
       Connection(),
       QStringLiteral("INSERT INTO wms_spis_pozycja (id_wms_spis, id_wms_lokalizacja, id_towar, partia, data_waznosci, "
                      "stan, spisano)"),
-      QStringLiteral("VALUES (:id_wms_spis, :id_wms_lokalizacja, :id_towar, :partia, :data_waznosci, :stan, :spisano)")));
+      QStringLiteral(
+          "VALUES (:id_wms_spis, :id_wms_lokalizacja, :id_towar, :partia, :data_waznosci, :stan, :spisano)")));
   insert->SetParam(QStringLiteral("id_wms_spis"), ASheet.Id);
   insert->SetParam(QStringLiteral("id_wms_lokalizacja"), ALocationId);
   insert->SetParam(QStringLiteral("id_towar"), AProductId);
@@ -63,8 +65,8 @@ void TWmsCountRepository::UpdateCountLine(int32_t ALineId, Currency ALocated, Cu
 
 TWmsCountScanResult TWmsCountRepository::ScanResultOfLine(int32_t ASheetId, int32_t ALineId) const {
   TWmsCountScanResult result;
-  const TWmsCountLines lines =
-      ReadLines(QStringLiteral("p.id = :id AND p.id_wms_spis = :id_wms_spis"), {{"id", ALineId}, {"id_wms_spis", ASheetId}});
+  const TWmsCountLines lines = ReadLines(QStringLiteral("p.id = :id AND p.id_wms_spis = :id_wms_spis"),
+                                         {{"id", ALineId}, {"id_wms_spis", ASheetId}});
   if (lines.isEmpty()) return result;
   const TWmsCountLine& line = lines.first();
   result.LineId = line.Id;
@@ -95,8 +97,8 @@ TWmsCountScanResult TWmsCountRepository::ApplyCount(const TWmsCountSheet& ASheet
                                                     int32_t AProductId, const QString& ABatch, const QDate& AExpiry,
                                                     Currency AQuantity, bool AReplace) {
   if (!SheetHasLocation(ASheet.Id, ALocationId))
-    throw EWmsError(Format(Text("Lokalizacja nie należy do spisu %s - wybierz lokalizację z arkusza."),
-                           CountSheetNumber(ASheet)));
+    throw EWmsError(
+        Format(Text("Lokalizacja nie należy do spisu %s - wybierz lokalizację z arkusza."), CountSheetNumber(ASheet)));
   const TProduct product = RequireCountProduct(ASheet.CompanyId, AProductId);
   const QString batch = product.TrackBatches ? NormalizeBatch(ABatch) : QString();
   const QDate expiry = product.TrackBatches ? NormalizeExpiry(AExpiry) : QDate();
@@ -113,7 +115,8 @@ TWmsCountScanResult TWmsCountRepository::ApplyCount(const TWmsCountSheet& ASheet
     {
       auto query = NewQuery(QStringLiteral(
           "SELECT p.id, p.partia, p.data_waznosci, (p.stan + 0.0) AS stan, p.spisano FROM wms_spis_pozycja p "
-          "WHERE p.id_wms_spis = :id_wms_spis AND p.id_wms_lokalizacja = :id_wms_lokalizacja AND p.id_towar = :id_towar "
+          "WHERE p.id_wms_spis = :id_wms_spis AND p.id_wms_lokalizacja = :id_wms_lokalizacja AND p.id_towar = "
+          ":id_towar "
           "ORDER BY p.data_waznosci, p.partia, p.id"));
       query->SetParam(QStringLiteral("id_wms_spis"), ASheet.Id);
       query->SetParam(QStringLiteral("id_wms_lokalizacja"), ALocationId);
@@ -182,9 +185,10 @@ void TWmsCountRepository::SetLocationCounted(int32_t ASheetId, int32_t ALocation
     throw EWmsError(Format(Text("Lokalizacja nie należy do spisu %s."), CountSheetNumber(sheet)));
   InTransaction([&] {
     TouchOpenSheet(sheet.Id);
-    ExecuteWithInts(QStringLiteral("UPDATE wms_spis_lokalizacja SET spisana = :spisana WHERE id_wms_spis = :id_wms_spis "
-                                   "AND id_wms_lokalizacja = :id_wms_lokalizacja"),
-                    {{"spisana", ACounted ? 1 : 0}, {"id_wms_spis", sheet.Id}, {"id_wms_lokalizacja", ALocationId}});
+    ExecuteWithInts(
+        QStringLiteral("UPDATE wms_spis_lokalizacja SET spisana = :spisana WHERE id_wms_spis = :id_wms_spis "
+                       "AND id_wms_lokalizacja = :id_wms_lokalizacja"),
+        {{"spisana", ACounted ? 1 : 0}, {"id_wms_spis", sheet.Id}, {"id_wms_lokalizacja", ALocationId}});
   });
 }
 
@@ -226,8 +230,7 @@ TWmsCountScanResult TWmsCountRepository::RegisterScan(const TWmsCountScan& AScan
         locationId = location.Id;
     }
     if (locationId == 0)
-      throw EWmsError(
-          Format(Text("Nie znaleziono lokalizacji o kodzie %s w magazynie spisu."), AScan.LocationCode));
+      throw EWmsError(Format(Text("Nie znaleziono lokalizacji o kodzie %s w magazynie spisu."), AScan.LocationCode));
   }
 
   // The product, with its factor to base units.

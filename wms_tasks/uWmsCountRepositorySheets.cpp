@@ -41,11 +41,13 @@ const QString& LocationSelectSql() {
 
 const QString& LineSelectSql() {
   static const QString Sql = QStringLiteral(
-      "SELECT p.id, p.id_wms_spis, p.id_wms_lokalizacja, p.id_towar, p.partia, p.data_waznosci, (p.stan + 0.0) AS stan, "
+      "SELECT p.id, p.id_wms_spis, p.id_wms_lokalizacja, p.id_towar, p.partia, p.data_waznosci, (p.stan + 0.0) AS "
+      "stan, "
       "p.spisano, t.kod, t.nazwa, t.jednostka, t.partie, COALESCE(l.kod, sl.kod_lokalizacji) AS kod_lokalizacji "
       "FROM wms_spis_pozycja p INNER JOIN wms_spis s ON s.id = p.id_wms_spis INNER JOIN towar t ON t.id = p.id_towar "
       "LEFT JOIN wms_lokalizacja l ON l.id = p.id_wms_lokalizacja "
-      "LEFT JOIN wms_spis_lokalizacja sl ON sl.id_wms_spis = p.id_wms_spis AND sl.id_wms_lokalizacja = p.id_wms_lokalizacja "
+      "LEFT JOIN wms_spis_lokalizacja sl ON sl.id_wms_spis = p.id_wms_spis AND sl.id_wms_lokalizacja = "
+      "p.id_wms_lokalizacja "
       "WHERE ");
   return Sql;
 }
@@ -129,7 +131,8 @@ TWmsCountSheets TWmsCountRepository::ReadSheets(const QString& AFilter, TWmsCoun
                                                 bool ADetails) const {
   TWmsCountSheets sheets;
   QHash<int32_t, int> indexOf;
-  auto query = NewQuery(SheetSelectSql() + AFilter + QStringLiteral(" ORDER BY s.data DESC, s.rok DESC, s.numer_kolejny DESC"));
+  auto query =
+      NewQuery(SheetSelectSql() + AFilter + QStringLiteral(" ORDER BY s.data DESC, s.rok DESC, s.numer_kolejny DESC"));
   SetInts(*query, AParams);
   for (query->Open(); !query->Eof(); query->Next()) {
     sheets.append(ReadSheet(*query));
@@ -155,8 +158,9 @@ TWmsCountSheets TWmsCountRepository::ReadSheets(const QString& AFilter, TWmsCoun
 
 TWmsCountLines TWmsCountRepository::ReadLines(const QString& AFilter, TWmsCountIntParams AParams) const {
   TWmsCountLines lines;
-  auto query = NewQuery(LineSelectSql() + AFilter +
-                        QStringLiteral(" ORDER BY p.id_wms_spis, sl.kolejnosc, t.nazwa, p.data_waznosci, p.partia, p.id"));
+  auto query =
+      NewQuery(LineSelectSql() + AFilter +
+               QStringLiteral(" ORDER BY p.id_wms_spis, sl.kolejnosc, t.nazwa, p.data_waznosci, p.partia, p.id"));
   SetInts(*query, AParams);
   for (query->Open(); !query->Eof(); query->Next()) lines.append(ReadLine(*query));
   return lines;
@@ -271,8 +275,8 @@ void TWmsCountRepository::CreateSheet(TWmsCountSheet& ASheet, const TWmsCountSco
   const TWmsLocations locations = ScopeLocationRows(sheet.CompanyId, sheet.WarehouseId, AScope);
   if (locations.isEmpty())
     throw EWmsError(Text("Zakres spisu nie obejmuje żadnej lokalizacji - zmień strefę, regał albo adresy."));
-  sheet.Scope = CountScopeText(AScope, FWms->GetZones(sheet.CompanyId, sheet.WarehouseId, true))
-                    .left(WmsCountScopeMaxLength);
+  sheet.Scope =
+      CountScopeText(AScope, FWms->GetZones(sheet.CompanyId, sheet.WarehouseId, true)).left(WmsCountScopeMaxLength);
 
   // The located stock of the whole warehouse, grouped by location in its own order.
   const TWmsStockItems stock = FWms->GetStock(sheet.CompanyId, sheet.WarehouseId, 0, 0);
@@ -312,9 +316,10 @@ void TWmsCountRepository::CreateSheet(TWmsCountSheet& ASheet, const TWmsCountSco
     auto insertLocation = NewQuery(QStringLiteral(
         "INSERT INTO wms_spis_lokalizacja (id_wms_spis, id_wms_lokalizacja, kod_lokalizacji, kolejnosc, spisana, "
         "zablokowana) VALUES (:id_wms_spis, :id_wms_lokalizacja, :kod_lokalizacji, :kolejnosc, 0, :zablokowana)"));
-    auto insertLine = NewQuery(QStringLiteral(
-        "INSERT INTO wms_spis_pozycja (id_wms_spis, id_wms_lokalizacja, id_towar, partia, data_waznosci, stan, spisano) "
-        "VALUES (:id_wms_spis, :id_wms_lokalizacja, :id_towar, :partia, :data_waznosci, :stan, NULL)"));
+    auto insertLine = NewQuery(
+        QStringLiteral("INSERT INTO wms_spis_pozycja (id_wms_spis, id_wms_lokalizacja, id_towar, partia, "
+                       "data_waznosci, stan, spisano) "
+                       "VALUES (:id_wms_spis, :id_wms_lokalizacja, :id_towar, :partia, :data_waznosci, :stan, NULL)"));
     int position = 0;
     for (const TWmsLocation& location : locations) {
       const bool block = sheet.BlockLocations && !location.Blocked;

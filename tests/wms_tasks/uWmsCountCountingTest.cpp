@@ -25,7 +25,8 @@ public:
     TWmsGs1Elements elements;
     QString message;
     QString gtin;
-    if (!LooksLikeGs1(ACode) || !ParseGs1(ACode, elements, message) || !FindGs1Element(elements, QStringLiteral("01"), gtin))
+    if (!LooksLikeGs1(ACode) || !ParseGs1(ACode, elements, message) ||
+        !FindGs1Element(elements, QStringLiteral("01"), gtin))
       return FWms.DefaultResolveCode(ACompanyId, AWarehouseId, ACode);
     TWmsScanResult result;
     result.Kind = wskProduct;
@@ -49,8 +50,11 @@ protected:
   void SetUp() override {
     TWmsCountDatabaseTest::SetUp();
     FConnection->ExecSQL(QStringLiteral("UPDATE towar SET gtin = '%1' WHERE id = %2").arg(BreadGtin).arg(FBread));
-    FConnection->ExecSQL(QStringLiteral("INSERT INTO towar_jednostka (id_towar, kolejnosc, jednostka, przelicznik, gtin) "
-                                        "VALUES (%1, 1, 'karton', 12, '%2')").arg(FBread).arg(CartonGtin));
+    FConnection->ExecSQL(
+        QStringLiteral("INSERT INTO towar_jednostka (id_towar, kolejnosc, jednostka, przelicznik, gtin) "
+                       "VALUES (%1, 1, 'karton', 12, '%2')")
+            .arg(FBread)
+            .arg(CartonGtin));
     Put(FA1, FBread, "2");
     Put(FA1, FMilk, "5", QStringLiteral("L1"), FExpiry);
     FSheet = Create(false, {FA1, FA2});
@@ -76,7 +80,9 @@ protected:
     scan.OperationId = AOperation;
     return scan;
   }
-  TWmsCountScanResult Register(const TWmsCountScan& AScan) { return FCounts->RegisterScan(AScan, QStringLiteral("T1")); }
+  TWmsCountScanResult Register(const TWmsCountScan& AScan) {
+    return FCounts->RegisterScan(AScan, QStringLiteral("T1"));
+  }
 
   const QDate FExpiry{2027, 5, 31};
   TWmsCountSheet FSheet;
@@ -156,8 +162,10 @@ TEST_F(WmsCountingSheet, RefusalsChangeNothing) {
       {FSheet.Id, FA1, FMilk, QString(51, u'p'), "1", false, U("Numer partii może mieć najwyżej 50 znaków.")},
       {FSheet.Id, FA1, FBread, none, "-0.0001", false, U("Ilość spisana towaru Chleb Chleb nie może być ujemna.")},
       {FSheet.Id, FA1, FBread, none, "-1", true, U("Ilość spisana towaru Chleb Chleb nie może być ujemna.")},
-      {FSheet.Id, FA2, FMilk, QStringLiteral("l5"), "0.0001", false, U("Ilość spisana towaru Mleko Mleko jest zbyt duża.")},
-      {FSheet.Id, FA2, FMilk, QStringLiteral("L6"), "100000000", true, U("Ilość spisana towaru Mleko Mleko jest zbyt duża.")},
+      {FSheet.Id, FA2, FMilk, QStringLiteral("l5"), "0.0001", false,
+       U("Ilość spisana towaru Mleko Mleko jest zbyt duża.")},
+      {FSheet.Id, FA2, FMilk, QStringLiteral("L6"), "100000000", true,
+       U("Ilość spisana towaru Mleko Mleko jest zbyt duża.")},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(ErrorOf([&] {
@@ -182,7 +190,8 @@ TEST_F(WmsCountingSheet, MarkingLocationsAndTheirLines) {
 
   QStringList lines;
   for (const TWmsCountLine& line : FCounts->LocationLines(FSheet.Id, FA1))
-    lines << line.ProductCode + u' ' + line.Batch + u' ' + AmountText(line.Counted) + u' ' + QString::number(line.IsCounted);
+    lines << line.ProductCode + u' ' + line.Batch + u' ' + AmountText(line.Counted) + u' ' +
+                 QString::number(line.IsCounted);
   EXPECT_EQ(lines, QStringList({"Chleb  0 0", "Mleko L0 1 1", "Mleko L1 0 0"}));
   EXPECT_TRUE(FCounts->LocationLines(FSheet.Id, FA2).isEmpty());
   Close(FSheet.Id);
@@ -238,25 +247,30 @@ TEST_F(WmsCountingSheet, ScansInBaseUnits) {
   for (const auto& [scan, message] :
        {std::pair{Scan(QStringLiteral("M2-01"), BreadGtin),
                   U("Nie znaleziono lokalizacji o kodzie M2-01 w magazynie spisu.")},
-        std::pair{Scan(QStringLiteral("Q-99"), BreadGtin), U("Nie znaleziono lokalizacji o kodzie Q-99 w magazynie spisu.")},
+        std::pair{Scan(QStringLiteral("Q-99"), BreadGtin),
+                  U("Nie znaleziono lokalizacji o kodzie Q-99 w magazynie spisu.")},
         std::pair{Scan(QStringLiteral("A-01-01"), QStringLiteral("XYZ")), U("Nie znaleziono towaru o kodzie XYZ.")},
-        std::pair{Scan(QStringLiteral("A-01-01"), QStringLiteral("A-01-02")), U("Nie znaleziono towaru o kodzie A-01-02.")},
+        std::pair{Scan(QStringLiteral("A-01-01"), QStringLiteral("A-01-02")),
+                  U("Nie znaleziono towaru o kodzie A-01-02.")},
         std::pair{Scan(QStringLiteral("B-01-01"), BreadGtin),
                   U("Lokalizacja nie należy do spisu SPL 1/2026 - wybierz lokalizację z arkusza.")},
-        std::pair{Scan(QStringLiteral("A-01-01"), BreadGtin, "-30"), U("Ilość spisana towaru Chleb Chleb nie może być ujemna.")}})
+        std::pair{Scan(QStringLiteral("A-01-01"), BreadGtin, "-30"),
+                  U("Ilość spisana towaru Chleb Chleb nie może być ujemna.")}})
     EXPECT_EQ(ErrorOf([&] { Register(scan); }), QStringLiteral("EWmsError: ") + message);
   EXPECT_EQ(Lines(), before);
 }
 
 TEST_F(WmsCountingSheet, OperationIdsApplyOnce) {
   TWmsCountScanResult first = Register(Scan(QStringLiteral("A-01-01"), BreadGtin, "2", QStringLiteral(" T1-0001 ")));
-  EXPECT_EQ(Rows(QStringLiteral("SELECT id_wms_spis, id_operacji, id_wms_spis_pozycja, ilosc, data, uzytkownik FROM "
-                                "wms_spis_operacja")),
-            QStringList({QStringLiteral("%1|T1-0001|%2|2|2026-03-04 10:30:00.000|T1").arg(FSheet.Id).arg(first.LineId)}));
+  EXPECT_EQ(
+      Rows(QStringLiteral("SELECT id_wms_spis, id_operacji, id_wms_spis_pozycja, ilosc, data, uzytkownik FROM "
+                          "wms_spis_operacja")),
+      QStringList({QStringLiteral("%1|T1-0001|%2|2|2026-03-04 10:30:00.000|T1").arg(FSheet.Id).arg(first.LineId)}));
   Register(Scan(QStringLiteral("A-01-01"), BreadGtin, "5"));
   const QStringList before = Lines();
   // Sent again: the line as it stands now, the change it made the first time, nothing written.
-  TWmsCountScanResult again = Register(Scan(QStringLiteral("Q-99"), QStringLiteral("XYZ"), "9", QStringLiteral("T1-0001")));
+  TWmsCountScanResult again =
+      Register(Scan(QStringLiteral("Q-99"), QStringLiteral("XYZ"), "9", QStringLiteral("T1-0001")));
   EXPECT_TRUE(again.Repeated);
   EXPECT_EQ(again.LineId, first.LineId);
   EXPECT_EQ(again.Added, C("2"));
@@ -265,13 +279,16 @@ TEST_F(WmsCountingSheet, OperationIdsApplyOnce) {
   EXPECT_EQ(Integer(QStringLiteral("SELECT COUNT(*) FROM wms_spis_operacja")), 1);
 
   // A refused scan journals nothing and may be sent again; two ids of one content count twice.
-  EXPECT_EQ(ErrorOf([&] { Register(Scan(QStringLiteral("A-01-01"), QStringLiteral("XYZ"), "1", QStringLiteral("T1-0002"))); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Register(Scan(QStringLiteral("A-01-01"), QStringLiteral("XYZ"), "1", QStringLiteral("T1-0002")));
+            }),
             U("EWmsError: Nie znaleziono towaru o kodzie XYZ."));
   EXPECT_FALSE(Register(Scan(QStringLiteral("A-01-01"), BreadGtin, "1", QStringLiteral("T1-0002"))).Repeated);
   EXPECT_EQ(Register(Scan(QStringLiteral("A-01-01"), BreadGtin, "1", QStringLiteral("T1-0003"))).Counted, C("9"));
   EXPECT_EQ(ErrorOf([&] { Register(Scan(QStringLiteral("A-01-01"), BreadGtin, "1", QString(41, u'x'))); }),
             U("EWmsError: Identyfikator operacji terminala może mieć najwyżej 40 znaków."));
-  EXPECT_FALSE(Register(Scan(QStringLiteral("A-01-01"), BreadGtin, "1", QStringLiteral("  ") + QString(40, u'x'))).Repeated);
+  EXPECT_FALSE(
+      Register(Scan(QStringLiteral("A-01-01"), BreadGtin, "1", QStringLiteral("  ") + QString(40, u'x'))).Repeated);
 
   // A replay on a closed sheet, and of an id used on another sheet.
   const TWmsCountSheet other = Create(false, {FA3});
@@ -292,7 +309,8 @@ TEST_F(WmsCountingSheet, OperationIdsApplyOnce) {
 // A workstation of its own: a connection to the test's file with its repositories.
 struct TWorkstation {
   explicit TWorkstation(std::unique_ptr<TDbConnection> AConnection)
-      : Connection(std::move(AConnection)), Products(Connection.get()), Wms(Connection.get(), &Products), Counts(&Wms) {}
+      : Connection(std::move(AConnection)), Products(Connection.get()), Wms(Connection.get(), &Products), Counts(&Wms) {
+  }
   std::unique_ptr<TDbConnection> Connection;
   TProductRepository Products;
   TWmsRepository Wms;
@@ -329,7 +347,8 @@ TEST_F(WmsCountingSheet, OneOperationIdFromTwoTerminalsCountsOnce) {
       TWorkstation station(Open());
       TWmsCountScan scan = Scan(QStringLiteral("A-01-01"), BreadGtin, "1", id);
       start.arrive_and_wait();
-      errors[AIndex] = ErrorOf([&] { repeated[AIndex] = station.Counts.RegisterScan(scan, QStringLiteral("T")).Repeated; });
+      errors[AIndex] =
+          ErrorOf([&] { repeated[AIndex] = station.Counts.RegisterScan(scan, QStringLiteral("T")).Repeated; });
     };
     std::thread first(terminal, 0);
     std::thread second(terminal, 1);
@@ -347,7 +366,8 @@ TEST_F(WmsCountingSheet, ASheetClosedAfterItWasReadTakesNothing) {
   const TWmsCountSheet second = Create(false, {FA3});
   using TOperation = std::function<void(TWmsCountRepository&)>;
   const std::pair<int32_t, TOperation> operations[] = {
-      {FSheet.Id, [&](TWmsCountRepository& ACounts) {
+      {FSheet.Id,
+       [&](TWmsCountRepository& ACounts) {
          ACounts.SetCount(FSheet.Id, FA1, FBread, QString(), QDate(), C("1"), false, QStringLiteral("Jan"));
        }},
       {second.Id, [&](TWmsCountRepository& ACounts) { ACounts.DeleteSheet(second.Id, QStringLiteral("Jan")); }},

@@ -29,8 +29,8 @@ TDbConnection* Unconnected(const char* AProvider) {
 }
 
 TEST(WmsCountSchema, StatementsOfBothDialects) {
-  for (const auto& [provider, file] : {std::pair{"SQL Server", "wms_count_schema_sqlserver.txt"},
-                                       std::pair{"SQLite", "wms_count_schema_sqlite.txt"}})
+  for (const auto& [provider, file] :
+       {std::pair{"SQL Server", "wms_count_schema_sqlserver.txt"}, std::pair{"SQLite", "wms_count_schema_sqlite.txt"}})
     EXPECT_EQ(WmsCountSchemaStatements(*Unconnected(provider), 1).join(u'\n').toStdString(),
               Golden(file).join(u'\n').toStdString());
   EXPECT_TRUE(WmsCountSchemaStatements(*Unconnected("SQLite"), 2).isEmpty());
@@ -42,8 +42,9 @@ TEST_F(WmsCountRepository, ConstructionAndTheModule) {
   EXPECT_TRUE(FCounts->SchemaExists());
   EXPECT_FALSE(FCounts->IsSqlServer());
   EXPECT_EQ(&FCounts->Wms(), FWms.get());
-  EXPECT_EQ(Rows(QStringLiteral("SELECT wersja, opis FROM wersja_bazy WHERE modul = 'WmsSpis'")),
-            QStringList({U("1|Magazyn WMS: spis lokalizacji - arkusze, lokalizacje i pozycje spisu, operacje terminala")}));
+  EXPECT_EQ(
+      Rows(QStringLiteral("SELECT wersja, opis FROM wersja_bazy WHERE modul = 'WmsSpis'")),
+      QStringList({U("1|Magazyn WMS: spis lokalizacji - arkusze, lokalizacje i pozycje spisu, operacje terminala")}));
   const int64_t schemaVersion = Integer(QStringLiteral("PRAGMA schema_version"));
   FCounts->CreateSchema();
   EXPECT_EQ(Integer(QStringLiteral("PRAGMA schema_version")), schemaVersion);
@@ -65,8 +66,10 @@ TEST_F(WmsCountRepository, BlanksAndTheMainWarehouseAsStored) {
     added = FCounts->InsertCountLine(sheet, FA1, FMilk, QStringLiteral("   "), QDate(), C("0"), C("0"), false);
   });
   EXPECT_EQ(Integer(QStringLiteral("SELECT MAX(id) FROM wms_spis_pozycja")), added);
-  EXPECT_EQ(Rows(QStringLiteral("SELECT id_towar, partia, data_waznosci, stan, spisano FROM wms_spis_pozycja ORDER BY id")),
-            QStringList({QStringLiteral("%1|null|null|2|null").arg(FBread), QStringLiteral("%1|null|null|0|null").arg(FMilk)}));
+  EXPECT_EQ(
+      Rows(QStringLiteral("SELECT id_towar, partia, data_waznosci, stan, spisano FROM wms_spis_pozycja ORDER BY id")),
+      QStringList(
+          {QStringLiteral("%1|null|null|2|null").arg(FBread), QStringLiteral("%1|null|null|0|null").arg(FMilk)}));
   FCounts->InTransaction([&] { FCounts->UpdateCountLine(added, C("0"), C("12.5"), true); });
   EXPECT_EQ(Amount(QStringLiteral("SELECT spisano FROM wms_spis_pozycja WHERE id = %1").arg(added)), C("12.5"));
   FCounts->InTransaction([&] { FCounts->UpdateCountLine(added, C("0"), C("12.5"), false); });
@@ -115,10 +118,11 @@ TEST_F(WmsCountRepository, ASheetTakesTheScopeWithTheLocatedStockOfNow) {
                                 "A-01-02 Chleb   -1 0"}));
 
   // Blocked with the sheet's reason, except the location blocked already, which keeps its own.
-  EXPECT_EQ(Rows(QStringLiteral("SELECT l.kod, l.zablokowana, l.powod_blokady, sl.zablokowana FROM wms_spis_lokalizacja "
-                                "sl JOIN wms_lokalizacja l ON l.id = sl.id_wms_lokalizacja ORDER BY sl.kolejnosc")),
-            QStringList({"A-01-01|1|spis SPL 1/2026|1", "A-01-02|1|spis SPL 1/2026|1", "A-02-01|1|spis SPL 1/2026|1",
-                         "B-01-01|1|spis SPL 1/2026|1", "Z-01|1|remont|0"}));
+  EXPECT_EQ(
+      Rows(QStringLiteral("SELECT l.kod, l.zablokowana, l.powod_blokady, sl.zablokowana FROM wms_spis_lokalizacja "
+                          "sl JOIN wms_lokalizacja l ON l.id = sl.id_wms_lokalizacja ORDER BY sl.kolejnosc")),
+      QStringList({"A-01-01|1|spis SPL 1/2026|1", "A-01-02|1|spis SPL 1/2026|1", "A-02-01|1|spis SPL 1/2026|1",
+                   "B-01-01|1|spis SPL 1/2026|1", "Z-01|1|remont|0"}));
 }
 
 TEST_F(WmsCountRepository, ScopesRefusalsAndNumbers) {
@@ -141,9 +145,9 @@ TEST_F(WmsCountRepository, ScopesRefusalsAndNumbers) {
   inactive.IncludeInactive = true;
   TWmsCountScope zone;
   zone.ZoneId = FZoneB;
-  for (const TCase& c : {TCase{listed, {"A-01-02", "B-01-01"}}, TCase{lower, {"A-01-02", "A-02-01", "B-01-01", "Z-01"}},
-                         TCase{rack, {"A-01-01", "A-01-02"}}, TCase{inactive, {"X-01", "Z-01"}},
-                         TCase{zone, {"B-01-01"}}}) {
+  for (const TCase& c :
+       {TCase{listed, {"A-01-02", "B-01-01"}}, TCase{lower, {"A-01-02", "A-02-01", "B-01-01", "Z-01"}},
+        TCase{rack, {"A-01-01", "A-01-02"}}, TCase{inactive, {"X-01", "Z-01"}}, TCase{zone, {"B-01-01"}}}) {
     QStringList codes;
     for (const TWmsLocation& location : FCounts->ScopeLocations(FAlfa, 0, c.Scope)) codes << location.Code;
     EXPECT_EQ(codes, c.Codes);
@@ -195,7 +199,9 @@ TEST_F(WmsCountRepository, ReadingTheLists) {
   const TWmsCountSheet closed = Create(false, {FA3});
   Close(closed.Id);
   FConnection->ExecSQL(QStringLiteral("UPDATE wms_spis_lokalizacja SET spisana = 1 WHERE id_wms_spis = %1 AND "
-                                      "id_wms_lokalizacja = %2").arg(first.Id).arg(FA2));
+                                      "id_wms_lokalizacja = %2")
+                           .arg(first.Id)
+                           .arg(FA2));
   const auto numbers = [](const TWmsCountSheets& ASheets) {
     QStringList result;
     for (const TWmsCountSheet& sheet : ASheets)
@@ -277,12 +283,18 @@ TEST_F(WmsCountRepository, DeletingReleasesOnlyItsOwnBlocks) {
   const int64_t moves = Integer(QStringLiteral("SELECT COUNT(*) FROM wms_ruch"));
 
   FCounts->DeleteSheet(sheet.Id, QStringLiteral("Jan"));
-  EXPECT_EQ(Rows(QStringLiteral("SELECT kod, zablokowana, powod_blokady FROM wms_lokalizacja WHERE id IN (%1, %2, %3, %4) "
-                                "ORDER BY kod").arg(FA1).arg(FA2).arg(FA3).arg(FZ1)),
-            QStringList({"A-01-01|0|null", U("A-01-02|1|uszkodzony regał"), "A-02-01|0|null", "Z-01|1|remont"}));
+  EXPECT_EQ(
+      Rows(QStringLiteral("SELECT kod, zablokowana, powod_blokady FROM wms_lokalizacja WHERE id IN (%1, %2, %3, %4) "
+                          "ORDER BY kod")
+               .arg(FA1)
+               .arg(FA2)
+               .arg(FA3)
+               .arg(FZ1)),
+      QStringList({"A-01-01|0|null", U("A-01-02|1|uszkodzony regał"), "A-02-01|0|null", "Z-01|1|remont"}));
   for (const char* table : {"wms_spis_operacja", "wms_spis_pozycja", "wms_spis_lokalizacja", "wms_spis"})
     EXPECT_EQ(Integer(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = %3")
-                          .arg(QString::fromLatin1(table), QString::fromLatin1(strcmp(table, "wms_spis") ? "id_wms_spis" : "id"))
+                          .arg(QString::fromLatin1(table),
+                               QString::fromLatin1(strcmp(table, "wms_spis") ? "id_wms_spis" : "id"))
                           .arg(sheet.Id)),
               0)
         << table;

@@ -66,10 +66,10 @@ TEST(WmsCountModel, ModesNumbersAndStates) {
     const char* Status;
     bool ShowsBook;
   };
-  for (const TCase& c : {TCase{false, wcmBook, true, "otwarty, spis ślepy", false},
-                         TCase{false, wcmPlacement, false, "otwarty", true},
-                         TCase{true, wcmBook, true, "zamknięty - różnice księgowane", true},
-                         TCase{true, wcmPlacement, true, "zamknięty - tylko rozmieszczenie", true}}) {
+  for (const TCase& c :
+       {TCase{false, wcmBook, true, "otwarty, spis ślepy", false}, TCase{false, wcmPlacement, false, "otwarty", true},
+        TCase{true, wcmBook, true, "zamknięty - różnice księgowane", true},
+        TCase{true, wcmPlacement, true, "zamknięty - tylko rozmieszczenie", true}}) {
     sheet.Closed = c.Closed;
     sheet.Mode = c.Mode;
     sheet.Blind = c.Blind;
@@ -121,8 +121,8 @@ TEST(WmsCountModel, ValidationInOrderAtItsLimits) {
       line.IsCounted = c.NegativeCounted;
       sheet.Lines.append(line);
     }
-    EXPECT_EQ(ValidateCountSheet(sheet), c.Message) << c.Date.toString().toStdString() << " "
-                                                    << c.Description.size() << " " << c.Scope.size();
+    EXPECT_EQ(ValidateCountSheet(sheet), c.Message)
+        << c.Date.toString().toStdString() << " " << c.Description.size() << " " << c.Scope.size();
   }
 }
 
@@ -246,8 +246,8 @@ TEST(WmsCountModel, CountTimes) {
 TEST(WmsCountModel, LinesAndLocations) {
   const QDate day(2027, 1, 31);
   const TWmsCountLines lines = {
-      Line(11, 1, 7, QStringLiteral("L1"), day, "5", "5"),    Line(12, 1, 7, QString(), QDate(), "2", nullptr),
-      Line(13, 2, 7, QStringLiteral(" l1 "), day, "0", "3"),  Line(14, 1, 8, QString(), QDate(), "1", "0.5"),
+      Line(11, 1, 7, QStringLiteral("L1"), day, "5", "5"),   Line(12, 1, 7, QString(), QDate(), "2", nullptr),
+      Line(13, 2, 7, QStringLiteral(" l1 "), day, "0", "3"), Line(14, 1, 8, QString(), QDate(), "1", "0.5"),
       Line(15, 2, 8, QString(), QDate(), "4", "4"),
   };
   EXPECT_EQ(FindCountLine(lines, 1, 7, QStringLiteral("  l1"), day), 0);

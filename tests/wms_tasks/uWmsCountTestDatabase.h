@@ -29,12 +29,8 @@ public:
 
 class TWmsCountDatabaseTest : public TWmsDatabaseTest {
 protected:
-  static void SetUpTestSuite() {
-    RegisterWmsTestMigrationModules();
-    TMigrationModuleRoutines routines;
-    routines.WmsSpis = RegisterWmsCountMigrations;
-    RegisterAllMigrationModules(routines);
-  }
+  // The modules of start-up, "WmsSpis" among them.
+  static void SetUpTestSuite() { RegisterWmsTestMigrationModules(); }
 
   void SetUp() override {
     TWmsDatabaseTest::SetUp();
@@ -51,8 +47,7 @@ protected:
     FB1 = AddLocation("B-01-01", FZoneB, "B", 4, QStringLiteral("LBL-B1"));
     FX1 = AddLocation("X-01", 0, "X", 5, QString(), false);
     FZ1 = AddLocation("Z-01", 0, "Z", 6, QString(), true, true);
-    FConnection->ExecSQL(
-        QStringLiteral("UPDATE wms_lokalizacja SET powod_blokady = 'remont' WHERE id = %1").arg(FZ1));
+    FConnection->ExecSQL(QStringLiteral("UPDATE wms_lokalizacja SET powod_blokady = 'remont' WHERE id = %1").arg(FZ1));
     FStore = FRows->AddWarehouse(FAlfa, QStringLiteral("M2"));
     FStoreA1 = FWmsRows->AddLocation(FAlfa, FStore, QStringLiteral("A-01-01"));
     FMilk = FRows->AddProduct(FAlfa, QStringLiteral("Mleko"), 1, C("2"), true);
@@ -76,10 +71,13 @@ protected:
   void Put(int32_t ALocationId, int32_t AProductId, const char* AQuantity, const QString& ABatch = QString(),
            const QDate& AExpiry = QDate(), int32_t AWarehouseId = 0) {
     const Currency quantity = C(AQuantity);
-    TDbQuery insert(*FConnection, QStringLiteral(
-        "INSERT INTO wms_ruch (id_firma, id_magazyn, data, rodzaj, id_wms_lokalizacja_z, id_wms_lokalizacja_do, "
-        "id_towar, partia, data_waznosci, ilosc) VALUES (:id_firma, :id_magazyn, :data, :rodzaj, :z, :do, :id_towar, "
-        ":partia, :data_waznosci, :ilosc)"));
+    TDbQuery insert(
+        *FConnection,
+        QStringLiteral(
+            "INSERT INTO wms_ruch (id_firma, id_magazyn, data, rodzaj, id_wms_lokalizacja_z, id_wms_lokalizacja_do, "
+            "id_towar, partia, data_waznosci, ilosc) VALUES (:id_firma, :id_magazyn, :data, :rodzaj, :z, :do, "
+            ":id_towar, "
+            ":partia, :data_waznosci, :ilosc)"));
     insert.SetParam(QStringLiteral("id_firma"), FAlfa);
     insert.SetParam(QStringLiteral("id_magazyn"), AWarehouseId);
     insert.SetDateTimeParam(QStringLiteral("data"), QDateTime(QDate(2026, 1, 2), QTime(8, 0)));
@@ -108,7 +106,8 @@ protected:
     return sheet;
   }
   void Close(int32_t ASheetId) const {
-    FConnection->ExecSQL(QStringLiteral("UPDATE wms_spis SET zamkniety = 1, wersja = wersja + 1 WHERE id = %1").arg(ASheetId));
+    FConnection->ExecSQL(
+        QStringLiteral("UPDATE wms_spis SET zamkniety = 1, wersja = wersja + 1 WHERE id = %1").arg(ASheetId));
   }
   TWmsCountScanResult Count(int32_t ASheetId, int32_t ALocationId, int32_t AProductId, const char* AQuantity,
                             bool AReplace = false, const QString& ABatch = QString(), const QDate& AExpiry = QDate()) {
