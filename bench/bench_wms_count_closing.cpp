@@ -175,12 +175,14 @@ void BM_CompleteClosedInventories(benchmark::State& AState) {
       inventory.SetParam(QStringLiteral("f"), db.Firm);
       inventory.SetParam(QStringLiteral("n"), 1000 + i);
       inventory.SetDateTimeParam(QStringLiteral("d"), day);
-      const int32_t inventoryId = static_cast<int32_t>(inventory.NewId());
+      inventory.ExecSQL();
+      const int32_t inventoryId = static_cast<int32_t>(db.Integer(QStringLiteral("SELECT last_insert_rowid()")));
       sheet.SetParam(QStringLiteral("f"), db.Firm);
       sheet.SetParam(QStringLiteral("n"), 1000 + i);
       sheet.SetDateTimeParam(QStringLiteral("d"), day);
       sheet.SetParam(QStringLiteral("i"), inventoryId);
-      const int32_t sheetId = static_cast<int32_t>(sheet.NewId());
+      sheet.ExecSQL();
+      const int32_t sheetId = static_cast<int32_t>(db.Integer(QStringLiteral("SELECT last_insert_rowid()")));
       const int32_t locationId = db.Locations[i % db.Locations.size()];
       location.SetParam(QStringLiteral("s"), sheetId);
       location.SetParam(QStringLiteral("l"), locationId);
