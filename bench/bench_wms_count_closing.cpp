@@ -15,6 +15,7 @@
 #include "wms_tasks/uWmsCountSchema.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -86,9 +87,13 @@ struct TBenchCountDatabase : TBenchWmsDatabase {
   }
 };
 
+// Freed at the end of main, which removes its temporary folder.
+std::unique_ptr<TBenchCountDatabase> GDatabase;
+
 TBenchCountDatabase& Database() {
-  static TBenchCountDatabase* db = [] {
-    auto* d = new TBenchCountDatabase;
+  if (GDatabase) return *GDatabase;
+  GDatabase = [] {
+    auto d = std::make_unique<TBenchCountDatabase>();
     QElapsedTimer timer;
     timer.start();
     d->AddBookedLedger(10000, 100000, 10, 5000, 1000000);
@@ -100,7 +105,7 @@ TBenchCountDatabase& Database() {
                 static_cast<long long>(d->Integer(QStringLiteral("SELECT COUNT(*) FROM wms_spis_pozycja"))));
     return d;
   }();
-  return *db;
+  return *GDatabase;
 }
 
 void BM_PlanAndClose(benchmark::State& AState) {
@@ -232,4 +237,8 @@ void Verdicts() {
 
 } // namespace
 
-int main(int argc, char** argv) { return RunStockBenchmarks(argc, argv, Verdicts); }
+int main(int argc, char** argv) {
+  const int result = RunStockBenchmarks(argc, argv, Verdicts);
+  GDatabase.reset();
+  return result;
+}
