@@ -77,6 +77,18 @@ public:
   // The lines of one location of the sheet in the sheet's order; open or closed.
   TWmsCountLines LocationLines(int32_t ASheetId, int32_t ALocationId) const;
 
+  // ---- Plan and closing (uWmsCountRepositoryPlan.cpp, uWmsCountRepositoryClosing.cpp) ----
+  // The corrections of the counted locations against the ledger now and the book differences by mode;
+  // open or closed sheet, writes nothing.
+  TWmsCountPlan Plan(int32_t ASheetId, TWmsCountMode AMode, bool ABookExcess) const;
+  // Books the plan in one transaction: the stocktaking with its PW and RW where differences are booked,
+  // the ledger corrections, the lines, the release of the blocks and the closed header.
+  TWmsCountResult CloseSheet(int32_t ASheetId, TWmsCountMode AMode, bool ABookExcess, const QString& AUser);
+
+  // ---- Completion of stocktakings of closed sheets (uWmsCountCompletion.cpp) ----
+  // Step 2 of module "WmsSpis", inside the migrator's transaction of the step.
+  static void CompleteClosedInventories(TDbConnection& AConnection);
+
 protected:
   // ---- Routines of every operation ----
   TDbConnection& Connection() const { return *FConnection; }
@@ -134,6 +146,12 @@ private:
   TWmsLocations ScopeLocationRows(int32_t ACompanyId, int32_t AWarehouseId, const TWmsCountScope& AScope) const;
   // The journal's line and quantity of the operation id; false when it was not applied.
   bool FindOperation(const QString& AOperationId, int32_t& ALineId, Currency& AAdded) const;
+  // The plan of a sheet read with its details.
+  TWmsCountPlan PlanOfSheet(const TWmsCountSheet& ASheet, TWmsCountMode AMode, bool ABookExcess) const;
+  // The earliest and latest time of the sheet's operations; invalid and invalid without any.
+  void ScanTimes(int32_t ASheetId, QDateTime& AFirst, QDateTime& ALast) const;
+  // Distinct products of the lines of the counted locations, then of the corrections and book items.
+  static QList<int32_t> InventoryProductIds(const TWmsCountSheet& ASheet, const TWmsCountPlan& APlan);
 
   TWmsRepository* FWms;
   TDbConnection* FConnection;

@@ -3,6 +3,8 @@
 #include "db/uDbMigrations.h"
 #include "db/uSqlTable.h"
 #include "platform/uDbConnection.h"
+#include "wms_tasks/uWmsCountCompletion.h"
+#include "wms_tasks/uWmsCountRepository.h"
 
 namespace {
 
@@ -91,6 +93,8 @@ void CreateCountTablesV1(TDbConnection& AConnection) {
 void RegisterWmsCountMigrationSteps(TDbMigrator& AMigrator) {
   if (AMigrator.HasModule(WmsCountModuleName)) return;
   AMigrator.AddProc(WmsCountModuleName, 1, WmsCountSchemaStepDescription(1), CreateCountTablesV1);
+  AMigrator.AddProc(WmsCountModuleName, 2, WmsCountCompletionStepDescription(),
+                    TWmsCountRepository::CompleteClosedInventories);
 }
 
 void RegisterWmsCountMigrations() { RegisterWmsCountMigrationSteps(TDbMigrator::Global()); }

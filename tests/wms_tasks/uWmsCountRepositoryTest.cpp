@@ -42,16 +42,17 @@ TEST_F(WmsCountRepository, ConstructionAndTheModule) {
   EXPECT_TRUE(FCounts->SchemaExists());
   EXPECT_FALSE(FCounts->IsSqlServer());
   EXPECT_EQ(&FCounts->Wms(), FWms.get());
-  EXPECT_EQ(
-      Rows(QStringLiteral("SELECT wersja, opis FROM wersja_bazy WHERE modul = 'WmsSpis'")),
-      QStringList({U("1|Magazyn WMS: spis lokalizacji - arkusze, lokalizacje i pozycje spisu, operacje terminala")}));
+  EXPECT_EQ(Rows(QStringLiteral("SELECT wersja, opis FROM wersja_bazy WHERE modul = 'WmsSpis'")),
+            QStringList({U("1|Magazyn WMS: spis lokalizacji - arkusze, lokalizacje i pozycje spisu, operacje terminala"),
+                         U("2|Magazyn WMS: spis lokalizacji - pełny arkusz i godziny spisu inwentaryzacji zamkniętych "
+                           "spisów (sekcja INW JPK_MAG (2))")}));
   const int64_t schemaVersion = Integer(QStringLiteral("PRAGMA schema_version"));
   FCounts->CreateSchema();
   EXPECT_EQ(Integer(QStringLiteral("PRAGMA schema_version")), schemaVersion);
   TDbMigrator migrator;
   RegisterWmsCountMigrationSteps(migrator);
   RegisterWmsCountMigrationSteps(migrator);
-  EXPECT_EQ(migrator.Count(), 1);
+  EXPECT_EQ(migrator.Count(), 2);
 }
 
 TEST_F(WmsCountRepository, BlanksAndTheMainWarehouseAsStored) {
