@@ -5,6 +5,7 @@
 
 #include "common/uFormat.h"
 #include "stock/uProduct.h"
+#include "stock/uProductAmounts.h"
 #include "stock/uProductRepository.h"
 
 namespace {
@@ -72,7 +73,8 @@ TWmsStepResult TWmsTaskRepository::ReportShortage(int32_t ATaskId, int32_t ALine
           : Format(Text("Brak w lokalizacji %s - nowe pozycje zbiórki z innych lokalizacji: %d."), line.FromCode, added);
   result = BuildStepResult(task.Id, line.Id, Currency(), message);
   if (unsupplied.Sign() > 0)
-    result.Message += Format(Text(" Brakuje %s %s."), WmsQuantityText(unsupplied), line.BaseUnit);
+    result.Message =
+        SingleFullStops(result.Message + Format(Text(" Brakuje %s %s."), WmsQuantityText(unsupplied), line.BaseUnit));
   return result;
 }
 

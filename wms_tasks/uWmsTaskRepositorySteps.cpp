@@ -6,6 +6,7 @@
 #include "common/uFormat.h"
 #include "firms/uTextRules.h"
 #include "stock/uProduct.h"
+#include "stock/uProductAmounts.h"
 #include "stock/uProductRepository.h"
 
 namespace {
@@ -139,8 +140,8 @@ void TWmsTaskRepository::ReceiptStep(const TWmsTask& ATask, const TWmsStepInput&
   InsertExecution(execution);
   AResult.LineId = lineId;
   AResult.Quantity = quantity;
-  AResult.Message =
-      Format(Text("Przyjęto %s %s: %s."), WmsQuantityText(quantity), product.UnitName, ProductCaption(product));
+  AResult.Message = SingleFullStops(
+      Format(Text("Przyjęto %s %s: %s."), WmsQuantityText(quantity), product.UnitName, ProductCaption(product)));
 }
 
 void TWmsTaskRepository::PutAwayStep(const TWmsTask& ATask, const TWmsStepInput& AInput, TWmsStepResult& AResult) {
@@ -179,8 +180,8 @@ void TWmsTaskRepository::PutAwayStep(const TWmsTask& ATask, const TWmsStepInput&
   const Currency remaining = WmsTaskLineRemaining(*line);
   const Currency quantity = AInput.Quantity.Sign() <= 0 ? remaining : BaseQuantity(AInput.Quantity, factor);
   if (quantity.Sign() <= 0 || quantity > remaining)
-    throw EWmsError(Format(Text("Do rozlokowania w pozycji pozostało %s %s."), WmsQuantityText(remaining),
-                           line->BaseUnit));
+    throw EWmsError(SingleFullStops(Format(Text("Do rozlokowania w pozycji pozostało %s %s."),
+                                           WmsQuantityText(remaining), line->BaseUnit)));
   TWmsMove move;
   move.CompanyId = ATask.CompanyId;
   move.WarehouseId = ATask.WarehouseId;
@@ -212,8 +213,8 @@ void TWmsTaskRepository::PutAwayStep(const TWmsTask& ATask, const TWmsStepInput&
   FWms->FindLocation(target, targetLocation);
   AResult.LineId = line->Id;
   AResult.Quantity = quantity;
-  AResult.Message = Format(Text("Rozlokowano %s %s: %s do %s."), WmsQuantityText(quantity), line->BaseUnit,
-                           line->ProductName, targetLocation.Code);
+  AResult.Message = SingleFullStops(Format(Text("Rozlokowano %s %s: %s do %s."), WmsQuantityText(quantity),
+                                           line->BaseUnit, line->ProductName, targetLocation.Code));
 }
 
 void TWmsTaskRepository::PickStep(const TWmsTask& ATask, const TWmsStepInput& AInput, TWmsStepResult& AResult) {
@@ -326,7 +327,7 @@ void TWmsTaskRepository::PickStep(const TWmsTask& ATask, const TWmsStepInput& AI
   AResult.LineId = line->Id;
   AResult.Quantity = quantity;
   AResult.Message =
-      Format(Text("Pobrano %s %s: %s."), WmsQuantityText(quantity), line->BaseUnit, line->ProductName);
+      SingleFullStops(Format(Text("Pobrano %s %s: %s."), WmsQuantityText(quantity), line->BaseUnit, line->ProductName));
 }
 
 Currency TWmsTaskRepository::UnmovedPicks(int32_t ACompanyId, int32_t AWarehouseId, int32_t ALocationId,

@@ -234,11 +234,11 @@ TEST_F(WmsTaskSteps, PutAwaySteps) {
             U("EWmsError: Nie znaleziono lokalizacji X-99 w tym magazynie."));
   EXPECT_EQ(Refusal(Step(task, QString(), QStringLiteral("Mleko"))), U("EWmsError: Zeskanuj lokalizację docelową."));
   EXPECT_EQ(Refusal(Step(task, QString(), QString(), "41", first)),
-            U("EWmsError: Do rozlokowania w pozycji pozostało 40 szt.."));
+            U("EWmsError: Do rozlokowania w pozycji pozostało 40 szt."));
   TWmsStepInput tooMany = Step(task, QString(), QString(), "3", second);
   tooMany.ProductId = FBread;
   tooMany.UnitName = QStringLiteral("karton");
-  EXPECT_EQ(Refusal(tooMany), U("EWmsError: Do rozlokowania w pozycji pozostało 30 szt.."));
+  EXPECT_EQ(Refusal(tooMany), U("EWmsError: Do rozlokowania w pozycji pozostało 30 szt."));
   EXPECT_EQ(Traces(), before);
 
   // 3 cartons of 12 into the proposed place, the document's put-away.
