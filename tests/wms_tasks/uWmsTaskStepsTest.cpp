@@ -362,6 +362,23 @@ TEST_F(WmsTaskSteps, TheMoveOfEachKindAndTaskComplete) {
   EXPECT_EQ(FTasks->RequireTask(picking.Id).State, wtsAssigned);
 }
 
+TEST_F(WmsTaskSteps, TheTaskGuards) {
+  const int32_t off = FRows->AddWarehouse(FAlfa, QStringLiteral("M2"));
+  const TWmsTask done = Stored(wtkPicking, {Line(FBread, "1", FA)}, wtsDone);
+  TWmsTask elsewhere = Task(wtkReceipt, FAlfa, off);
+  elsewhere.Lines = {Line(FBread, "1")};
+  elsewhere = Insert(elsewhere);
+  TWmsStepInput missing = Step(done, QString(), QString());
+  missing.TaskId = 9999;
+  const QString before = Traces();
+  EXPECT_EQ(Refusal(missing), U("EWmsError: Nie znaleziono zadania - mogło zostać usunięte."));
+  EXPECT_EQ(Refusal(Step(done, QStringLiteral("A-01"), QString())),
+            U("EWmsError: Zadanie %1 jest zakończone - bez zmian.").arg(WmsTaskNumber(done)));
+  EXPECT_EQ(Refusal(Step(elsewhere, QString(), QStringLiteral("Chleb"), "1")),
+            U("EWmsError: WMS nie jest włączony w tym magazynie - włącz go w ustawieniach WMS."));
+  EXPECT_EQ(Traces(), before);
+}
+
 TEST_F(WmsTaskSteps, AnOperationIdBooksOnce) {
   FWmsRows->AddMove(FAlfa, 0, FBread, 0, FA, C("20"));
   const TWmsTask task = Stored(wtkPicking, {Line(FBread, "5", FA, FShipping)}, wtsPaused);
