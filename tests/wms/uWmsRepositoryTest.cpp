@@ -4,6 +4,7 @@
 
 #include "db/uDbMigrations.h"
 #include "stock/uProduct.h"
+#include "tests/support/uTestStatements.h"
 
 #include <QFile>
 #include <QLocale>
@@ -12,19 +13,7 @@ namespace {
 
 QString U(const char* AUtf8) { return QString::fromUtf8(AUtf8); }
 
-QStringList Golden(const char* AName) {
-  QFile file(QStringLiteral(VARENTA_WMS_TEST_DIR "/") + QString::fromLatin1(AName));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << AName;
-  return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-TDbConnection* Unconnected(const char* AProvider, const char* AOptions = "") {
-  static std::vector<std::unique_ptr<TDbConnection>> connections;
-  connections.push_back(std::make_unique<TDbConnection>());
-  connections.back()->SetProviderName(U(AProvider));
-  connections.back()->SetSpecificOptionsText(U(AOptions));
-  return connections.back().get();
-}
+QStringList Golden(const char* AName) { return GoldenLines(VARENTA_WMS_TEST_DIR, AName); }
 
 // The goods schema without the WMS, and a WMS repository over it.
 class TWmsFreshDatabaseTest : public TStockDatabaseTest {
@@ -44,19 +33,19 @@ TEST_F(WmsFreshDatabase, ConstructionChecksItsCollaboratorsInOrder) {
   auto make = [&](TDbConnection* AConnection, TProductRepository* AProducts) {
     return ErrorOf([&] { TWmsRepository repository(AConnection, AProducts); });
   };
-  TDbConnection* compact = Unconnected("SQL Server", "SQL Server.Provider=prCompact");
+  TDbConnection* compact = UnconnectedTestDatabase("SQL Server", "SQL Server.Provider=prCompact");
   EXPECT_EQ(make(nullptr, nullptr), U("EArgumentNilException: Repozytorium WMS wymaga połączenia z bazą danych."));
   EXPECT_EQ(make(nullptr, FRepository.get()), U("EArgumentNilException: Repozytorium WMS wymaga połączenia z bazą danych."));
   EXPECT_EQ(make(compact, nullptr),
             U("EArgumentNilException: Repozytorium WMS wymaga repozytorium kartoteki towarów."));
   EXPECT_EQ(make(compact, FRepository.get()),
             U("EWmsError: Magazyn WMS jest obsługiwany w bazach SQL Server i SQLite (wybrano: SQL Server Compact)."));
-  EXPECT_EQ(make(Unconnected("Oracle"), FRepository.get()),
+  EXPECT_EQ(make(UnconnectedTestDatabase("Oracle"), FRepository.get()),
             U("EWmsError: Magazyn WMS jest obsługiwany w bazach SQL Server i SQLite (wybrano: Oracle)."));
 
-  TWmsRepository lower(Unconnected("sqlite"), FRepository.get());
+  TWmsRepository lower(UnconnectedTestDatabase("sqlite"), FRepository.get());
   EXPECT_FALSE(lower.IsSqlServer());
-  TWmsRepository server(Unconnected("SQL Server"), FRepository.get());
+  TWmsRepository server(UnconnectedTestDatabase("SQL Server"), FRepository.get());
   EXPECT_TRUE(server.IsSqlServer());
   EXPECT_EQ(&server.Products(), FRepository.get());
   EXPECT_FALSE(FWms->IsSqlServer());
@@ -66,10 +55,10 @@ TEST_F(WmsFreshDatabase, ConstructionChecksItsCollaboratorsInOrder) {
 
 TEST(WmsSchema, StatementsOfBothDialectsAndTheStep) {
   for (const auto& [provider, file] : {std::pair{"SQL Server", "wms_schema_sqlserver.txt"}, std::pair{"SQLite", "wms_schema_sqlite.txt"}})
-    EXPECT_EQ((WmsSchemaStatements(*Unconnected(provider), 1) + WmsSchemaStatements(*Unconnected(provider), 2))
+    EXPECT_EQ((WmsSchemaStatements(*UnconnectedTestDatabase(provider), 1) + WmsSchemaStatements(*UnconnectedTestDatabase(provider), 2))
                   .join(u'\n').toStdString(),
               Golden(file).join(u'\n').toStdString());
-  EXPECT_TRUE(WmsSchemaStatements(*Unconnected("SQLite"), 3).isEmpty());
+  EXPECT_TRUE(WmsSchemaStatements(*UnconnectedTestDatabase("SQLite"), 3).isEmpty());
 
   TDbMigrator migrator;
   RegisterWmsMigrationSteps(migrator);

@@ -9,6 +9,7 @@
 #include "stock/uStockQueries.h"
 #include "tests/support/uTestDatabase.h"
 #include "tests/support/uTestFolders.h"
+#include "tests/support/uTestStatements.h"
 #include "users/uPasswordHash.h"
 #include "users/uUserRepository.h"
 
@@ -25,11 +26,7 @@ namespace {
 QString U(const char* AUtf8) { return QString::fromUtf8(AUtf8); }
 QDateTime T(const char* AText) { return QDateTime::fromString(QString::fromLatin1(AText), Qt::ISODate); }
 
-QStringList Golden(const char* AName) {
-  QFile file(QStringLiteral(VARENTA_WMS_TEST_DIR "/") + QString::fromLatin1(AName));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << AName;
-  return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
+QStringList Golden(const char* AName) { return GoldenLines(VARENTA_WMS_TEST_DIR, AName); }
 
 QString ErrorOf(const std::function<void()>& AProc) {
   try {
@@ -38,14 +35,6 @@ QString ErrorOf(const std::function<void()>& AProc) {
     return E.ClassName() + QStringLiteral(": ") + E.Message();
   }
   return QStringLiteral("(none)");
-}
-
-TDbConnection* Unconnected(const char* AProvider, const char* AOptions = "") {
-  static std::vector<std::unique_ptr<TDbConnection>> connections;
-  connections.push_back(std::make_unique<TDbConnection>());
-  connections.back()->SetProviderName(U(AProvider));
-  connections.back()->SetSpecificOptionsText(U(AOptions));
-  return connections.back().get();
 }
 
 class TTestTerminalRepository : public TWmsTerminalRepository {
@@ -131,19 +120,19 @@ TEST(WmsTerminalSchema, ConstructionAndTheStatementsOfBothDialects) {
   EXPECT_EQ(ErrorOf([] { TWmsTerminalRepository repository(nullptr); }),
             U("EArgumentNilException: Repozytorium terminali WMS wymaga połączenia z bazą danych."));
   for (const char* provider : {"Oracle", "MySQL"})
-    EXPECT_EQ(ErrorOf([&] { TWmsTerminalRepository repository(Unconnected(provider)); }),
+    EXPECT_EQ(ErrorOf([&] { TWmsTerminalRepository repository(UnconnectedTestDatabase(provider)); }),
               U("EWmsTerminalError: Terminale WMS są obsługiwane w bazach SQL Server i SQLite (wybrano: ") + U(provider) +
                   U(")."));
-  EXPECT_EQ(ErrorOf([] { TWmsTerminalRepository repository(Unconnected("SQL Server", "SQL Server.Provider=prCompact")); }),
+  EXPECT_EQ(ErrorOf([] { TWmsTerminalRepository repository(UnconnectedTestDatabase("SQL Server", "SQL Server.Provider=prCompact")); }),
             U("EWmsTerminalError: Terminale WMS są obsługiwane w bazach SQL Server i SQLite (wybrano: SQL Server Compact)."));
-  EXPECT_FALSE(TWmsTerminalRepository(Unconnected("sqlite")).IsSqlServer());
-  EXPECT_TRUE(TWmsTerminalRepository(Unconnected("sql server")).IsSqlServer());
+  EXPECT_FALSE(TWmsTerminalRepository(UnconnectedTestDatabase("sqlite")).IsSqlServer());
+  EXPECT_TRUE(TWmsTerminalRepository(UnconnectedTestDatabase("sql server")).IsSqlServer());
 
   for (const auto& [provider, file] : {std::pair{"SQL Server", "wms_terminal_schema_sqlserver.txt"},
                                        std::pair{"SQLite", "wms_terminal_schema_sqlite.txt"}})
-    EXPECT_EQ(WmsTerminalSchemaStatements(*Unconnected(provider), 1).join(u'\n').toStdString(),
+    EXPECT_EQ(WmsTerminalSchemaStatements(*UnconnectedTestDatabase(provider), 1).join(u'\n').toStdString(),
               Golden(file).join(u'\n').toStdString());
-  EXPECT_TRUE(WmsTerminalSchemaStatements(*Unconnected("SQLite"), 2).isEmpty());
+  EXPECT_TRUE(WmsTerminalSchemaStatements(*UnconnectedTestDatabase("SQLite"), 2).isEmpty());
   TDbMigrator migrator;
   RegisterWmsTerminalMigrationSteps(migrator);
   RegisterWmsTerminalMigrationSteps(migrator);

@@ -3,6 +3,7 @@
 #include "uWmsCountTestDatabase.h"
 
 #include "db/uDbMigrations.h"
+#include "tests/support/uTestStatements.h"
 
 #include <QFile>
 
@@ -15,25 +16,14 @@ namespace {
 
 using WmsCountRepository = TWmsCountDatabaseTest;
 
-QStringList Golden(const char* AName) {
-  QFile file(QStringLiteral(VARENTA_WMS_TASKS_TEST_DIR "/") + QString::fromLatin1(AName));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << AName;
-  return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-TDbConnection* Unconnected(const char* AProvider) {
-  static std::vector<std::unique_ptr<TDbConnection>> connections;
-  connections.push_back(std::make_unique<TDbConnection>());
-  connections.back()->SetProviderName(QString::fromUtf8(AProvider));
-  return connections.back().get();
-}
+QStringList Golden(const char* AName) { return GoldenLines(VARENTA_WMS_TASKS_TEST_DIR, AName); }
 
 TEST(WmsCountSchema, StatementsOfBothDialects) {
   for (const auto& [provider, file] :
        {std::pair{"SQL Server", "wms_count_schema_sqlserver.txt"}, std::pair{"SQLite", "wms_count_schema_sqlite.txt"}})
-    EXPECT_EQ(WmsCountSchemaStatements(*Unconnected(provider), 1).join(u'\n').toStdString(),
+    EXPECT_EQ(WmsCountSchemaStatements(*UnconnectedTestDatabase(provider), 1).join(u'\n').toStdString(),
               Golden(file).join(u'\n').toStdString());
-  EXPECT_TRUE(WmsCountSchemaStatements(*Unconnected("SQLite"), 2).isEmpty());
+  EXPECT_TRUE(WmsCountSchemaStatements(*UnconnectedTestDatabase("SQLite"), 2).isEmpty());
 }
 
 TEST_F(WmsCountRepository, ConstructionAndTheModule) {

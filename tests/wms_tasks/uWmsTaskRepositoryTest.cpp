@@ -4,6 +4,7 @@
 
 #include "db/uDbMigrations.h"
 #include "stock/uProduct.h"
+#include "tests/support/uTestStatements.h"
 
 #include <QFile>
 
@@ -16,25 +17,14 @@ namespace {
 
 using WmsTaskRepository = TWmsTaskDatabaseTest;
 
-QStringList Golden(const char* AName) {
-  QFile file(QStringLiteral(VARENTA_WMS_TASKS_TEST_DIR "/") + QString::fromLatin1(AName));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << AName;
-  return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-TDbConnection* Unconnected(const char* AProvider) {
-  static std::vector<std::unique_ptr<TDbConnection>> connections;
-  connections.push_back(std::make_unique<TDbConnection>());
-  connections.back()->SetProviderName(QString::fromUtf8(AProvider));
-  return connections.back().get();
-}
+QStringList Golden(const char* AName) { return GoldenLines(VARENTA_WMS_TASKS_TEST_DIR, AName); }
 
 TEST(WmsTaskSchema, StatementsOfBothDialects) {
   for (const auto& [provider, file] : {std::pair{"SQL Server", "wms_task_schema_sqlserver.txt"},
                                        std::pair{"SQLite", "wms_task_schema_sqlite.txt"}})
-    EXPECT_EQ(WmsTaskSchemaStatements(*Unconnected(provider), 1).join(u'\n').toStdString(),
+    EXPECT_EQ(WmsTaskSchemaStatements(*UnconnectedTestDatabase(provider), 1).join(u'\n').toStdString(),
               Golden(file).join(u'\n').toStdString());
-  EXPECT_TRUE(WmsTaskSchemaStatements(*Unconnected("SQLite"), 2).isEmpty());
+  EXPECT_TRUE(WmsTaskSchemaStatements(*UnconnectedTestDatabase("SQLite"), 2).isEmpty());
 }
 
 TEST_F(WmsTaskRepository, ConstructionAndTheModule) {
