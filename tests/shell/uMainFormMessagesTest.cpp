@@ -10,6 +10,7 @@
 #include "tests/support/uTestDatabase.h"
 #include "tests/support/uTestServiceServer.h"
 #include "uServiceTestSupport.h"
+#include "uMainFormServiceTestSupport.h"
 #include "uStartupTestSupport.h"
 #include "ui/uAppNotices.h"
 #include "ui/uAppRibbon.h"
@@ -42,22 +43,11 @@ TAppMessage Message(int32_t AId) {
   return message;
 }
 
-class MainFormMessages : public TStartupTest {
+class MainFormMessages : public TMainFormServiceTest {
 protected:
   void SetUp() override {
-    TStartupTest::SetUp();
-    TAppTaskbarBadge::Finalize();
-    TAppTaskbarBadge::SetOverlayFunc([](QWidget*, const QImage&, const QString&) {});
-    Session.Database = new TdmDatabase;
-    OpenTestDatabase(Session.Database->UniConnection(), Folder.File(QStringLiteral("varenta.db")), true);
+    TMainFormServiceTest::SetUp();
     Session.User = User(1, QStringLiteral("Admin"));
-  }
-  void TearDown() override {
-    Form.reset();
-    Wait();
-    TAppTaskbarBadge::Finalize();
-    TAppTaskbarBadge::SetOverlayFunc({});
-    TStartupTest::TearDown();
   }
   TAppMessageRepository Store() {
     TAppMessageRepository store(&Session.Database->UniConnection(), QStringLiteral("QEL_VARENTA"));
@@ -73,28 +63,7 @@ protected:
     faq.CreateSchema();
     faq.MarkChecked();
   }
-  static void Wait() {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-  }
-  QStringList HelpCaptions() const {
-    QStringList captions;
-    const TAppBarItemLinks* links = Form->HelpBar()->ItemLinks();
-    for (int i = 0; i < links->Count(); ++i) captions << links->At(i)->Item()->Caption();
-    return captions;
-  }
-  void Open() {
-    Form = std::make_unique<TfrmVarentaMain>();
-    Form->TerminateProgram = [] {};
-    Form->Initialize(Session);
-    Wait();
-  }
 
-  TTestServiceServer Service;
-  TEnvOverride Address{"VARENTA_SERVICE_ADDRESS", Service.BaseUrl()};
-  TEnvOverride Key{"VARENTA_SERVICE_PUBLIC_KEY", TestServiceKeySetting()};
-  std::unique_ptr<TfrmVarentaMain> Form;
 };
 
 TEST_F(MainFormMessages, AfterTheLoginTheHelpGroupCountsTheUnreadAndTheNoticeShows) {

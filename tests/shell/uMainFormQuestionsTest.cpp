@@ -12,6 +12,7 @@
 #include "tests/support/uTestDatabase.h"
 #include "tests/support/uTestServiceServer.h"
 #include "uServiceTestSupport.h"
+#include "uMainFormServiceTestSupport.h"
 #include "uStartupTestSupport.h"
 #include "ui/uAppNotices.h"
 #include "ui/uAppRibbon.h"
@@ -50,41 +51,13 @@ TAppQuestionThread Answered(int32_t AId, int AAuthor) {
   return thread;
 }
 
-class MainFormQuestions : public TStartupTest {
+class MainFormQuestions : public TMainFormServiceTest {
 protected:
   void SetUp() override {
-    TStartupTest::SetUp();
-    TAppTaskbarBadge::Finalize();
-    TAppTaskbarBadge::SetOverlayFunc([](QWidget*, const QImage&, const QString&) {});
-    Session.Database = new TdmDatabase;
-    OpenTestDatabase(Session.Database->UniConnection(), Folder.File(QStringLiteral("varenta.db")), true);
+    TMainFormServiceTest::SetUp();
     Session.User = User(1, QStringLiteral("Admin"), true);
   }
-  void TearDown() override {
-    Form.reset();
-    Wait();
-    TAppTaskbarBadge::Finalize();
-    TAppTaskbarBadge::SetOverlayFunc({});
-    TStartupTest::TearDown();
-  }
   TDbConnection* Connection() { return &Session.Database->UniConnection(); }
-  static void Wait() {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-  }
-  QStringList HelpCaptions() const {
-    QStringList captions;
-    const TAppBarItemLinks* links = Form->HelpBar()->ItemLinks();
-    for (int i = 0; i < links->Count(); ++i) captions << links->At(i)->Item()->Caption();
-    return captions;
-  }
-  void Open() {
-    Form = std::make_unique<TfrmVarentaMain>();
-    Form->TerminateProgram = [] {};
-    Form->Initialize(Session);
-    Wait();
-  }
   int Requests(const QString& AAction) const {
     int count = 0;
     for (const TTestServiceRequest& request : Service.Requests())
@@ -92,11 +65,7 @@ protected:
     return count;
   }
 
-  TTestServiceServer Service;
-  TEnvOverride Address{"VARENTA_SERVICE_ADDRESS", Service.BaseUrl()};
-  TEnvOverride Key{"VARENTA_SERVICE_PUBLIC_KEY", TestServiceKeySetting()};
   TEnvOverride Token{"VARENTA_SERVICE_TOKEN", QByteArrayLiteral("token-testowy")};
-  std::unique_ptr<TfrmVarentaMain> Form;
 };
 
 TEST_F(MainFormQuestions, TheButtonFollowsTheMessagesAndBothRestartForANewUser) {

@@ -9,6 +9,7 @@
 #include "tests/support/uTestDatabase.h"
 #include "tests/support/uTestServiceServer.h"
 #include "uServiceTestSupport.h"
+#include "uMainFormServiceTestSupport.h"
 #include "uStartupTestSupport.h"
 #include "ui/uAppRibbon.h"
 #include "ui/uAppTaskbarBadge.h"
@@ -21,49 +22,20 @@
 
 namespace {
 
-class MainFormUpdate : public TStartupTest {
+class MainFormUpdate : public TMainFormServiceTest {
 protected:
   void SetUp() override {
-    TStartupTest::SetUp();
-    TAppTaskbarBadge::Finalize();
-    TAppTaskbarBadge::SetOverlayFunc([](QWidget*, const QImage&, const QString&) {});
-    Session.Database = new TdmDatabase;
-    OpenTestDatabase(Session.Database->UniConnection(), Folder.File(QStringLiteral("varenta.db")), true);
+    TMainFormServiceTest::SetUp();
     Session.User.Id = 1;
     Session.User.Login = QStringLiteral("Admin");
     Session.User.IsActive = true;
   }
   void TearDown() override {
-    Form.reset();
-    Wait();
+    TMainFormServiceTest::TearDown();
     TAppUpdater::InstallerLaunchHook = nullptr;
-    TAppTaskbarBadge::Finalize();
-    TAppTaskbarBadge::SetOverlayFunc({});
-    TStartupTest::TearDown();
-  }
-  static void Wait() {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-  }
-  QStringList HelpCaptions() const {
-    QStringList captions;
-    const TAppBarItemLinks* links = Form->HelpBar()->ItemLinks();
-    for (int i = 0; i < links->Count(); ++i) captions << links->At(i)->Item()->Caption();
-    return captions;
-  }
-  void Open() {
-    Form = std::make_unique<TfrmVarentaMain>();
-    Form->TerminateProgram = [] {};
-    Form->Initialize(Session);
-    Wait();
   }
 
-  TTestServiceServer Service;
-  TEnvOverride Address{"VARENTA_SERVICE_ADDRESS", Service.BaseUrl()};
-  TEnvOverride Key{"VARENTA_SERVICE_PUBLIC_KEY", TestServiceKeySetting()};
   TEnvOverride Token{"VARENTA_SERVICE_TOKEN", QByteArrayLiteral("token-testowy")};
-  std::unique_ptr<TfrmVarentaMain> Form;
 };
 
 } // namespace
