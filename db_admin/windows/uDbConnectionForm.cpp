@@ -374,7 +374,8 @@ void TfrmDbConnection::CommitEditors() {
   P.UserName = edUser->text().trimmed();
   P.Password = edPassword->text();
   P.WindowsAuthentication = cbWindowsAuth->isChecked() && TdmDatabase::SupportsWindowsAuthentication(P.Provider);
-  P.SpecificOptions = mmOptions->toPlainText().trimmed();
+  // The memo's lines as the profiles keep them, joined by CR LF.
+  P.SpecificOptions = mmOptions->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n")).trimmed();
 }
 
 QString TfrmDbConnection::ShownProvider() const {
