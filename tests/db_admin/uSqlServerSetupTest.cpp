@@ -1,5 +1,6 @@
 #include "db_admin/uSqlServerSetup.h"
 
+#include "uSqlServerSetupFake.h"
 #include "tests/support/uTestEnvironment.h"
 #include "tests/support/uTestFolders.h"
 #include "tests/support/uTestHttpServer.h"
@@ -16,63 +17,6 @@
 #include <stdexcept>
 
 namespace {
-
-// Puts a fake Windows in place of the real environment and restores it afterwards.
-class TFakeWindows {
-public:
-  TFakeWindows() : FSaved(TSqlServerSetup::Environment()) {
-    TSqlServerSetupEnvironment& E = TSqlServerSetup::Environment();
-    E.OsInfo = [] {
-      TSqlServerOsInfo Info;
-      Info.Architecture = QStringLiteral("x64");
-      Info.Windows = true;
-      Info.MajorVersion = 10;
-      Info.BuildNumber = 19045;
-      Info.Name = QStringLiteral("Windows 10 Pro 22H2");
-      return Info;
-    };
-    E.InstalledInstances = [this] { return Instances; };
-    E.VerifyTrust = [this](const QString&, uint32_t& AResult, QString& AOrganisation, QString&) {
-      AResult = Trust;
-      AOrganisation = Organisation;
-      return true;
-    };
-    E.StartProcess = [this](const TSqlServerProcessStart& AStart, qint64& AProcess, int& ASystemError, QString& AText) {
-      Starts.append(AStart);
-      if (StartError != 0) {
-        ASystemError = StartError;
-        AText = QStringLiteral("Odmowa dostępu.");
-        return false;
-      }
-      if (OnStart) OnStart(AStart);
-      AProcess = 42;
-      return true;
-    };
-    E.WaitProcess = [this](qint64, int, uint32_t& AExitCode) {
-      if (WaitSteps-- > 0) return false;
-      AExitCode = ExitCode;
-      return true;
-    };
-    E.StopProcess = [this](qint64, uint32_t ACode) { StoppedWith = ACode; };
-    E.CloseProcess = [this](qint64) { ++Closed; };
-    E.ProgramW6432 = [] { return QStringLiteral("C:\\Program Files"); };
-  }
-  ~TFakeWindows() { TSqlServerSetup::Environment() = FSaved; }
-
-  QStringList Instances;
-  uint32_t Trust = 0;
-  QString Organisation = QStringLiteral("Microsoft Corporation");
-  int StartError = 0;
-  std::function<void(const TSqlServerProcessStart&)> OnStart;
-  int WaitSteps = 0;
-  uint32_t ExitCode = 0;
-  uint32_t StoppedWith = 0;
-  int Closed = 0;
-  QList<TSqlServerProcessStart> Starts;
-
-private:
-  TSqlServerSetupEnvironment FSaved;
-};
 
 TSqlServerSetupOptions Options(const QString& AWork) {
   TSqlServerSetupOptions O;
