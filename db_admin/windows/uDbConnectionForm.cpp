@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QThread>
 
@@ -202,33 +203,38 @@ void TfrmDbConnection::BuildControls() {
   cbProvider = AddCombo(Main, QStringLiteral("Typ bazy:"), Providers, 0);
   cbProvider->setObjectName(QStringLiteral("cbProvider"));
 
+  // Each row: the box takes the spare width; its buttons wrap under each other in a narrow window.
   TAppLayoutGroup* ServerRow = AddPanel(Main, ldHorizontal);
-  ServerRow->SetWrapItems(true);
   cbServer = new TDbEditCombo;
   cbServer->setObjectName(QStringLiteral("cbServer"));
-  cbServer->setMinimumWidth(TAppFont::Px(this, 160));
-  AddItem(ServerRow, cbServer, QStringLiteral("Serwer:"), ahClient);
-  btnFindServers = AddButton(ServerRow, QStringLiteral("Szukaj"), aiSearch, [this] { FindServers(); }, 0);
+  cbServer->setMinimumWidth(TAppFont::Px(this, 120));
+  AddItem(ServerRow, cbServer, QStringLiteral("Serwer:"), ahClient)->SetAlignVert(avCenter);
+  TAppLayoutGroup* ServerButtons = AddPanel(ServerRow, ldHorizontal);
+  ServerButtons->SetWrapItems(true);
+  ServerButtons->SetAlignHorz(ahRight);
+  btnFindServers = AddButton(ServerButtons, QStringLiteral("Szukaj"), aiSearch, [this] { FindServers(); }, 0);
   btnFindServers->setObjectName(QStringLiteral("btnFindServers"));
-  btnInstallServer = AddButton(ServerRow, QStringLiteral("Zainstaluj..."), aiServer, [this] { InstallSqlServer(); }, 0);
+  btnInstallServer = AddButton(ServerButtons, QStringLiteral("Zainstaluj..."), aiServer, [this] { InstallSqlServer(); }, 0);
   btnInstallServer->setObjectName(QStringLiteral("btnInstallServer"));
   btnInstallServer->setToolTip(QStringLiteral("Zainstaluj SQL Server 2022 Express na tym komputerze"));
   sePort = new QSpinBox;
   sePort->setObjectName(QStringLiteral("sePort"));
   sePort->setRange(0, 65535);
   sePort->setFixedWidth(TAppFont::Px(this, 80));
-  AddItem(ServerRow, sePort, QStringLiteral("Port:"), ahLeft);
+  AddItem(ServerButtons, sePort, QStringLiteral("Port:"), ahLeft)->SetAlignVert(avCenter);
 
   TAppLayoutGroup* DatabaseRow = AddPanel(Main, ldHorizontal);
-  DatabaseRow->SetWrapItems(true);
   cbDatabase = new TDbEditCombo;
   cbDatabase->setObjectName(QStringLiteral("cbDatabase"));
-  cbDatabase->setMinimumWidth(TAppFont::Px(this, 160));
-  AddItem(DatabaseRow, cbDatabase, QStringLiteral("Baza danych:"), ahClient);
-  btnBrowseDatabase = AddButton(DatabaseRow, QString(), aiFolder, [this] { BrowseDatabase(); }, 36);
+  cbDatabase->setMinimumWidth(TAppFont::Px(this, 120));
+  AddItem(DatabaseRow, cbDatabase, QStringLiteral("Baza danych:"), ahClient)->SetAlignVert(avCenter);
+  TAppLayoutGroup* DatabaseButtons = AddPanel(DatabaseRow, ldHorizontal);
+  DatabaseButtons->SetWrapItems(true);
+  DatabaseButtons->SetAlignHorz(ahRight);
+  btnBrowseDatabase = AddButton(DatabaseButtons, QString(), aiFolder, [this] { BrowseDatabase(); }, 36);
   btnBrowseDatabase->setObjectName(QStringLiteral("btnBrowseDatabase"));
   btnBrowseDatabase->setToolTip(QStringLiteral("Wybierz plik bazy danych"));
-  btnCreateDatabase = AddButton(DatabaseRow, QStringLiteral("Utwórz bazę"), aiDatabase, [this] { CreateDatabase(); }, 0);
+  btnCreateDatabase = AddButton(DatabaseButtons, QStringLiteral("Utwórz bazę"), aiDatabase, [this] { CreateDatabase(); }, 0);
   btnCreateDatabase->setObjectName(QStringLiteral("btnCreateDatabase"));
   btnCreateDatabase->setToolTip(
       Format(QStringLiteral("Utwórz bazę danych programu (%s) na serwerze SQL Server"), NewDatabaseName()));
@@ -248,14 +254,19 @@ void TfrmDbConnection::BuildControls() {
                                            "np. ClientLibrary=fbclient.dll"),
                             true);
   lblOptionsHint->setObjectName(QStringLiteral("lblOptionsHint"));
+  // It wraps: a narrow window must not be held wide by its one line.
+  lblOptionsHint->SetDesignSize(QSize(300, 32));
   mmOptions = AddMemo(Advanced, QString(), 160);
   mmOptions->setObjectName(QStringLiteral("mmOptions"));
   mmOptions->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   TAppLayoutItem::Of(mmOptions)->SetAlignVert(avClient);
 
-  btnTest = AddButton(Footer(), QStringLiteral("Testuj połączenie"), aiTestConnection, [this] { TestConnection(); }, 0);
+  // The test button leads the footer, before the status line.
+  TAppLayoutGroup* Holder = AddPanel(Footer(), ldHorizontal);
+  btnTest = AddButton(Holder, QStringLiteral("Testuj połączenie"), aiTestConnection, [this] { TestConnection(); }, 0);
   btnTest->setObjectName(QStringLiteral("btnTest"));
   Footer()->TakeIn(TAppLayoutItem::Of(btnTest), 0);
+  Holder->SetLayoutVisible(false);
   cbScale = AddCombo(Footer(), QStringLiteral("Wielkość okien:"), {}, 80);
   cbScale->setObjectName(QStringLiteral("cbScale"));
   cbScale->setToolTip(QStringLiteral("Wielkość okien programu: 100%, 125% lub 150% (zmiana działa od razu)"));
@@ -303,6 +314,14 @@ void TfrmDbConnection::SetStatus(const QString& AText, bool AIsError) {
   QPalette Palette = StatusLabel()->palette();
   Palette.setColor(QPalette::WindowText, AIsError ? TAppTheme::ErrorColor() : TAppTheme::SuccessColor());
   StatusLabel()->setPalette(Palette);
+}
+
+void TfrmDbConnection::showEvent(QShowEvent* AEvent) {
+  TAppCodeForm::showEvent(AEvent);
+  // The profiles are a plain list: the program-wide preparation of grids made it groupable.
+  tvConnections->SetAllowGrouping(false);
+  tvConnections->SetGroupByBoxVisible(false);
+  grdConnections->UpdateParts();
 }
 
 void TfrmDbConnection::ThemeChanged() {

@@ -123,6 +123,7 @@ public:
 
 protected:
   void ThemeChanged() override;
+  void showEvent(QShowEvent* AEvent) override;
 
 private:
   void BuildControls();

@@ -462,3 +462,39 @@ TEST_F(TDbConnectionFormTest, AnInstalledServerFillsTheSelectedProfile) {
 }
 
 } // namespace
+
+namespace {
+
+// Pictures of the window for a look (VARENTA_DB_ADMIN_PNG names the folder): light and dark, 100 and 150 %,
+// 1100 px wide and a 800 x 480 screen.
+TEST_F(TDbConnectionFormTest, DrawnForALook) {
+  const QString Pictures = qEnvironmentVariable("VARENTA_DB_ADMIN_PNG");
+  if (Pictures.isEmpty()) GTEST_SKIP() << "VARENTA_DB_ADMIN_PNG not set";
+  TDbConnectionParams Local = Profile(QStringLiteral("Varenta - baza lokalna"), QStringLiteral("SQLite"));
+  Local.Database = QStringLiteral("/home/magazyn/Dokumenty/QEL Software/Varenta/Varenta.db");
+  TDbConnectionParams Office = Profile(QStringLiteral("Biuro"), QStringLiteral("SQL Server"));
+  Office.Server = QStringLiteral("SERWER\\QEL");
+  Office.Database = QStringLiteral("Varenta");
+  Office.UserName = QStringLiteral("sa");
+  WriteProfiles(FileName(), {Local, Office}, QStringLiteral("Biuro"));
+  for (const int Scale : {100, 150})
+    for (const bool Dark : {false, true})
+      for (const QSize Size : {QSize(1100, 640), QSize(800, 480)}) {
+        TAppTheme::SetMode(Dark ? tmDark : tmLight, false);
+        TAppScale::SetScale(Scale, false);
+        TfrmDbConnection Form;
+        Form.LoadFromFile(FileName());
+        Form.SetStatus(QStringLiteral("Połączenie \"Biuro\" działa poprawnie."), false);
+        if (Dark) Form.Tabs()->SetTabIndex(1);
+        Form.show();
+        Form.setMinimumSize(0, 0);
+        Form.resize(Size);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Form.grab().save(QStringLiteral("%1/connections-%2-%3-%4.png")
+                                         .arg(Pictures, QString::number(Scale), Dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                              QString::number(Size.width()))));
+        Form.hide();
+      }
+}
+
+} // namespace

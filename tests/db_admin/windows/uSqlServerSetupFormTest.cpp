@@ -217,3 +217,35 @@ TEST_F(TSqlServerSetupFormTest, AResultAfterTheWindowIsGoneIsDropped) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TSqlServerSetupFormTest, DrawnForALook) {
+  const QString Pictures = qEnvironmentVariable("VARENTA_DB_ADMIN_PNG");
+  if (Pictures.isEmpty()) GTEST_SKIP() << "VARENTA_DB_ADMIN_PNG not set";
+  for (const bool Installed : {false, true})
+    for (const int Scale : {100, 150})
+      for (const bool Dark : {false, true})
+        for (const QSize Size : {QSize(), QSize(800, 480)}) {
+          Windows.Instances = Installed ? QStringList{QStringLiteral("QEL")} : QStringList();
+          TAppTheme::SetMode(Dark ? tmDark : tmLight, false);
+          TAppScale::SetScale(Scale, false);
+          TfrmSqlServerSetup Form;
+          Form.PasswordEdit()->setText(QStringLiteral("abc"));
+          if (!Installed) Form.ValidateInput();
+          Form.show();
+          if (Size.isValid()) {
+            Form.setMinimumSize(0, 0);
+            Form.resize(Size);
+          }
+          QCoreApplication::processEvents();
+          ASSERT_TRUE(Form.grab().save(
+              QStringLiteral("%1/setup-%2-%3-%4-%5.png")
+                  .arg(Pictures, Installed ? QStringLiteral("installed") : QStringLiteral("new"), QString::number(Scale),
+                       Dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                       Size.isValid() ? QStringLiteral("800x480") : QStringLiteral("design"))));
+          Form.hide();
+        }
+}
+
+} // namespace
