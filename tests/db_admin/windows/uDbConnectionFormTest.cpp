@@ -490,6 +490,9 @@ TEST_F(TDbConnectionFormTest, DrawnForALook) {
         Form.setMinimumSize(0, 0);
         Form.resize(Size);
         QCoreApplication::processEvents();
+        Form.setMinimumSize(0, 0);
+        Form.resize(Size);
+        QCoreApplication::processEvents();
         ASSERT_TRUE(Form.grab().save(QStringLiteral("%1/connections-%2-%3-%4.png")
                                          .arg(Pictures, QString::number(Scale), Dark ? QStringLiteral("dark") : QStringLiteral("light"),
                                               QString::number(Size.width()))));

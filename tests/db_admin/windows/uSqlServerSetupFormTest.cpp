@@ -239,6 +239,12 @@ TEST_F(TSqlServerSetupFormTest, DrawnForALook) {
             Form.resize(Size);
           }
           QCoreApplication::processEvents();
+          // Once more: the program's fit of a newly shown window follows the (large) offscreen screen.
+          if (Size.isValid()) {
+            Form.setMinimumSize(0, 0);
+            Form.resize(Size);
+            QCoreApplication::processEvents();
+          }
           ASSERT_TRUE(Form.grab().save(
               QStringLiteral("%1/setup-%2-%3-%4-%5.png")
                   .arg(Pictures, Installed ? QStringLiteral("installed") : QStringLiteral("new"), QString::number(Scale),
