@@ -116,3 +116,13 @@ QString TInstallSettings::SchemaFolder(const QString& AExeFileName) {
   if (!folder.isEmpty()) return folder;
   return AppDataDirectory(AExeFileName) + QStringLiteral("/schematy-xsd");
 }
+
+QString TInstallSettings::DefaultSqlServerInstaller() {
+  return QStringLiteral("https://go.microsoft.com/fwlink/p/?linkid=2216019&clcid=0x409&culture=en-us&country=us");
+}
+
+QString TInstallSettings::SqlServerInstallerAddress(const QString& AExeFileName) {
+  const QString address = ReadSetting(AExeFileName, "VARENTA_SQLSERVER_INSTALLER", "SqlServer", "AdresInstalatora");
+  if (!address.isEmpty() || qEnvironmentVariableIsSet("VARENTA_SQLSERVER_INSTALLER")) return address;
+  return DefaultSqlServerInstaller();
+}

@@ -3,9 +3,10 @@
 //   [Instalacja] SekretSzyfrowania (64 hexadecimal digits), HasloPoczatkoweAdmin
 //   [Serwis]     Adres, Token, KluczPubliczny, StronaPrywatnosci
 //   [Schematy]   Katalog
+//   [SqlServer]  AdresInstalatora
 // Every value can be overridden through the environment (tests): VARENTA_FILE_SECRET,
 // VARENTA_ADMIN_PASSWORD, VARENTA_SERVICE_ADDRESS, VARENTA_SERVICE_TOKEN, VARENTA_SERVICE_PUBLIC_KEY,
-// VARENTA_SCHEMA_FOLDER, VARENTA_SERVICE_PRIVACY_PAGE;
+// VARENTA_SCHEMA_FOLDER, VARENTA_SERVICE_PRIVACY_PAGE, VARENTA_SQLSERVER_INSTALLER;
 // a variable that is set wins, even when empty. The file is read afresh on every call and nothing is
 // kept in memory. Secrets are never logged or shown.
 #include <QByteArray>
@@ -33,4 +34,7 @@ public:
   static QString PrivacyPage(const QString& AExeFileName = QString());
   // The folder of the official XML schema files; default: the data folder + "/schematy-xsd".
   static QString SchemaFolder(const QString& AExeFileName = QString());
+  // Microsoft's link to the SQL Server 2022 Express web installer; default: DefaultSqlServerInstaller.
+  static QString SqlServerInstallerAddress(const QString& AExeFileName = QString());
+  static QString DefaultSqlServerInstaller();
 };

@@ -1,6 +1,7 @@
 // Entry point: the application object, the session of the run and the start-up.
 #include "common/uException.h"
 #include "db/uLogger.h"
+#include "db_admin/windows/uDbConnectionForm.h"
 #include "jpk/windows/uStockJpkMagForm.h"
 #include "shell/uAppStartup.h"
 #include "shell/uVarentaApp.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     TTwoFactorWindowPrompts::ConfigureLogin(AForm, &AConnection);
   };
   TVarentaApp::Hooks().RunMainWindow = &TfrmVarentaMain::Run;
+  TAppStartup::Hooks().ConnectionsWindow = &TfrmDbConnection::Execute;
   TfrmStockDocuments::JpkMagOpener = &TfrmStockJpkMag::Execute;
   TAppStartup::InstallDatabaseMaintenance();
   try {

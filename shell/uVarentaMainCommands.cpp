@@ -1,4 +1,5 @@
 // The commands of the main window that open other windows.
+#include "db_admin/windows/uDbConnectionForm.h"
 #include "shell/uAppStartup.h"
 #include "shell/uProgramSettingsForm.h"
 #include "shell/uVarentaApp.h"
@@ -67,6 +68,13 @@ void TfrmVarentaMain::ShowProgramSettings() {
   options.CanEditBackup = FSession.User.IsAdmin;
   if (SettingsBackup) options.Backup = SettingsBackup();
   TfrmProgramSettings::Execute(options);
+}
+
+void TfrmVarentaMain::ShowConnections() {
+  if (!TfrmDbConnection::Execute(FSession.ConfigFileName)) return;
+  TAppDialog::Success(QStringLiteral("Zapisano ustawienia połączenia z bazą danych. Zmiana zacznie działać po ponownym "
+                                     "uruchomieniu programu."),
+                      QStringLiteral("Zapisano ustawienia połączenia"));
 }
 
 void TfrmVarentaMain::ShowBackup() {

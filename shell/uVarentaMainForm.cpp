@@ -197,6 +197,9 @@ void TfrmVarentaMain::BuildRibbon() {
                               aiSettings, &TfrmVarentaMain::ShowProgramSettings);
   FProgramSettingsButton = NewButton(FSettingsButton->Caption(), FSettingsButton->Hint(), aiSettings,
                                      &TfrmVarentaMain::ShowProgramSettings);
+  FConnectionsButton = NewButton(QStringLiteral("Połączenia z bazą"),
+                                 QStringLiteral("Ustawienia połączenia z bazą danych (od następnego uruchomienia)"),
+                                 aiDatabase, &TfrmVarentaMain::ShowConnections);
   FBackupButton = NewButton(QStringLiteral("Kopia bazy"),
                             QStringLiteral("Kopia bazy danych i odtworzenie bazy z kopii (po odtworzeniu program "
                                            "uruchamia się ponownie)"),
@@ -231,7 +234,7 @@ void TfrmVarentaMain::BuildRibbon() {
   layout.SetItems(FBatchesBar, {}, {stock("STOCK_BATCHES"), stock("STOCK_INVENTORY")});
   layout.SetItems(FUsersBar, {FUsersButton}, {});
   layout.SetItems(FProgramBar, {FProgramSettingsButton}, {});
-  layout.SetItems(FDatabaseBar, {FBackupButton}, {});
+  layout.SetItems(FDatabaseBar, {FConnectionsButton, FBackupButton}, {});
   FHelpBar->ItemLinks()->Add(FAboutButton);
   // Nothing pretends to update where no installer can be started.
   if (TAppUpdater::CanStartInstaller()) {
@@ -331,6 +334,7 @@ void TfrmVarentaMain::BuildWelcome() {
 void TfrmVarentaMain::BindPermissions() {
   FMenuPermissions->BindAdminOnly(FProgramSettingsButton);
   FMenuPermissions->BindAdminOnly(FUsersButton);
+  FMenuPermissions->BindAdminOnly(FConnectionsButton);
   FMenuPermissions->BindAdminOnly(FBackupButton);
   for (QObject* container : std::initializer_list<QObject*>{
            FStockDocumentsBar, FTradeBar, FProductsBar, FBatchesBar, FWmsWorkBar, FWmsWarehouseBar, FWmsTerminalsBar,

@@ -80,6 +80,8 @@ public:
   // The program settings window on the session's parameters and profile; the backup settings may be
   // changed by an administrator only.
   void ShowProgramSettings();
+  // The connections window on the session's profiles file; a save is confirmed (it works from the next run).
+  void ShowConnections();
   // Backup and restore of the session's database; a restore (or connections released without one) ends
   // in a restart of the program.
   void ShowBackup();
@@ -125,6 +127,7 @@ public:
   TAppBarButton* SettingsButton() const { return FSettingsButton; }
   TAppBarButton* ProgramSettingsButton() const { return FProgramSettingsButton; }
   TAppBarButton* BackupButton() const { return FBackupButton; }
+  TAppBarButton* ConnectionsButton() const { return FConnectionsButton; }
   TAppBar* DatabaseBar() const { return FDatabaseBar; }
   bool AutoBackupDone() const { return FAutoBackupDone; }
   TAppBarButton* UpdateButton() const { return FUpdateButton; }
@@ -203,6 +206,7 @@ private:
   TAppBarButton* FSettingsButton = nullptr;
   TAppBarButton* FProgramSettingsButton = nullptr;
   TAppBarButton* FBackupButton = nullptr;
+  TAppBarButton* FConnectionsButton = nullptr;
   TAppBarButton* FUpdateButton = nullptr;
   TTwoFactorButton* FTwoFactor = nullptr;
   TAppRibbonSettings* FRibbonSettings = nullptr;

@@ -5,6 +5,9 @@
 #include "tests/support/uTestFolders.h"
 #include "uDbFilesTestSupport.h"
 
+#include <QFileInfo>
+#include <QProcess>
+
 namespace {
 
 // A portable copy in a temporary folder, its settings file beside it, no environment overrides.
@@ -83,4 +86,22 @@ TEST_F(TInstallSettingsTest, SchemaFolderFromTheFileElseBesideTheDataThenTheEnvi
   EXPECT_EQ(TInstallSettings::SchemaFolder(Exe()), QStringLiteral("/opt/varenta/xsd"));
   TEnvOverride folder("VARENTA_SCHEMA_FOLDER", QByteArray("/tmp/xsd"));
   EXPECT_EQ(TInstallSettings::SchemaFolder(Exe()), QStringLiteral("/tmp/xsd"));
+}
+
+TEST_F(TInstallSettingsTest, SqlServerInstallerFromTheSetUpScriptTheFileOrTheEnvironment) {
+  TEnvOverride none("VARENTA_SQLSERVER_INSTALLER", std::nullopt);
+  EXPECT_EQ(TInstallSettings::SqlServerInstallerAddress(Exe()), TInstallSettings::DefaultSqlServerInstaller());
+  // the set-up script writes Microsoft's link into a new file
+  const QString Script = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../scripts/write-settings");
+  QProcess Setup;
+  Setup.start(QStringLiteral("bash"), {Script, FFolder.Path()});
+  ASSERT_TRUE(Setup.waitForFinished(30000));
+  ASSERT_EQ(Setup.exitCode(), 0) << Setup.readAllStandardError().toStdString();
+  EXPECT_EQ(TInstallSettings::SqlServerInstallerAddress(Exe()), TInstallSettings::DefaultSqlServerInstaller());
+  EXPECT_TRUE(TTestFolder::Read(FFolder.File(QStringLiteral("varenta.ini")))
+                  .contains("\n[SqlServer]\nAdresInstalatora=https://go.microsoft.com/fwlink/"));
+  WriteSettings("[SqlServer]\nAdresInstalatora=https://pliki.example/SSEI.exe\n");
+  EXPECT_EQ(TInstallSettings::SqlServerInstallerAddress(Exe()), QStringLiteral("https://pliki.example/SSEI.exe"));
+  TEnvOverride address("VARENTA_SQLSERVER_INSTALLER", QByteArray("http://127.0.0.1:1/SSEI"));
+  EXPECT_EQ(TInstallSettings::SqlServerInstallerAddress(Exe()), QStringLiteral("http://127.0.0.1:1/SSEI"));
 }

@@ -1,18 +1,14 @@
 #include "db/uSqlServerBrowser.h"
 #include "db/uDatabase.h"
 #include "platform/uUdpSocket.h"
+#include "tests/support/uTestBrowserResponder.h"
 
 #include <gtest/gtest.h>
 #include <thread>
 
 namespace {
 
-QByteArray Response(const QByteArray& AText, int ADeclared = -1) {
-  const int length = ADeclared < 0 ? static_cast<int>(AText.size()) : ADeclared;
-  QByteArray datagram;
-  datagram.append(char(0x05)).append(char(length & 0xFF)).append(char((length >> 8) & 0xFF));
-  return datagram + AText;
-}
+QByteArray Response(const QByteArray& AText, int ADeclared = -1) { return BrowserResponse(AText, ADeclared); }
 
 struct TParseCase {
   const char* Name;
@@ -47,43 +43,6 @@ TEST(SqlServerBrowserTest, ParsesResponseDatagrams) {
 }
 
 // A SQL Server Browser stand-in on 127.0.0.1: answers the first request with the given datagrams.
-class TBrowserResponder {
-public:
-  explicit TBrowserResponder(std::vector<QByteArray> AAnswers) : FAnswers(std::move(AAnswers)) {
-    EXPECT_TRUE(FSocket.Open());
-    EXPECT_TRUE(FSocket.Bind(QStringLiteral("127.0.0.1"), 0));
-    FThread = std::thread([this] {
-      if (FSocket.WaitReadable(5000) != 1)
-        return;
-      QByteArray request;
-      QString address;
-      uint16_t port = 0;
-      if (!FSocket.Receive(request, &address, &port))
-        return;
-      FRequest = request;
-      for (const QByteArray& answer : FAnswers)
-        FSocket.SendTo(answer, address, port);
-    });
-  }
-  ~TBrowserResponder() {
-    if (FThread.joinable())
-      FThread.join();
-  }
-  TSqlBrowserTarget Target() const { return {QStringLiteral("127.0.0.1"), FSocket.LocalPort()}; }
-  // The request it received, once it has answered.
-  QByteArray Request() {
-    if (FThread.joinable())
-      FThread.join();
-    return FRequest;
-  }
-
-private:
-  TUdpSocket FSocket;
-  std::vector<QByteArray> FAnswers;
-  QByteArray FRequest;
-  std::thread FThread;
-};
-
 uint16_t SilentPort() {
   TUdpSocket socket;
   socket.Open();

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include "db_admin/windows/uDbConnectionForm.h"
+
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -137,12 +139,14 @@ TEST_F(MainFormBackupTest, AnAdministratorIsRemindedAfterLoginAndAUserIsNot) {
   EXPECT_EQ(Form->BackupButton()->Caption(), QStringLiteral("Kopia bazy"));
   EXPECT_EQ(Form->BackupButton()->Hint(), QStringLiteral("Kopia bazy danych i odtworzenie bazy z kopii (po odtworzeniu "
                                                          "program uruchamia się ponownie)"));
-  EXPECT_EQ(Form->DatabaseBar()->ItemLinks()->At(0)->Item(), Form->BackupButton());
+  EXPECT_EQ(Form->DatabaseBar()->ItemLinks()->At(0)->Item(), Form->ConnectionsButton());
+  EXPECT_EQ(Form->DatabaseBar()->ItemLinks()->At(1)->Item(), Form->BackupButton());
   Form.reset();
   TVarentaApp::Shutdown(Session);
 
   StartAs(QStringLiteral("jan"), QStringLiteral("haslo-jana"), false);
   EXPECT_EQ(Form->BackupButton()->Visible(), ivNever);
+  EXPECT_EQ(Form->ConnectionsButton()->Visible(), ivNever);
   EXPECT_FALSE(VisibleTabs(Form->Ribbon()).contains(QStringLiteral("Administracja")));
   // Nor a close-time backup or option for him.
   QString caption;
@@ -155,6 +159,50 @@ TEST_F(MainFormBackupTest, AnAdministratorIsRemindedAfterLoginAndAUserIsNot) {
   });
   EXPECT_FALSE(TAppExitGuard::AskClose(Form.get()));
   EXPECT_TRUE(script.Finished());
+}
+
+TEST_F(MainFormBackupTest, PolaczeniaZBazaOpensTheConnectionsWindowOnTheSessionsFile) {
+  StartAs(QStringLiteral("Admin"), KPassword);
+  EXPECT_NE(Form->ConnectionsButton()->Visible(), ivNever);
+  EXPECT_EQ(Form->ConnectionsButton()->Caption(), QStringLiteral("Połączenia z bazą"));
+  EXPECT_EQ(Form->ConnectionsButton()->Hint(),
+            QStringLiteral("Ustawienia połączenia z bazą danych (od następnego uruchomienia)"));
+  // cancelled: no dialog after it
+  QStringList Seen;
+  TDialogScript Cancel;
+  Cancel.Then([&](QDialog& D) {
+    auto& Window = dynamic_cast<TfrmDbConnection&>(D);
+    EXPECT_EQ(Window.FileName(), ConfigFile());
+    EXPECT_EQ(Window.Connections(0).Name, QStringLiteral("Lokalna"));
+    Window.CancelButton()->click();
+    return D.result();
+  });
+  Form->ConnectionsButton()->Click();
+  EXPECT_TRUE(Cancel.Finished());
+  EXPECT_EQ(Cancel.Seen.size(), 1);
+  // saved: the user is told when it takes effect
+  TShownMessage Told;
+  TDialogScript Save;
+  Save.Then([](QDialog& D) {
+        auto& Window = dynamic_cast<TfrmDbConnection&>(D);
+        Window.AddConnection();
+        Window.SaveButton()->click();
+        return D.result();
+      })
+      .Then([&](QDialog& D) {
+        Told = ReadMessage(D);
+        return static_cast<int>(mrOk);
+      });
+  Form->ConnectionsButton()->Click();
+  EXPECT_TRUE(Save.Finished());
+  EXPECT_EQ(Told.Options.Kind, dkSuccess);
+  EXPECT_EQ(Told.Options.EffectiveTitle(), QStringLiteral("Zapisano ustawienia połączenia"));
+  EXPECT_EQ(Told.Options.Message, QStringLiteral("Zapisano ustawienia połączenia z bazą danych. Zmiana zacznie działać "
+                                                 "po ponownym uruchomieniu programu."));
+  TDbConnectionConfig Config;
+  Config.LoadFromFile(ConfigFile());
+  EXPECT_EQ(Config.Count(), 2);
+  EXPECT_EQ(Config.DefaultName(), QStringLiteral("Lokalna"));
 }
 
 TEST_F(MainFormBackupTest, TheCloseQuestionOffersABackupOnlyWhenTheCloseMakesNoneAndADueOneIsWritten) {
