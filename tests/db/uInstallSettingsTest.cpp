@@ -92,7 +92,7 @@ TEST_F(TInstallSettingsTest, SqlServerInstallerFromTheSetUpScriptTheFileOrTheEnv
   TEnvOverride none("VARENTA_SQLSERVER_INSTALLER", std::nullopt);
   EXPECT_EQ(TInstallSettings::SqlServerInstallerAddress(Exe()), TInstallSettings::DefaultSqlServerInstaller());
   // the set-up script writes Microsoft's link into a new file
-  const QString Script = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../scripts/write-settings");
+  const QString Script = QStringLiteral(VARENTA_TEST_DATA_DIR "/../../scripts/write-settings");
   QProcess Setup;
   Setup.start(QStringLiteral("bash"), {Script, FFolder.Path()});
   ASSERT_TRUE(Setup.waitForFinished(30000));
