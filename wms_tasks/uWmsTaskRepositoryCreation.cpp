@@ -29,6 +29,14 @@ Currency DropShortLine(TWmsTaskLines& ALines, qsizetype AFirst) {
   return Currency();
 }
 
+// The firm's warehouse document; one of another firm is not found.
+TStockDocument FirmDocument(TProductRepository& AProducts, int32_t ACompanyId, int32_t ADocumentId) {
+  TStockDocument document;
+  if (!AProducts.FindDocument(ADocumentId, document) || document.CompanyId != ACompanyId)
+    throw EWmsError(Text("Nie znaleziono dokumentu magazynowego."));
+  return document;
+}
+
 } // namespace
 
 TWmsTask TWmsTaskRepository::CreateReceipt(int32_t ACompanyId, const TWmsReceiptRequest& ARequest,
@@ -108,9 +116,7 @@ TWmsTask TWmsTaskRepository::CreatePutAwayForDocument(int32_t ACompanyId, int32_
                                                       const QString& AUser) {
   EnsureWmsEnabled(ACompanyId, AWarehouseId);
   TProductRepository& products = FWms->Products();
-  TStockDocument document;
-  if (!products.FindDocument(ADocumentId, document) || document.CompanyId != ACompanyId)
-    throw EWmsError(Text("Nie znaleziono dokumentu magazynowego."));
+  const TStockDocument document = FirmDocument(products, ACompanyId, ADocumentId);
   TWmsTask task =
       NewTask(ACompanyId, AWarehouseId, wtkPutAway, wtoDocument, document.Id, StockDocumentNumber(document));
   task.Party = document.Party;
@@ -220,9 +226,7 @@ TWmsTask TWmsTaskRepository::CreateCollect(int32_t ACompanyId, int32_t AWarehous
                                            const QString& AUser) {
   EnsureWmsEnabled(ACompanyId, AWarehouseId);
   TProductRepository& products = FWms->Products();
-  TStockDocument document;
-  if (!products.FindDocument(ADocumentId, document) || document.CompanyId != ACompanyId)
-    throw EWmsError(Text("Nie znaleziono dokumentu magazynowego."));
+  const TStockDocument document = FirmDocument(products, ACompanyId, ADocumentId);
   TWmsTask task =
       NewTask(ACompanyId, AWarehouseId, wtkCollect, wtoDocument, document.Id, StockDocumentNumber(document));
   task.Party = document.Party;
