@@ -91,6 +91,22 @@ public:
   // Refused while an execution of the task has booked a move.
   void Cancel(int32_t ATaskId, const QString& AUser);
 
+  // ---- Steps (uWmsTaskRepositorySteps.cpp) ----
+  // One confirmed receipt, put-away or pick step in one transaction, once per operation id; EWmsError
+  // for every refusal, which leaves nothing behind.
+  TWmsStepResult Confirm(const TWmsStepInput& AInput);
+
+  // ---- Shortage, packing and differences (uWmsTaskRepositoryShortage.cpp) ----
+  // Closes a collecting line as short and allocates what it misses to other locations as new lines.
+  TWmsStepResult ReportShortage(int32_t ATaskId, int32_t ALineId, const QString& AOperationId, const QString& AUser);
+  // One packing confirmation of a picked product; the task's state stays.
+  TWmsStepResult ConfirmPacking(int32_t ATaskId, const QString& AProductCode, int32_t AProductId, Currency AQuantity,
+                                const QString& AUnitName, const QString& AOperationId, const QString& AUser);
+  // Planned against received per product, in order of first appearance; equal ones left out.
+  static TWmsReceiptDifferences ReceiptDifferences(const TWmsTask& ATask);
+  // "code name: zebrano 5, spakowano 4" per picked product whose packed quantity differs.
+  static QStringList PackingDifferences(const TWmsTask& ATask);
+
 protected:
   TDbConnection& Connection() const { return *FConnection; }
   std::unique_ptr<TDbQuery> NewQuery(const QString& ASql) const;
@@ -151,6 +167,33 @@ protected:
   void SetTaskState(int32_t ATaskId, const QString& AUser, TWmsTaskState AState, bool AStampStart);
   // The line's state alone: no audit columns, no version.
   void SetLineState(int32_t ALineId, TWmsTaskLineState AState);
+
+  // ---- Step scans (uWmsTaskRepositoryStepScan.cpp) ----
+  // The task's party for a receipt, an empty party otherwise.
+  static TStockParty StepSupplier(const TWmsTask& ATask);
+  // Empty batch with no expiry, and a zero quantity, filled from a scanned product code.
+  void CompleteStepFromScan(const TWmsTask& ATask, TWmsStepInput& AInput) const;
+  // The product of a code (or else of an id) of the firm with the factor of the step's unit; EWmsError
+  // for a unit the product lacks.
+  bool ResolveStepProduct(int32_t ACompanyId, int32_t AWarehouseId, const QString& AProductCode, int32_t AProductId,
+                          const QString& AUnitName, const TStockParty& ASupplier, TProduct& AProduct,
+                          Currency& AFactor) const;
+  // A location of the warehouse by code, barcode or a resolved location scan.
+  bool FindStepLocation(int32_t ACompanyId, int32_t AWarehouseId, const QString& ALocationCode,
+                        TWmsLocation& ALocation) const;
+
+  // ---- Steps (uWmsTaskRepositorySteps.cpp) ----
+  void ReceiptStep(const TWmsTask& ATask, const TWmsStepInput& AInput, TWmsStepResult& AResult);
+  void PutAwayStep(const TWmsTask& ATask, const TWmsStepInput& AInput, TWmsStepResult& AResult);
+  void PickStep(const TWmsTask& ATask, const TWmsStepInput& AInput, TWmsStepResult& AResult);
+  // The task read again: Remaining of the line, TaskComplete of a non-receipt without open lines.
+  TWmsStepResult BuildStepResult(int32_t ATaskId, int32_t ALineId, Currency AQuantity, const QString& AMessage) const;
+  // The wekDone executions without a move of the warehouse's open pickings at the location, for batch
+  // goods of the same batch only.
+  Currency UnmovedPicks(int32_t ACompanyId, int32_t AWarehouseId, int32_t ALocationId, int32_t AProductId,
+                        bool ABatches, const QString& ABatch, const QDate& AExpiry) const;
+  // The stored result of an operation id already booked.
+  bool RepeatedStep(const QString& AOperationId, TWmsStepResult& AResult) const;
 
 private:
   void LoadTaskDetails(TWmsTask& ATask) const;
