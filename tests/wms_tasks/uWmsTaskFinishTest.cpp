@@ -344,3 +344,101 @@ TEST_F(WmsTaskFinish, PutAwayAndReplenishmentWarnAboutUndoneLines) {
     EXPECT_EQ(ErrorOf([&] { FTasks->Finish(task.Id, QStringLiteral("Ewa")); }).left(19), U("EWmsError: Zadanie "));
   }
 }
+
+TEST_F(WmsTaskFinish, ReceiptOfAPurchaseInvoiceSplitsItsBatches) {
+  TStockPurchase invoice;
+  invoice.Id = 41;
+  invoice.Number = QStringLiteral("FV 12/03/2026");
+  invoice.Supplier = QStringLiteral("Hurtownia Nord");
+  for (const auto& [product, quantity] : {std::pair{FMilk, "6"}, std::pair{FBread, "3"}}) {
+    TStockPurchaseLine line;
+    line.Position = static_cast<int>(invoice.Lines.size()) + 1;
+    line.ProductId = product;
+    line.Quantity = C(quantity);
+    line.NetPrice = C("2.5");
+    invoice.Lines << line;
+  }
+  TWmsReceiptRequest request = DefaultReceiptRequest();
+  request.Purchase = invoice;
+  const TWmsTask task = FTasks->CreateReceipt(FAlfa, request, QStringLiteral("Jan"));
+  ASSERT_EQ(task.Lines.size(), 2);
+  Exec(task, 0, 0, "3", QStringLiteral("A"), D("2026-06-30"));
+  Exec(task, 0, 0, "2", QStringLiteral("B"));
+  Exec(task, 0, 0, "1");
+  Exec(task, 1, 0, "3");
+  const TWmsFinishResult result = FTasks->Finish(task.Id, QStringLiteral("Ewa"));
+  ASSERT_EQ(result.DocumentIds.size(), 1);
+  TStockDocument document;
+  ASSERT_TRUE(FRepository->FindDocument(result.DocumentIds[0], document));
+  EXPECT_EQ(document.Kind, sdkPurchase);
+  EXPECT_EQ(document.Source, ssPurchaseInvoice);
+  EXPECT_EQ(document.SourceId, 41);
+  QStringList lines;
+  for (const TStockLine& line : document.Lines)
+    lines << QStringLiteral("%1 %2 %3 %4")
+                 .arg(line.ProductId)
+                 .arg(AmountText(line.Quantity), line.Batch, line.Expiry.toString(Qt::ISODate));
+  EXPECT_EQ(lines, QStringList({QStringLiteral("%1 3 A 2026-06-30").arg(FMilk), QStringLiteral("%1 2 B ").arg(FMilk),
+                                QStringLiteral("%1 1  ").arg(FMilk), QStringLiteral("%1 3  ").arg(FBread)}));
+  EXPECT_EQ(Integer(QStringLiteral("SELECT COUNT(*) FROM wms_ruch WHERE rodzaj = %1 AND id_magazyn_dokument = %2")
+                        .arg(WmsMoveKindToDb(wmkReceive))
+                        .arg(document.Id)),
+            4);
+}
+
+// A firm's goods through receipt, put-away, picking, collect and finishing, with and without receiving and
+// shipping locations: the ledger ends in balance with the book stock.
+TEST_F(WmsTaskFinish, TheTaskFlowEndToEndEndsInBalance) {
+  for (const bool locations : {true, false}) {
+    SCOPED_TRACE(locations);
+    SetLocations(locations ? FReceiving : 0, locations ? FShipping : 0);
+    // A supplier order received in steps and finished into a PZ with its put-away task.
+    TStockOrder supplierOrder = InitStockOrder(FAlfa, sokSupplier, FNow.date());
+    supplierOrder.Party = TStockParty::Make(0, QStringLiteral("Hurtownia Nord"), QString());
+    supplierOrder.Lines << InitStockOrderLine(FBread, C("20"), C("2"), QString(), C("0"));
+    FTasks->Orders().SaveOrder(supplierOrder, QStringLiteral("Jan"));
+    TWmsReceiptRequest request = DefaultReceiptRequest();
+    request.OrderId = supplierOrder.Id;
+    request.Party = supplierOrder.Party;
+    request.DeliveryNumber = QStringLiteral("DST/1");
+    const TWmsTask receipt = FTasks->CreateReceipt(FAlfa, request, QStringLiteral("Jan"));
+    EXPECT_TRUE(FSteps->Confirm(Step(receipt, QString(), QStringLiteral("Chleb"), "12")).Success);
+    EXPECT_TRUE(FSteps->Confirm(Step(receipt, QString(), QStringLiteral("Chleb"), "8")).Success);
+    const TWmsFinishResult received = FTasks->Finish(receipt.Id, QStringLiteral("Ewa"));
+    ASSERT_EQ(received.DocumentIds.size(), 1);
+    TStockDocument pz;
+    FRepository->FindDocument(received.DocumentIds[0], pz);
+    EXPECT_EQ(pz.Kind, sdkPurchase);
+    TWmsTask putAway;
+    ASSERT_TRUE(FTasks->FindTask(received.PutAwayTaskId, putAway));
+    for (const TWmsTaskLine& line : putAway.Lines) {
+      const QString target = line.ToLocationId != 0 && line.ToLocationId != line.FromLocationId ? line.ToCode
+                                                                                               : QStringLiteral("A-01");
+      EXPECT_TRUE(FSteps->Confirm(Step(putAway, target, QString(), "0", line.Id)).Success);
+    }
+    EXPECT_TRUE(FTasks->Finish(putAway.Id, QStringLiteral("Ewa")).Warnings.isEmpty());
+    EXPECT_TRUE(FWms->GetReconciliation(FAlfa, 0, true).isEmpty());
+    EXPECT_TRUE(FWms->GetDocumentGaps(FAlfa, 0).isEmpty());
+
+    // A customer order picked and finished into its WZ with take-outs.
+    const TStockOrder order = CustomerOrder({{FBread, "7"}});
+    const TWmsTask picking = FTasks->CreatePicking(FAlfa, 0, {order.Id}, QStringLiteral("Jan"));
+    for (const TWmsTaskLine& line : picking.Lines)
+      EXPECT_TRUE(FSteps->Confirm(Step(picking, line.FromCode, QString(), "0", line.Id)).Success);
+    const TWmsFinishResult issued = FTasks->Finish(picking.Id, QStringLiteral("Ewa"));
+    EXPECT_EQ(issued.DocumentIds.size(), 1);
+    EXPECT_TRUE(FWms->GetReconciliation(FAlfa, 0, true).isEmpty());
+
+    // An RW collected from the locations.
+    TStockDocument rw = InitStockDocument(FAlfa, sdkIssue, FNow.date());
+    FRepository->SaveDocument(rw, QStringLiteral("Jan"));
+    TStockLine line = InitStockLine(FBread, C("3"), C("0"), slrItem);
+    FRepository->SaveLine(rw.Id, line, QStringLiteral("Jan"));
+    const TWmsTask collect = FTasks->CreateCollect(FAlfa, 0, rw.Id, QStringLiteral("Jan"));
+    for (const TWmsTaskLine& l : collect.Lines)
+      EXPECT_TRUE(FSteps->Confirm(Step(collect, l.FromCode, QString(), "0", l.Id)).Success);
+    EXPECT_TRUE(FTasks->Finish(collect.Id, QStringLiteral("Ewa")).Warnings.isEmpty());
+    EXPECT_TRUE(FWms->GetReconciliation(FAlfa, 0, true).isEmpty());
+    EXPECT_TRUE(FWms->GetDocumentGaps(FAlfa, 0).isEmpty());
+  }
+}
