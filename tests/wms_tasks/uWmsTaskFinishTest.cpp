@@ -442,3 +442,35 @@ TEST_F(WmsTaskFinish, TheTaskFlowEndToEndEndsInBalance) {
     EXPECT_TRUE(FWms->GetDocumentGaps(FAlfa, 0).isEmpty());
   }
 }
+
+TEST_F(WmsTaskFinish, PickingOfBatchGoodsIssuesThePickedBatches) {
+  TStockDocument pw = InitStockDocument(FAlfa, sdkReceipt, FNow.date());
+  FRepository->SaveDocument(pw, QStringLiteral("Jan"));
+  QList<int32_t> receiptLines;
+  for (const auto& [batch, expiry] : {std::pair{"L1", "2026-05-01"}, std::pair{"L2", "2026-07-01"}}) {
+    TStockLine line = InitStockLine(FMilk, C("5"), C("2"), slrItem);
+    FRepository->SaveLine(pw.Id, line, QStringLiteral("Jan"));
+    FRepository->SetLineBatch(line.Id, QString::fromLatin1(batch), D(expiry), 0, QStringLiteral("Jan"));
+    receiptLines << line.Id;
+  }
+  // The later batch lies in A, the earlier in B; the picker takes 2 of the later one only.
+  Move(FMilk, 0, FA, "5", QStringLiteral("L2"), D("2026-07-01"), pw.Id);
+  Move(FMilk, 0, FB, "5", QStringLiteral("L1"), D("2026-05-01"), pw.Id);
+  const TStockOrder order = CustomerOrder({{FMilk, "2"}});
+  TWmsTask task = Stored(wtkPicking, {Line(FMilk, "2", FA, FShipping, QStringLiteral("L2"), D("2026-07-01"))});
+  SqlExecute(*FConnection, QStringLiteral("INSERT INTO wms_zadanie_zamowienie (id_wms_zadanie, id_zamowienie) VALUES "
+                                          "(:t, :o)"),
+             {{"t", task.Id}, {"o", order.Id}});
+  FTasks->FindTask(task.Id, task);
+  ASSERT_TRUE(FSteps->Confirm(Step(task, QStringLiteral("A-01"), QString(), "0", task.Lines[0].Id)).Success);
+  const TWmsFinishResult result = FTasks->Finish(task.Id, QStringLiteral("Ewa"));
+  ASSERT_EQ(result.DocumentIds.size(), 1);
+  QStringList uses;
+  for (const TStockBatchUse& use : FRepository->GetLineBatches(result.DocumentIds[0]))
+    uses << QStringLiteral("%1 %2").arg(use.SourceLineId).arg(AmountText(use.Quantity));
+  EXPECT_EQ(uses, QStringList{QStringLiteral("%1 2").arg(receiptLines[1])});
+  EXPECT_EQ(Rows(QStringLiteral("SELECT id_wms_lokalizacja_z, partia, ilosc FROM wms_ruch WHERE rodzaj = %1")
+                     .arg(WmsMoveKindToDb(wmkTakeOut))),
+            QStringList{QStringLiteral("%1|L2|2").arg(FShipping)});
+  EXPECT_TRUE(FWms->GetReconciliation(FAlfa, 0, true).isEmpty());
+}
