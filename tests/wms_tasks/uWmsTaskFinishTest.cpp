@@ -389,6 +389,7 @@ TEST_F(WmsTaskFinish, ReceiptOfAPurchaseInvoiceSplitsItsBatches) {
 // A firm's goods through receipt, put-away, picking, collect and finishing, with and without receiving and
 // shipping locations: the ledger ends in balance with the book stock.
 TEST_F(WmsTaskFinish, TheTaskFlowEndToEndEndsInBalance) {
+  int32_t place = 0;
   for (const bool locations : {true, false}) {
     SCOPED_TRACE(locations);
     SetLocations(locations ? FReceiving : 0, locations ? FShipping : 0);
@@ -438,6 +439,29 @@ TEST_F(WmsTaskFinish, TheTaskFlowEndToEndEndsInBalance) {
     for (const TWmsTaskLine& l : collect.Lines)
       EXPECT_TRUE(FSteps->Confirm(Step(collect, l.FromCode, QString(), "0", l.Id)).Success);
     EXPECT_TRUE(FTasks->Finish(collect.Id, QStringLiteral("Ewa")).Warnings.isEmpty());
+    EXPECT_TRUE(FWms->GetReconciliation(FAlfa, 0, true).isEmpty());
+    EXPECT_TRUE(FWms->GetDocumentGaps(FAlfa, 0).isEmpty());
+
+    // A fixed place below its minimum refilled.
+    if (place == 0) {
+      place = FWmsRows->AddLocation(FAlfa, 0, QStringLiteral("C-01"));
+      FWmsRows->AddProductPlace(FAlfa, FBread, 0, place);
+    }
+    // Stock to refill from, put away in B-01.
+    const int32_t stock = Receipt({{FBread, "5"}});
+    Move(FBread, 0, FB, "5", QString(), QDate(), stock);
+    // One more than the place holds now (in the second round the put-away filled it first).
+    Currency level = C("1");
+    for (const TWmsStockItem& item : FWms->GetStock(FAlfa, 0, place, FBread)) level += item.Quantity;
+    FConnection->ExecSQL(QStringLiteral("UPDATE wms_towar SET stan_min = %1, stan_max = %1").arg(AmountText(level)));
+    const TWmsTask replenish = FTasks->CreateReplenishment(FAlfa, 0, QStringLiteral("Jan"));
+    ASSERT_NE(replenish.Id, 0);
+    for (const TWmsTaskLine& l : replenish.Lines)
+      EXPECT_TRUE(FSteps->Confirm(Step(replenish, l.FromCode, QString(), "0", l.Id)).Success);
+    EXPECT_TRUE(FTasks->Finish(replenish.Id, QStringLiteral("Ewa")).Warnings.isEmpty());
+    Currency atPlace;
+    for (const TWmsStockItem& item : FWms->GetStock(FAlfa, 0, place, FBread)) atPlace += item.Quantity;
+    EXPECT_EQ(atPlace, level);
     EXPECT_TRUE(FWms->GetReconciliation(FAlfa, 0, true).isEmpty());
     EXPECT_TRUE(FWms->GetDocumentGaps(FAlfa, 0).isEmpty());
   }
