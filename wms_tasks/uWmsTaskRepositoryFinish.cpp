@@ -48,7 +48,9 @@ TWmsFinishResult TWmsTaskRepository::Finish(int32_t ATaskId, const QString& AUse
   InTransaction([&] {
     LockDocuments();
     TWmsFinishResult work;
-    TWmsTask task = RequireTask(ATaskId);
+    // Read again under the lock; a task another workstation finished meanwhile is refused, so that its
+    // documents are never made twice.
+    TWmsTask task = RequireOpenTask(ATaskId);
     switch (task.Kind) {
     case wtkReceipt: FinishReceipt(task, AUser, work); break;
     case wtkPicking: FinishPicking(task, AUser, work); break;
