@@ -103,7 +103,7 @@ void BM_FinishReceipt(benchmark::State& AState) {
     task.DeliveryNumber = QStringLiteral("DST/1");
     for (int i = 0; i < ReceiptItems; ++i) {
       TWmsTaskLine line;
-      line.ProductId = db.Goods[i * 37 % db.Goods.size()];
+      line.ProductId = db.Lying[db.Lying.size() - 1 - i].first;
       line.Planned = Currency::FromInt(5);
       line.Price = Currency::FromInt(2);
       task.Lines << line;
