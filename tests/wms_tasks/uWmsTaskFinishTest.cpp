@@ -498,3 +498,33 @@ TEST_F(WmsTaskFinish, PickingOfBatchGoodsIssuesThePickedBatches) {
             QStringList{QStringLiteral("%1|L2|2").arg(FShipping)});
   EXPECT_TRUE(FWms->GetReconciliation(FAlfa, 0, true).isEmpty());
 }
+
+TEST_F(WmsTaskFinish, CollectTurnsARefusedBatchChoiceIntoAWarning) {
+  const int32_t bread = Receipt({{FBread, "4"}});
+  TStockDocument pw = InitStockDocument(FAlfa, sdkReceipt, FNow.date());
+  FRepository->SaveDocument(pw, QStringLiteral("Jan"));
+  TStockLine milk = InitStockLine(FMilk, C("5"), C("2"), slrItem);
+  FRepository->SaveLine(pw.Id, milk, QStringLiteral("Jan"));
+  FRepository->SetLineBatch(milk.Id, QStringLiteral("L1"), D("2026-05-01"), 0, QStringLiteral("Jan"));
+  TStockDocument rw = InitStockDocument(FAlfa, sdkIssue, FNow.date());
+  FRepository->SaveDocument(rw, QStringLiteral("Jan"));
+  TStockLine issue = InitStockLine(FMilk, C("2"), C("0"), slrItem);
+  FRepository->SaveLine(rw.Id, issue, QStringLiteral("Jan"));
+  // The batch layer points at a receipt line of another product.
+  SqlExecute(*FConnection,
+             QStringLiteral("UPDATE magazyn_partia SET id_pozycja_przychodu = (SELECT MIN(id) FROM magazyn_pozycja WHERE "
+                            "id_magazyn_dokument = :d) WHERE id_towar = :t"),
+             {{"d", bread}, {"t", FMilk}});
+  TWmsTask task = Task(wtkCollect);
+  task.Source = wtoDocument;
+  task.SourceId = rw.Id;
+  task.Lines = {Line(FMilk, "2")};
+  task = Insert(task);
+  Exec(task, 0, FA, "2", QStringLiteral("L1"), D("2026-05-01"));
+  const TWmsFinishResult result = FTasks->Finish(task.Id, QStringLiteral("Ewa"));
+  EXPECT_EQ(result.Warnings, QStringList{U("Nie wskazano partii w dokumencie: Wskazana partia nie jest przychodem tego "
+                                           "towaru - wybierz partię z listy.")});
+  TWmsTask after;
+  FTasks->FindTask(task.Id, after);
+  EXPECT_EQ(after.State, wtsDone);
+}
