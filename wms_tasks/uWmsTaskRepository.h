@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 
@@ -107,6 +108,11 @@ public:
   // "code name: zebrano 5, spakowano 4" per picked product whose packed quantity differs.
   static QStringList PackingDifferences(const TWmsTask& ATask);
 
+  // ---- Finishing (uWmsTaskRepositoryFinish.cpp) ----
+  // Turns the task's work into warehouse documents, moves and a put-away task and marks it done, all in
+  // one transaction under the document lock; any refusal leaves nothing and the task open.
+  TWmsFinishResult Finish(int32_t ATaskId, const QString& AUser);
+
 protected:
   TDbConnection& Connection() const { return *FConnection; }
   std::unique_ptr<TDbQuery> NewQuery(const QString& ASql) const;
@@ -194,6 +200,15 @@ protected:
                         bool ABatches, const QString& ABatch, const QDate& AExpiry) const;
   // The stored result of an operation id already booked.
   bool RepeatedStep(const QString& AOperationId, TWmsStepResult& AResult) const;
+
+  // ---- Finishing (uWmsTaskRepositoryFinish.cpp) ----
+  void FinishReceipt(TWmsTask& ATask, const QString& AUser, TWmsFinishResult& AResult);
+  void FinishPicking(TWmsTask& ATask, const QString& AUser, TWmsFinishResult& AResult);
+  void FinishCollect(TWmsTask& ATask, const QString& AUser, TWmsFinishResult& AResult);
+  // Receipt lines of the product's remaining batch layers in the warehouse of that batch, in layer order,
+  // with what each still holds.
+  QList<QPair<int32_t, Currency>> BatchSources(int32_t AProductId, int32_t AWarehouseId, const QString& ABatch,
+                                               const QDate& AExpiry) const;
 
 private:
   void LoadTaskDetails(TWmsTask& ATask) const;
