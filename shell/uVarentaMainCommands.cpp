@@ -35,6 +35,10 @@ bool TfrmVarentaMain::CanOpenStock(const QString& ACaption) const {
   return false;
 }
 
+bool TfrmVarentaMain::CanOpenWms(const QString& ACaption) const {
+  return CanOpenStock(ACaption) && FSession.Wms && FSession.Counts;
+}
+
 QString TfrmVarentaMain::AboutText() const {
   const QString version = TVarentaApp::ProgramVersion();
   const QStringList lines{

@@ -74,6 +74,8 @@ public:
   void ShowInventories();
   void ShowStockBatches();
   bool CanOpenStock(const QString& ACaption) const;
+  // CanOpenStock, then the session's WMS and count repositories; a missing one gives false silently.
+  bool CanOpenWms(const QString& ACaption) const;
   QString AboutText() const;
   void ShowAbout();
   void ShowUsers();

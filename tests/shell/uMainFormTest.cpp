@@ -1,9 +1,12 @@
 // The main window: its texts before and after login, the ribbon for the commands that exist, the firm
 // text, the user switch and firm change flows, the About text.
+#include "db/uDatabase.h"
 #include "db/uProgramParameters.h"
 #include "shell/uProgramSettingsForm.h"
 #include "shell/uVarentaMainForm.h"
+#include "stock/uProductRepository.h"
 #include "stock_ui/uStockWindows.h"
+#include "tests/support/uTestDatabase.h"
 #include "uStartupTestSupport.h"
 #include "ui/uAppFormHeader.h"
 #include "ui/uAppMdi.h"
@@ -13,6 +16,8 @@
 #include "ui/uAppRibbon.h"
 #include "ui/uAppRibbonLayout.h"
 #include "users/windows/uTwoFactorForms.h"
+#include "wms/uWmsRepository.h"
+#include "wms_tasks/uWmsCountRepository.h"
 
 #include <QLabel>
 
@@ -203,6 +208,49 @@ TEST_F(TMainFormTest, AboutTextAndTheStockGuard) {
   });
   EXPECT_FALSE(form->CanOpenStock(QStringLiteral("Magazyn")));
   EXPECT_EQ(shown, QStringLiteral("Wybierz firmę - kartoteka towarów i magazyn dotyczą wybranej firmy."));
+}
+
+TEST_F(TMainFormTest, TheWmsGuardIsTheStockGuardThenTheWmsAndCountRepositoriesSilently) {
+  int dialogs = 0;
+  TShownMessage shown;
+  TAppModal::SetResponder([&](QDialog& ADialog) {
+    ++dialogs;
+    shown = ReadMessage(ADialog);
+    return static_cast<int>(mrOk);
+  });
+  auto form = NewForm();
+  Session.User = Administrator();
+  form->Initialize(Session);
+  EXPECT_FALSE(form->CanOpenWms(QStringLiteral("Zadania WMS")));
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(shown.Options.Message, QStringLiteral("Wybierz firmę - kartoteka towarów i magazyn dotyczą wybranej firmy."));
+  EXPECT_EQ(shown.Options.Title, QStringLiteral("Zadania WMS"));
+
+  Session.Database = new TdmDatabase;
+  OpenTestDatabase(Session.Database->UniConnection(), Folder.File(QStringLiteral("varenta.db")), true);
+  TProductRepository products(&Session.Database->UniConnection());
+  TWmsRepository wms(&Session.Database->UniConnection(), &products);
+  TWmsCountRepository counts(&wms);
+  Session.Company = Firm(QStringLiteral("5851234567"), QString());
+  Session.Products = &products;
+  struct TCase {
+    TWmsRepository* Wms;
+    TWmsCountRepository* Counts;
+    bool Opens;
+  };
+  for (const TCase& c : {TCase{nullptr, &counts, false}, TCase{&wms, nullptr, false}, TCase{nullptr, nullptr, false},
+                         TCase{&wms, &counts, true}}) {
+    Session.Wms = c.Wms;
+    Session.Counts = c.Counts;
+    form->Initialize(Session);
+    dialogs = 0;
+    EXPECT_EQ(form->CanOpenWms(QStringLiteral("Stany WMS")), c.Opens);
+    EXPECT_EQ(dialogs, 0);
+  }
+  form.reset();
+  Session.Products = nullptr;
+  Session.Wms = nullptr;
+  Session.Counts = nullptr;
 }
 
 TEST_F(TMainFormTest, ProgramSettingsAreInTheFileMenuForEveryoneAndOnTheRibbonForAnAdministrator) {
