@@ -17,6 +17,7 @@
 #include "ui/uAppMainForm.h"
 #include "ui/uAppScale.h"
 #include "ui/uAppTheme.h"
+#include "ui/uAppWaitCursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,14 +56,6 @@ bool IsSqliteProfile(const TDbConnectionParams& AProfile) {
 }
 
 QString ErrorText(const std::exception& AError) { return QString::fromUtf8(AError.what()); }
-
-// The hourglass while a slow call runs; restored however the call ends.
-struct TWaitCursor {
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 } // namespace
 
@@ -546,7 +539,7 @@ bool TfrmProgramSettings::SendMailTest() {
                  QString::number(settings.Port) +
                  (settings.UseSsl ? QStringLiteral(", połączenie szyfrowane.") : QStringLiteral(", bez szyfrowania."));
   try {
-    TWaitCursor wait;
+    TAppWaitCursor wait;
     CreateMailSender()->Send(settings, message);
   } catch (const EMailError& error) {
     SetStatus(error.Message(), true);

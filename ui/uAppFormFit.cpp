@@ -1,5 +1,6 @@
 #include "ui/uAppFormFit.h"
 
+#include "ui/uAppFont.h"
 #include "ui/uAppFormHeader.h"
 #include "ui/uAppLayout.h"
 #include "ui/uAppScale.h"
@@ -273,6 +274,14 @@ void TAppFormFit::QueueFit(QWidget* AForm) {
         if (form && form->isVisible() && !IsFitCurrent(form)) Fit(form);
       },
       Qt::QueuedConnection);
+}
+
+void TAppFormFit::SetDesignSize(QWidget* AForm, const QSize& AMinimum, const QSize& ASize) {
+  QSize minimum(TAppFont::Px(AForm, AMinimum.width()), TAppFont::Px(AForm, AMinimum.height()));
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    minimum = minimum.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+  AForm->setMinimumSize(minimum);
+  AForm->resize(QSize(TAppFont::Px(AForm, ASize.width()), TAppFont::Px(AForm, ASize.height())).expandedTo(minimum));
 }
 
 void TAppFormFit::Fit(QWidget* AForm) {

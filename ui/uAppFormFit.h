@@ -39,6 +39,9 @@ public:
   static void Finalize();
 
   static void Fit(QWidget* AForm);
+  // A window's designed minimum and first size in design pixels; the minimum gives way on a screen
+  // too small for it.
+  static void SetDesignSize(QWidget* AForm, const QSize& AMinimum, const QSize& ASize);
   static bool IsFitCurrent(QWidget* AForm);
   // Fits the window again once the events already queued are handled, unless its fit is current then.
   static void QueueFit(QWidget* AForm);

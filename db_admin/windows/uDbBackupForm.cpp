@@ -7,6 +7,7 @@
 #include "ui/uAppDialog.h"
 #include "ui/uAppFolderPick.h"
 #include "ui/uAppFont.h"
+#include "ui/uAppFormFit.h"
 #include "ui/uAppNumberFormat.h"
 #include "ui/uAppScale.h"
 #include "ui/uAppSetup.h"
@@ -64,11 +65,7 @@ TfrmDbBackup::TfrmDbBackup(QWidget* AOwner)
   BuildControls();
   UpdateControls();
   // The designed size, giving way on a smaller screen.
-  QSize minimum(TAppFont::Px(this, 700), TAppFont::Px(this, 520));
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    minimum = minimum.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
-  setMinimumSize(minimum);
-  resize(QSize(TAppFont::Px(this, 820), TAppFont::Px(this, 600)).expandedTo(minimum));
+  TAppFormFit::SetDesignSize(this, QSize(700, 520), QSize(820, 600));
   TAppScale::ScaleForm(this);
 }
 

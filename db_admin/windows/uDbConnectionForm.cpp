@@ -7,10 +7,12 @@
 #include "db_admin/windows/uSqlServerSetupForm.h"
 #include "ui/uAppComboBox.h"
 #include "ui/uAppFont.h"
+#include "ui/uAppFormFit.h"
 #include "ui/uAppFormHeader.h"
 #include "ui/uAppScale.h"
 #include "ui/uAppSetup.h"
 #include "ui/uAppTheme.h"
+#include "ui/uAppWaitCursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -76,14 +78,6 @@ bool SameText(const QString& A, const QString& B) { return A.compare(B, Qt::Case
 
 bool IsSqlServerName(const QString& AProvider) { return SameText(AProvider.trimmed(), QStringLiteral("SQL Server")); }
 
-class TWaitCursor {
-public:
-  TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 enum : int { colKey, colName, colProvider, colDefault };
 
 } // namespace
@@ -135,11 +129,7 @@ TfrmDbConnection::TfrmDbConnection(QWidget* AOwner)
   cbScale->setCurrentIndex(TAppScale::IndexOfScale(TAppScale::Current()));
   FLoadingScale = false;
 
-  QSize Minimum(TAppFont::Px(this, 780), TAppFont::Px(this, 480));
-  if (const QScreen* Screen = QGuiApplication::primaryScreen())
-    Minimum = Minimum.boundedTo(Screen->availableGeometry().size() - QSize(16, 48));
-  setMinimumSize(Minimum);
-  resize(QSize(TAppFont::Px(this, 900), TAppFont::Px(this, 540)).expandedTo(Minimum));
+  TAppFormFit::SetDesignSize(this, QSize(780, 480), QSize(900, 540));
   TAppScale::ScaleForm(this);
 }
 
@@ -777,7 +767,7 @@ bool TfrmDbConnection::CreateDatabase() {
   SetStatus(Format(QStringLiteral("Tworzenie bazy %s na serwerze %s..."), Name, P.Server), false);
   bool Exists = false;
   {
-    TWaitCursor Wait;
+    TAppWaitCursor Wait;
     QString Error;
     if (!TDbMaintenance::DatabaseExists(P, Name, Exists, Error)) {
       SetStatus(Error, true);
@@ -822,7 +812,7 @@ bool TfrmDbConnection::TestConnection() {
   QString LastError;
   bool Missing = false;
   {
-    TWaitCursor Wait;
+    TAppWaitCursor Wait;
     {
       TdmDatabase Module;
       Connected = Module.Connect(P);

@@ -3,10 +3,12 @@
 #include "common/uFormat.h"
 #include "db/uDatabase.h"
 #include "ui/uAppFont.h"
+#include "ui/uAppFormFit.h"
 #include "ui/uAppFormHeader.h"
 #include "ui/uAppScale.h"
 #include "ui/uAppSetup.h"
 #include "ui/uAppTheme.h"
+#include "ui/uAppWaitCursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,14 +48,6 @@ void Colour(QWidget* AWidget, const QColor& AColour) {
   AWidget->setPalette(Palette);
 }
 
-class TWaitCursor {
-public:
-  TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 QLineEdit* ReadOnly(QLineEdit* AEdit) {
   AEdit->setReadOnly(true);
   AEdit->setFocusPolicy(Qt::NoFocus);
@@ -87,11 +81,7 @@ TfrmSqlServerSetup::TfrmSqlServerSetup(QWidget* AOwner)
   cbFirewall->setChecked(FOptions.OpenFirewall);
   RefreshState();
 
-  QSize Minimum(TAppFont::Px(this, 600), TAppFont::Px(this, 520));
-  if (const QScreen* Screen = QGuiApplication::primaryScreen())
-    Minimum = Minimum.boundedTo(Screen->availableGeometry().size() - QSize(16, 48));
-  setMinimumSize(Minimum);
-  resize(QSize(TAppFont::Px(this, 680), TAppFont::Px(this, 560)).expandedTo(Minimum));
+  TAppFormFit::SetDesignSize(this, QSize(600, 520), QSize(680, 560));
   TAppScale::ScaleForm(this);
 }
 
@@ -312,7 +302,7 @@ void TfrmSqlServerSetup::TryInstalledInstance() {
   bool Connected = false;
   QString Error;
   {
-    TWaitCursor Wait;
+    TAppWaitCursor Wait;
     TdmDatabase Module;
     Connected = Module.Connect(Params);
     Error = Module.LastError();

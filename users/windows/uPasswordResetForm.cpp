@@ -4,21 +4,13 @@
 #include "ui/uAppFont.h"
 #include "ui/uAppModal.h"
 #include "ui/uAppScale.h"
+#include "ui/uAppWaitCursor.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace {
-
-// The hourglass while the mail goes out; sending blocks the window.
-class TWaitCursor {
-public:
-  TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 TPasswordReset* CheckedReset(TPasswordReset* AReset) {
   if (!AReset)
@@ -110,7 +102,7 @@ bool TfrmPasswordReset::SendCode() {
   TPasswordResetField Field = prfNone;
   bool Sent = false;
   {
-    const TWaitCursor Wait;
+    const TAppWaitCursor Wait;
     Sent = FReset->SendCode(FLoginEdit->text(), Message, Field);
   }
   SetStatus(Message, !Sent);
