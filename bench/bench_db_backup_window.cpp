@@ -5,6 +5,7 @@
 #include "db_admin/windows/uDbBackupForm.h"
 #include "ui/uAppGridRoutines.h"
 #include "ui/uAppSetup.h"
+#include "uBenchVerdict.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,11 +22,6 @@
 namespace {
 
 constexpr int cArchives = 10000;
-
-std::map<std::string, double>& Results() {
-  static std::map<std::string, double> Figures;
-  return Figures;
-}
 
 struct TBenchBackups {
   QTemporaryDir Folder;
@@ -98,10 +94,6 @@ void BM_ResultToGrid(benchmark::State& AState) {
   Results()["grid"] = worst;
 }
 BENCHMARK(BM_ResultToGrid)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void Verdict(const char* AWhat, double AMs, double ALimit) {
-  std::printf("%-70s %8.1f ms (target <= %.0f ms): %s\n", AWhat, AMs, ALimit, AMs <= ALimit ? "met" : "NOT MET");
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "service/windows/uAppQuestionsForm.h"
 #include "tests/support/uTestDatabase.h"
 #include "ui/uAppGridRoutines.h"
+#include "uBenchVerdict.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,11 +18,6 @@
 #include <memory>
 
 namespace {
-
-std::map<std::string, double>& Results() {
-  static std::map<std::string, double> results;
-  return results;
-}
 
 TAppQuestionThread Thread(int32_t AId, int AEntries) {
   TAppQuestionThread thread;
@@ -92,10 +88,6 @@ void ThreadPage(benchmark::State& AState) {
   Results()["page"] = total / static_cast<double>(AState.iterations());
 }
 BENCHMARK(ThreadPage)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-void Verdict(const char* AWhat, double AFigure, double ALimit) {
-  std::printf("%s: %.2f ms (target <= %.2f ms): %s\n", AWhat, AFigure, ALimit, AFigure <= ALimit ? "met" : "missed");
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "service/windows/uAppFaqView.h"
 #include "service/windows/uAppMessagesForm.h"
 #include "tests/support/uTestDatabase.h"
+#include "uBenchVerdict.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,11 +20,6 @@
 #include <memory>
 
 namespace {
-
-std::map<std::string, double>& Results() {
-  static std::map<std::string, double> results;
-  return results;
-}
 
 const QString Words[] = {QStringLiteral("magazyn"), QStringLiteral("dokument"), QStringLiteral("partia"),
                          QStringLiteral("wydruk"), QStringLiteral("faktura"), QStringLiteral("inwentaryzacja"),
@@ -92,10 +88,6 @@ void FaqSearch(benchmark::State& AState) {
   Results()["faq"] = total / static_cast<double>(AState.iterations());
 }
 BENCHMARK(FaqSearch)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-void Verdict(const char* AWhat, double AFigure, double ALimit) {
-  std::printf("%s: %.2f ms (target <= %.2f ms): %s\n", AWhat, AFigure, ALimit, AFigure <= ALimit ? "met" : "missed");
-}
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include "users/windows/uUserRolesForm.h"
 #include "users/windows/uUserSessionsForm.h"
 #include "users/windows/uUsersForm.h"
+#include "uBenchVerdict.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,11 +37,6 @@ constexpr int cSessions = 100;
 const QString cProduct = QStringLiteral("QEL_VARENTA_BENCH");
 
 double ElapsedMs(const QElapsedTimer& ATimer) { return static_cast<double>(ATimer.nsecsElapsed()) / 1e6; }
-
-std::map<std::string, double>& Results() {
-  static std::map<std::string, double> Figures;
-  return Figures;
-}
 
 struct TBenchUsers {
   QTemporaryDir Folder;
@@ -170,10 +166,6 @@ void BM_SessionsRefresh(benchmark::State& AState) {
   Results()["sessions"] = Total / static_cast<double>(AState.iterations());
 }
 BENCHMARK(BM_SessionsRefresh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
-
-void Verdict(const char* AWhat, double AFigure, double ALimit) {
-  std::printf("%s: %.2f ms (target <= %.2f ms): %s\n", AWhat, AFigure, ALimit, AFigure <= ALimit ? "met" : "missed");
-}
 
 }  // namespace
 
