@@ -61,18 +61,9 @@ protected:
   void SetUp() override {
     TStartupTest::SetUp();
     TAppStartup::InstallDatabaseMaintenance();
-    WriteProfile(ConfigFile(), SqliteProfile(QStringLiteral("Lokalna"), LocalFile()));
-    QDir().mkpath(QFileInfo(LocalFile()).absolutePath());
     TVarentaSession session;
-    session.ConfigFileName = ConfigFile();
-    TDbConnectionParams profile;
-    QString error;
-    ASSERT_TRUE(TAppStartup::ConnectDefault(session.Database, session.ConfigFileName, profile, error)) << error.toStdString();
-    bool created = false;
-    ASSERT_TRUE(TVarentaApp::PrepareDatabase(session, created, error)) << error.toStdString();
-    TUser admin;
-    ASSERT_TRUE(session.Users->FindByLogin(QStringLiteral("Admin"), admin));
-    session.Users->ChangePassword(admin.Id, KPassword);
+    PrepareLocalDatabase(session, KPassword);
+    if (HasFatalFailure()) return;
     TUser jan;
     jan.Login = QStringLiteral("jan");
     jan.IsActive = true;

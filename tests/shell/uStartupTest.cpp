@@ -309,18 +309,9 @@ TEST_F(StartupTest, ANewUserReachesTheMainWindowAndClosesTheProgram) {
 class StartupPrepared : public StartupTest {
 protected:
   void Prepare(const QStringList& AFirms) {
-    WriteProfile(ConfigFile(), SqliteProfile(QStringLiteral("Lokalna"), LocalFile()));
-    QDir().mkpath(QFileInfo(LocalFile()).absolutePath());
     TVarentaSession session;
-    session.ConfigFileName = ConfigFile();
-    TDbConnectionParams profile;
-    QString error;
-    ASSERT_TRUE(TAppStartup::ConnectDefault(session.Database, session.ConfigFileName, profile, error)) << error.toStdString();
-    bool created = false;
-    ASSERT_TRUE(TVarentaApp::PrepareDatabase(session, created, error)) << error.toStdString();
-    TUser admin;
-    ASSERT_TRUE(session.Users->FindByLogin(QStringLiteral("Admin"), admin));
-    session.Users->ChangePassword(admin.Id, KNewPassword);
+    PrepareLocalDatabase(session, KNewPassword);
+    if (HasFatalFailure()) return;
     const QStringList nips = {QStringLiteral("5260250274"), QStringLiteral("1234563218")};
     for (int i = 0; i < AFirms.size(); ++i) {
       TCompany firm;

@@ -139,6 +139,22 @@ protected:
     return LogLines().contains(QStringLiteral("[") + ALevel + QStringLiteral("] ") + AText);
   }
 
+  // The local database on the default profile, prepared as the program prepares it, with Admin's password
+  // set to AAdminPassword; ASession stays open for the caller to add to and shut down.
+  void PrepareLocalDatabase(TVarentaSession& ASession, const QString& AAdminPassword) {
+    WriteProfile(ConfigFile(), SqliteProfile(QStringLiteral("Lokalna"), LocalFile()));
+    QDir().mkpath(QFileInfo(LocalFile()).absolutePath());
+    ASession.ConfigFileName = ConfigFile();
+    TDbConnectionParams profile;
+    QString error;
+    ASSERT_TRUE(TAppStartup::ConnectDefault(ASession.Database, ASession.ConfigFileName, profile, error)) << error.toStdString();
+    bool created = false;
+    ASSERT_TRUE(TVarentaApp::PrepareDatabase(ASession, created, error)) << error.toStdString();
+    TUser admin;
+    ASSERT_TRUE(ASession.Users->FindByLogin(QStringLiteral("Admin"), admin));
+    ASession.Users->ChangePassword(admin.Id, AAdminPassword);
+  }
+
   // Writes the profiles file with one default profile.
   static void WriteProfile(const QString& AFile, const TDbConnectionParams& AProfile) {
     TDbConnectionConfig config;
