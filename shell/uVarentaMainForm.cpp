@@ -33,6 +33,7 @@
 #include "users/windows/uMenuPermissions.h"
 #include "users/windows/uTwoFactorForms.h"
 #include "users/windows/uUserWorkspace.h"
+#include "wms/uWmsAccess.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -205,6 +206,16 @@ void TfrmVarentaMain::BuildRibbon() {
                                            "uruchamia się ponownie)"),
                             aiSave, &TfrmVarentaMain::ShowBackup);
 
+  FWmsTerminalsButton = NewButton(QStringLiteral("Terminale"),
+                                  QStringLiteral("Terminale WMS: zatwierdzanie urządzeń, sesje, adres serwera i kod QR "
+                                                 "do konfiguracji terminala"),
+                                  aiTerminal, &TfrmVarentaMain::ShowWmsTerminals);
+  FWmsOperatorsButton = NewButton(QStringLiteral("Operatorzy"),
+                                  QStringLiteral("Operatorzy terminali WMS: PIN, kod karty, odblokowanie"), aiUsers,
+                                  &TfrmVarentaMain::ShowWmsOperators);
+  for (TAppBarButton* button : {FWmsTerminalsButton, FWmsOperatorsButton})
+    FMenuPermissions->Bind(button, WmsSetupFunctionCode, upView);
+
   FHomeTab = layout.AddTab(QStringLiteral("Start"));
   FRecordsTab = layout.AddTab(QStringLiteral("Kartoteki"));
   FWmsTab = layout.AddTab(QStringLiteral("Magazyn WMS"));
@@ -232,6 +243,7 @@ void TfrmVarentaMain::BuildRibbon() {
   layout.SetItems(FTradeBar, {stock("STOCK_ORDERS")}, {});
   layout.SetItems(FProductsBar, {stock("PRODUCTS")}, {stock("PRODUCTS_SERVICES"), stock("STOCK_PRICELISTS")});
   layout.SetItems(FBatchesBar, {}, {stock("STOCK_BATCHES"), stock("STOCK_INVENTORY")});
+  layout.SetItems(FWmsTerminalsBar, {}, {FWmsTerminalsButton, FWmsOperatorsButton});
   layout.SetItems(FUsersBar, {FUsersButton}, {});
   layout.SetItems(FProgramBar, {FProgramSettingsButton}, {});
   layout.SetItems(FDatabaseBar, {FConnectionsButton, FBackupButton}, {});

@@ -76,6 +76,10 @@ public:
   bool CanOpenStock(const QString& ACaption) const;
   // CanOpenStock, then the session's WMS and count repositories; a missing one gives false silently.
   bool CanOpenWms(const QString& ACaption) const;
+  // The terminals and the operators windows ("WMS_TERMINALS", "WMS_OPERATORS"); nothing without the
+  // session's terminal repository.
+  void ShowWmsTerminals();
+  void ShowWmsOperators();
   QString AboutText() const;
   void ShowAbout();
   void ShowUsers();
@@ -120,6 +124,9 @@ public:
   TAppBar* ProductsBar() const { return FProductsBar; }
   TAppBar* BatchesBar() const { return FBatchesBar; }
   TAppBar* HelpBar() const { return FHelpBar; }
+  TAppBar* WmsTerminalsBar() const { return FWmsTerminalsBar; }
+  TAppBarButton* WmsTerminalsButton() const { return FWmsTerminalsButton; }
+  TAppBarButton* WmsOperatorsButton() const { return FWmsOperatorsButton; }
   TAppBarButton* CompanyButton() const { return FCompanyButton; }
   TAppBarButton* PasswordButton() const { return FPasswordButton; }
   TAppBarButton* LogoutButton() const { return FLogoutButton; }
@@ -195,6 +202,8 @@ private:
   TAppBar* FWmsWorkBar = nullptr;
   TAppBar* FWmsWarehouseBar = nullptr;
   TAppBar* FWmsTerminalsBar = nullptr;
+  TAppBarButton* FWmsTerminalsButton = nullptr;
+  TAppBarButton* FWmsOperatorsButton = nullptr;
   TAppBar* FUsersBar = nullptr;
   TAppBar* FProgramBar = nullptr;
   TAppBar* FDatabaseBar = nullptr;
