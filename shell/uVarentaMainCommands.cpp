@@ -41,6 +41,28 @@ bool TfrmVarentaMain::CanOpenWms(const QString& ACaption) const {
   return CanOpenStock(ACaption) && FSession.Wms && FSession.Counts;
 }
 
+// ---- WMS windows ----
+
+void TfrmVarentaMain::ShowWmsLocations() {
+  if (!CanOpenWms(QStringLiteral("Struktura magazynu"))) return;
+}
+
+void TfrmVarentaMain::ShowWmsStock() {
+  if (!CanOpenWms(QStringLiteral("Stany WMS"))) return;
+}
+
+void TfrmVarentaMain::ShowWmsTasks() {
+  if (!CanOpenWms(QStringLiteral("Zadania WMS")) || !FSession.Tasks) return;
+}
+
+void TfrmVarentaMain::ShowWmsCounts() {
+  if (!CanOpenWms(QStringLiteral("Spis lokalizacji WMS"))) return;
+}
+
+void TfrmVarentaMain::ShowWmsReports() {
+  if (!CanOpenWms(QStringLiteral("Raporty WMS"))) return;
+}
+
 void TfrmVarentaMain::ShowWmsTerminals() {
   if (!CanOpenWms(QStringLiteral("Terminale WMS")) || !FSession.Terminals) return;
   TWmsTerminalRepository* terminals = FSession.Terminals;
@@ -56,6 +78,14 @@ void TfrmVarentaMain::ShowWmsOperators() {
   const TWmsAccess access = TVarentaApp::WmsAccess(FSession);
   TAppMdi::Open(QStringLiteral("WMS_OPERATORS"),
                 [terminals, access]() -> QWidget* { return new TfrmWmsOperators(nullptr, terminals, access); });
+}
+
+void TfrmVarentaMain::ShowWmsCodes() {
+  if (!CanOpenWms(QStringLiteral("Oznaczanie towaru"))) return;
+}
+
+void TfrmVarentaMain::ShowWmsSettings() {
+  if (!CanOpenWms(QStringLiteral("Ustawienia WMS"))) return;
 }
 
 QString TfrmVarentaMain::AboutText() const {

@@ -76,10 +76,16 @@ public:
   bool CanOpenStock(const QString& ACaption) const;
   // CanOpenStock, then the session's WMS and count repositories; a missing one gives false silently.
   bool CanOpenWms(const QString& ACaption) const;
-  // The terminals and the operators windows ("WMS_TERMINALS", "WMS_OPERATORS"); nothing without the
-  // session's terminal repository.
+  // The WMS windows: each starts with CanOpenWms and opens its window with the session user's access.
+  void ShowWmsLocations();
+  void ShowWmsStock();
+  void ShowWmsTasks();
+  void ShowWmsCounts();
+  void ShowWmsReports();
   void ShowWmsTerminals();
   void ShowWmsOperators();
+  void ShowWmsCodes();
+  void ShowWmsSettings();
   QString AboutText() const;
   void ShowAbout();
   void ShowUsers();
@@ -117,6 +123,11 @@ public:
   TAppRibbonTab* HomeTab() const { return FHomeTab; }
   TAppRibbonTab* RecordsTab() const { return FRecordsTab; }
   TAppRibbonTab* WmsTab() const { return FWmsTab; }
+  // The nine WMS buttons in ribbon order.
+  QList<TAppBarButton*> WmsButtons() const {
+    return {FWmsTasksButton,     FWmsStockButton, FWmsCountsButton,   FWmsReportsButton,   FWmsLocationsButton,
+            FWmsCodesButton, FWmsSettingsButton, FWmsTerminalsButton, FWmsOperatorsButton};
+  }
   TAppRibbonTab* AdminTab() const { return FAdminTab; }
   TAppRibbonTab* HelpTab() const { return FHelpTab; }
   TAppBar* StockDocumentsBar() const { return FStockDocumentsBar; }
@@ -124,9 +135,6 @@ public:
   TAppBar* ProductsBar() const { return FProductsBar; }
   TAppBar* BatchesBar() const { return FBatchesBar; }
   TAppBar* HelpBar() const { return FHelpBar; }
-  TAppBar* WmsTerminalsBar() const { return FWmsTerminalsBar; }
-  TAppBarButton* WmsTerminalsButton() const { return FWmsTerminalsButton; }
-  TAppBarButton* WmsOperatorsButton() const { return FWmsOperatorsButton; }
   TAppBarButton* CompanyButton() const { return FCompanyButton; }
   TAppBarButton* PasswordButton() const { return FPasswordButton; }
   TAppBarButton* LogoutButton() const { return FLogoutButton; }
@@ -166,6 +174,7 @@ protected:
 
 private:
   void BuildRibbon();
+  void BuildWmsButtons();
   void BuildFileMenu();
   void BuildStatusBar();
   void BuildWelcome();
@@ -202,8 +211,6 @@ private:
   TAppBar* FWmsWorkBar = nullptr;
   TAppBar* FWmsWarehouseBar = nullptr;
   TAppBar* FWmsTerminalsBar = nullptr;
-  TAppBarButton* FWmsTerminalsButton = nullptr;
-  TAppBarButton* FWmsOperatorsButton = nullptr;
   TAppBar* FUsersBar = nullptr;
   TAppBar* FProgramBar = nullptr;
   TAppBar* FDatabaseBar = nullptr;
@@ -219,6 +226,15 @@ private:
   TAppBarButton* FBackupButton = nullptr;
   TAppBarButton* FConnectionsButton = nullptr;
   TAppBarButton* FUpdateButton = nullptr;
+  TAppBarButton* FWmsLocationsButton = nullptr;
+  TAppBarButton* FWmsStockButton = nullptr;
+  TAppBarButton* FWmsTasksButton = nullptr;
+  TAppBarButton* FWmsCountsButton = nullptr;
+  TAppBarButton* FWmsReportsButton = nullptr;
+  TAppBarButton* FWmsTerminalsButton = nullptr;
+  TAppBarButton* FWmsOperatorsButton = nullptr;
+  TAppBarButton* FWmsSettingsButton = nullptr;
+  TAppBarButton* FWmsCodesButton = nullptr;
   TTwoFactorButton* FTwoFactor = nullptr;
   TAppRibbonSettings* FRibbonSettings = nullptr;
   TAppMessagesNotifier* FMessages = nullptr;
