@@ -10,6 +10,8 @@
 #include "ui/uAppMdi.h"
 #include "users/windows/uUserWorkspace.h"
 #include "users/windows/uUsersForm.h"
+#include "wms_ui/uWmsOperatorsForm.h"
+#include "wms_ui/uWmsTerminalsForm.h"
 
 #include <QStringList>
 
@@ -63,10 +65,19 @@ void TfrmVarentaMain::ShowWmsReports() {
 
 void TfrmVarentaMain::ShowWmsTerminals() {
   if (!CanOpenWms(QStringLiteral("Terminale WMS")) || !FSession.Terminals) return;
+  TWmsTerminalRepository* terminals = FSession.Terminals;
+  const TWmsAccess access = TVarentaApp::WmsAccess(FSession);
+  TAppMdi::Open(QStringLiteral("WMS_TERMINALS"), [terminals, access]() -> QWidget* {
+    return new TfrmWmsTerminals(nullptr, terminals, access, TfrmWmsTerminals::StoredServerAddress(terminals));
+  });
 }
 
 void TfrmVarentaMain::ShowWmsOperators() {
   if (!CanOpenWms(QStringLiteral("Operatorzy WMS")) || !FSession.Terminals) return;
+  TWmsTerminalRepository* terminals = FSession.Terminals;
+  const TWmsAccess access = TVarentaApp::WmsAccess(FSession);
+  TAppMdi::Open(QStringLiteral("WMS_OPERATORS"),
+                [terminals, access]() -> QWidget* { return new TfrmWmsOperators(nullptr, terminals, access); });
 }
 
 void TfrmVarentaMain::ShowWmsCodes() {
