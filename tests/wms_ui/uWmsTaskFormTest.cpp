@@ -231,14 +231,19 @@ TEST_F(TWmsTaskFormTest, StepsByLineCodeAndTheirRefusals) {
   EXPECT_EQ(form->StatusText(), U("Zeskanuj kod towaru albo zaznacz pozycję zadania."));
   EXPECT_TRUE(form->StatusIsError());
 
-  // a code that names nothing: refused, the input kept
-  form->LocationEdit()->setText(U("A-01-01"));
-  form->CodeEdit()->setText(U("NIEZNANY"));
-  form->QuantityEdit()->SetValue(C("1"));
-  EXPECT_FALSE(form->ConfirmStep());
-  EXPECT_EQ(form->StatusText(), U("Nie znaleziono towaru o kodzie NIEZNANY."));
-  EXPECT_EQ(form->CodeEdit()->text(), U("NIEZNANY"));
-  EXPECT_EQ(form->QuantityEdit()->Value(), C("1"));
+  // a code that names no product, a location label among them: refused, the input kept
+  for (const QString& code : {U("NIEZNANY"), U("LOC-A0101")}) {
+    form->LocationEdit()->setText(U("A-01-01"));
+    form->CodeEdit()->setText(code);
+    form->QuantityEdit()->SetValue(C("1"));
+    EXPECT_FALSE(form->ConfirmStep());
+    EXPECT_EQ(form->StatusText(), U("Nie znaleziono towaru o kodzie ") + code + U("."));
+    EXPECT_TRUE(form->StatusIsError());
+    EXPECT_EQ(form->LocationEdit()->text(), U("A-01-01"));
+    EXPECT_EQ(form->CodeEdit()->text(), code);
+    EXPECT_EQ(form->QuantityEdit()->Value(), C("1"));
+  }
+  EXPECT_EQ(Executions(task.Id), 0);
   EXPECT_FALSE(form->TaskChanged());
 
   // the focused line at quantity 0 books its remainder from its own location
@@ -467,8 +472,13 @@ TEST_F(TWmsTaskFormTest, Looks) {
     form->QuantityEdit()->SetValue(C("2"));
     form->ConfirmStep();
     form->show();
+    QApplication::processEvents();
+    // as high as its content at the main window's width (the fit of the first showing); at the minimum
+    // screen the body scrolls
+    const int fitted = form->height();
+    EXPECT_GE(fitted, 620);
     for (const auto& [width, height, suffix] :
-         {std::tuple{1100, 620, U("")}, std::tuple{800, 480, U("-800")}}) {
+         {std::tuple{1100, fitted, U("")}, std::tuple{800, 480, U("-800")}}) {
       form->resize(width, height);
       QApplication::processEvents();
       EXPECT_GE(form->ConfirmButton()->mapTo(form.get(), QPoint()).x(), 0);
