@@ -10,6 +10,7 @@
 #include "ui/uAppMdi.h"
 #include "users/windows/uUserWorkspace.h"
 #include "users/windows/uUsersForm.h"
+#include "wms_ui/uWmsCodeSettingsForm.h"
 
 #include <QStringList>
 
@@ -37,6 +38,14 @@ bool TfrmVarentaMain::CanOpenStock(const QString& ACaption) const {
 
 bool TfrmVarentaMain::CanOpenWms(const QString& ACaption) const {
   return CanOpenStock(ACaption) && FSession.Wms && FSession.Counts;
+}
+
+void TfrmVarentaMain::ShowWmsCodes() {
+  if (!CanOpenWms(QStringLiteral("Oznaczanie towaru"))) return;
+  const TWmsAccess access = TVarentaApp::WmsAccess(FSession);
+  TAppMdi::Open(QStringLiteral("WMS_CODES"), [this, access]() -> QWidget* {
+    return TfrmWmsCodeSettings::CreateTab(nullptr, FSession.Wms, FSession.Company, access, {});
+  });
 }
 
 QString TfrmVarentaMain::AboutText() const {

@@ -31,6 +31,7 @@
 #include "ui/uAppTheme.h"
 #include "users/uUserSessionLock.h"
 #include "users/windows/uMenuPermissions.h"
+#include "wms/uWmsAccess.h"
 #include "users/windows/uTwoFactorForms.h"
 #include "users/windows/uUserWorkspace.h"
 
@@ -204,6 +205,11 @@ void TfrmVarentaMain::BuildRibbon() {
                             QStringLiteral("Kopia bazy danych i odtworzenie bazy z kopii (po odtworzeniu program "
                                            "uruchamia się ponownie)"),
                             aiSave, &TfrmVarentaMain::ShowBackup);
+  FWmsCodesButton = NewButton(QStringLiteral("Oznaczanie towaru"),
+                              QString::fromUtf8("Schematy kodów (GTIN, GS1 z partią i datą ważności, kody wagowe, "
+                                                "wewnętrzne, wzory dostawców), kody dostawców, etykiety towarów, "
+                                                "sprawdzenie kodu"),
+                              aiBarcode, &TfrmVarentaMain::ShowWmsCodes);
 
   FHomeTab = layout.AddTab(QStringLiteral("Start"));
   FRecordsTab = layout.AddTab(QStringLiteral("Kartoteki"));
@@ -232,6 +238,7 @@ void TfrmVarentaMain::BuildRibbon() {
   layout.SetItems(FTradeBar, {stock("STOCK_ORDERS")}, {});
   layout.SetItems(FProductsBar, {stock("PRODUCTS")}, {stock("PRODUCTS_SERVICES"), stock("STOCK_PRICELISTS")});
   layout.SetItems(FBatchesBar, {}, {stock("STOCK_BATCHES"), stock("STOCK_INVENTORY")});
+  layout.SetItems(FWmsWarehouseBar, {}, {FWmsCodesButton});
   layout.SetItems(FUsersBar, {FUsersButton}, {});
   layout.SetItems(FProgramBar, {FProgramSettingsButton}, {});
   layout.SetItems(FDatabaseBar, {FConnectionsButton, FBackupButton}, {});
@@ -336,6 +343,7 @@ void TfrmVarentaMain::BindPermissions() {
   FMenuPermissions->BindAdminOnly(FUsersButton);
   FMenuPermissions->BindAdminOnly(FConnectionsButton);
   FMenuPermissions->BindAdminOnly(FBackupButton);
+  FMenuPermissions->Bind(FWmsCodesButton, WmsSetupFunctionCode, upView);
   for (QObject* container : std::initializer_list<QObject*>{
            FStockDocumentsBar, FTradeBar, FProductsBar, FBatchesBar, FWmsWorkBar, FWmsWarehouseBar, FWmsTerminalsBar,
            FUsersBar, FProgramBar, FDatabaseBar, FHomeTab, FRecordsTab, FWmsTab, FAdminTab})

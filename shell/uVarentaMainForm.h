@@ -76,6 +76,8 @@ public:
   bool CanOpenStock(const QString& ACaption) const;
   // CanOpenStock, then the session's WMS and count repositories; a missing one gives false silently.
   bool CanOpenWms(const QString& ACaption) const;
+  // "Oznaczanie towaru" ("WMS_CODES") for the session's firm and the user's WMS rights.
+  void ShowWmsCodes();
   QString AboutText() const;
   void ShowAbout();
   void ShowUsers();
@@ -129,6 +131,8 @@ public:
   TAppBarButton* SettingsButton() const { return FSettingsButton; }
   TAppBarButton* ProgramSettingsButton() const { return FProgramSettingsButton; }
   TAppBarButton* BackupButton() const { return FBackupButton; }
+  TAppBarButton* WmsCodesButton() const { return FWmsCodesButton; }
+  TAppBar* WmsWarehouseBar() const { return FWmsWarehouseBar; }
   TAppBarButton* ConnectionsButton() const { return FConnectionsButton; }
   TAppBar* DatabaseBar() const { return FDatabaseBar; }
   bool AutoBackupDone() const { return FAutoBackupDone; }
@@ -208,6 +212,7 @@ private:
   TAppBarButton* FSettingsButton = nullptr;
   TAppBarButton* FProgramSettingsButton = nullptr;
   TAppBarButton* FBackupButton = nullptr;
+  TAppBarButton* FWmsCodesButton = nullptr;
   TAppBarButton* FConnectionsButton = nullptr;
   TAppBarButton* FUpdateButton = nullptr;
   TTwoFactorButton* FTwoFactor = nullptr;
