@@ -6,6 +6,7 @@
 #include "firms/uCompany.h"
 #include "stock/uProduct.h"
 #include "stock/uStockDocument.h"
+#include "stock/uWarehouse.h"
 #include "ui/uAppCodeForm.h"
 #include "wms/uWmsCode.h"
 #include "wms_ui/uWmsCodeLabels.h"
