@@ -282,6 +282,7 @@ void TfrmWmsCodeSettings::BuildCheckTab(TAppLayoutGroup* ATab) {
   TAppLayoutGroup* row = AddPanel(ATab, ldHorizontal);
   row->setObjectName(QStringLiteral("pnlCheck"));
   row->SetWrapItems(true);
+  row->SetNarrowHint(true);
   FCheckCode = AddText(row, QStringLiteral("Kod:"), 200, 300);
   FCheckCode->setObjectName(QStringLiteral("edtCheckCode"));
   FCheckWarehouse = AddCombo(row, QStringLiteral("Magazyn:"), {}, 200);

@@ -489,3 +489,39 @@ TEST_F(WmsCodeSettingsLabels, LabelsWithoutASymbolAreReportedAsAnError) {
   EXPECT_FALSE(noPrint->PrintLabels());
   EXPECT_EQ(Picks, 1);
 }
+
+TEST_F(WmsCodeSettingsForm, DrawnForALook) {
+  TWmsCodeScheme weight = NewScheme(wcsWeight);
+  weight.Supplier = Party(W->SupplierId, "Dostawca", "1112223344");
+  const TWmsCodeScheme stored = StoreScheme(weight);
+  StoreScheme(NewScheme(wcsGs1));
+  StoreCode(QStringLiteral("D-100"), W->Milk, Party(0, "Dostawca", "1112223344"), QStringLiteral("karton"));
+  const TWmsLabelScheme label = StoreLabel(QStringLiteral("GS1-128 z partią"), wlbGs1_128, true);
+  WeightProduct();
+  auto form = Open();
+  form->CheckCode(QStringLiteral("(01)05901234123457(17)270331(10)P1"));
+  for (const QSize size : {QSize(1100, 620), QSize(800, 480)}) {
+    for (int tab : {int(TfrmWmsCodeSettings::tabSchemes), int(TfrmWmsCodeSettings::tabCheck)}) {
+      form->Tabs()->SetTabIndex(tab);
+      form->show();
+      form->resize(size);
+      Draw(*form, QStringLiteral("code-settings-%1-%2").arg(tab).arg(size.width()));
+    }
+  }
+  EXPECT_TRUE(form->isVisible());
+
+  auto scheme = std::make_unique<TfrmWmsCodeScheme>(nullptr, W->Codes.get(), W->Firm, stored, QStringLiteral("Jan"),
+                                                    true, [] { return QList<TStockParty>{Party(5, "Dostawca")}; });
+  scheme->SampleEdit()->setText(QStringLiteral("2012345001503"));
+  scheme->show();
+  Draw(*scheme, QStringLiteral("code-scheme"));
+  TWmsSupplierCode code = W->Codes->GetSupplierCodes(W->FirmId, 0).value(0);
+  auto supplier = std::make_unique<TfrmWmsSupplierCode>(nullptr, W->Codes.get(), W->Firm, code, QStringLiteral("Jan"),
+                                                        false, TWmsPartiesFunc());
+  supplier->show();
+  Draw(*supplier, QStringLiteral("supplier-code"));
+  auto labels = std::make_unique<TfrmWmsLabelScheme>(nullptr, W->Codes.get(), W->Firm, label, QStringLiteral("Jan"), true);
+  labels->show();
+  Draw(*labels, QStringLiteral("label-scheme"));
+  EXPECT_GT(scheme->width(), 0);
+}
