@@ -491,6 +491,7 @@ TEST_F(WmsCodeSettingsLabels, LabelsWithoutASymbolAreReportedAsAnError) {
 }
 
 TEST_F(WmsCodeSettingsForm, DrawnForALook) {
+  if (PngFolder().isEmpty()) GTEST_SKIP() << "VARENTA_WMSUI_PNG not set";
   TWmsCodeScheme weight = NewScheme(wcsWeight);
   weight.Supplier = Party(W->SupplierId, "Dostawca", "1112223344");
   const TWmsCodeScheme stored = StoreScheme(weight);
