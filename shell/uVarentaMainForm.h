@@ -76,8 +76,16 @@ public:
   bool CanOpenStock(const QString& ACaption) const;
   // CanOpenStock, then the session's WMS and count repositories; a missing one gives false silently.
   bool CanOpenWms(const QString& ACaption) const;
-  // "Oznaczanie towaru" ("WMS_CODES") for the session's firm and the user's WMS rights.
+  // The WMS windows: each starts with CanOpenWms and opens its window with the session user's access.
+  void ShowWmsLocations();
+  void ShowWmsStock();
+  void ShowWmsTasks();
+  void ShowWmsCounts();
+  void ShowWmsReports();
+  void ShowWmsTerminals();
+  void ShowWmsOperators();
   void ShowWmsCodes();
+  void ShowWmsSettings();
   QString AboutText() const;
   void ShowAbout();
   void ShowUsers();
@@ -115,6 +123,11 @@ public:
   TAppRibbonTab* HomeTab() const { return FHomeTab; }
   TAppRibbonTab* RecordsTab() const { return FRecordsTab; }
   TAppRibbonTab* WmsTab() const { return FWmsTab; }
+  // The nine WMS buttons in ribbon order.
+  QList<TAppBarButton*> WmsButtons() const {
+    return {FWmsTasksButton,     FWmsStockButton, FWmsCountsButton,   FWmsReportsButton,   FWmsLocationsButton,
+            FWmsCodesButton, FWmsSettingsButton, FWmsTerminalsButton, FWmsOperatorsButton};
+  }
   TAppRibbonTab* AdminTab() const { return FAdminTab; }
   TAppRibbonTab* HelpTab() const { return FHelpTab; }
   TAppBar* StockDocumentsBar() const { return FStockDocumentsBar; }
@@ -131,8 +144,6 @@ public:
   TAppBarButton* SettingsButton() const { return FSettingsButton; }
   TAppBarButton* ProgramSettingsButton() const { return FProgramSettingsButton; }
   TAppBarButton* BackupButton() const { return FBackupButton; }
-  TAppBarButton* WmsCodesButton() const { return FWmsCodesButton; }
-  TAppBar* WmsWarehouseBar() const { return FWmsWarehouseBar; }
   TAppBarButton* ConnectionsButton() const { return FConnectionsButton; }
   TAppBar* DatabaseBar() const { return FDatabaseBar; }
   bool AutoBackupDone() const { return FAutoBackupDone; }
@@ -163,6 +174,7 @@ protected:
 
 private:
   void BuildRibbon();
+  void BuildWmsButtons();
   void BuildFileMenu();
   void BuildStatusBar();
   void BuildWelcome();
@@ -212,9 +224,17 @@ private:
   TAppBarButton* FSettingsButton = nullptr;
   TAppBarButton* FProgramSettingsButton = nullptr;
   TAppBarButton* FBackupButton = nullptr;
-  TAppBarButton* FWmsCodesButton = nullptr;
   TAppBarButton* FConnectionsButton = nullptr;
   TAppBarButton* FUpdateButton = nullptr;
+  TAppBarButton* FWmsLocationsButton = nullptr;
+  TAppBarButton* FWmsStockButton = nullptr;
+  TAppBarButton* FWmsTasksButton = nullptr;
+  TAppBarButton* FWmsCountsButton = nullptr;
+  TAppBarButton* FWmsReportsButton = nullptr;
+  TAppBarButton* FWmsTerminalsButton = nullptr;
+  TAppBarButton* FWmsOperatorsButton = nullptr;
+  TAppBarButton* FWmsSettingsButton = nullptr;
+  TAppBarButton* FWmsCodesButton = nullptr;
   TTwoFactorButton* FTwoFactor = nullptr;
   TAppRibbonSettings* FRibbonSettings = nullptr;
   TAppMessagesNotifier* FMessages = nullptr;

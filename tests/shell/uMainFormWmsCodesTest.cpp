@@ -20,18 +20,19 @@ class TMainFormWmsCodesTest : public TStartupTest {};
 
 TEST_F(TMainFormWmsCodesTest, TheButtonIsTheFirstSecondaryItemOfTheWarehouseGroupBoundToTheSetupView) {
   auto form = std::make_unique<TfrmVarentaMain>();
-  TAppBarButton* button = form->WmsCodesButton();
+  TAppBarButton* button = form->WmsButtons().value(5);
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->Caption(), QStringLiteral("Oznaczanie towaru"));
   EXPECT_EQ(button->Hint(), QString::fromUtf8("Schematy kodów (GTIN, GS1 z partią i datą ważności, kody wagowe, "
                                               "wewnętrzne, wzory dostawców), kody dostawców, etykiety towarów, "
                                               "sprawdzenie kodu"));
   EXPECT_FALSE(button->Icon().isNull());
-  EXPECT_EQ(TAppRibbonLayout::TabOf(form->Ribbon(), form->WmsWarehouseBar()), form->WmsTab());
-  bool found = false;
-  for (int i = 0; i < form->WmsWarehouseBar()->ItemLinks()->Count() && !found; ++i)
-    found = form->WmsWarehouseBar()->ItemLinks()->At(i)->Item() == button;
-  EXPECT_TRUE(found);
+  const auto bars = TAppRibbonLayout::GroupBars(form->WmsTab());
+  ASSERT_GE(bars.size(), 2u);
+  EXPECT_EQ(bars[1]->Caption(), QStringLiteral("Magazyn"));
+  ASSERT_GE(bars[1]->ItemLinks()->Count(), 2);
+  EXPECT_EQ(bars[1]->ItemLinks()->At(0)->Item()->Caption(), QStringLiteral("Struktura magazynu"));
+  EXPECT_EQ(bars[1]->ItemLinks()->At(1)->Item(), button);
   bool bound = false;
   for (const TMenuPermissionBinding& binding : form->MenuPermissions()->Bindings())
     if (binding.Item == button) {
