@@ -12,6 +12,7 @@
 #include "users/windows/uUsersForm.h"
 #include "wms_ui/uWmsOperatorsForm.h"
 #include "wms_ui/uWmsTerminalsForm.h"
+#include "wms_ui/uWmsCodeSettingsForm.h"
 
 #include <QStringList>
 
@@ -82,6 +83,10 @@ void TfrmVarentaMain::ShowWmsOperators() {
 
 void TfrmVarentaMain::ShowWmsCodes() {
   if (!CanOpenWms(QStringLiteral("Oznaczanie towaru"))) return;
+  const TWmsAccess access = TVarentaApp::WmsAccess(FSession);
+  TAppMdi::Open(QStringLiteral("WMS_CODES"), [this, access]() -> QWidget* {
+    return TfrmWmsCodeSettings::CreateTab(nullptr, FSession.Wms, FSession.Company, access, {});
+  });
 }
 
 void TfrmVarentaMain::ShowWmsSettings() {
