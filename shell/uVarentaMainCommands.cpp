@@ -10,6 +10,7 @@
 #include "ui/uAppMdi.h"
 #include "users/windows/uUserWorkspace.h"
 #include "users/windows/uUsersForm.h"
+#include "wms_ui/uWmsReportsForm.h"
 
 #include <QStringList>
 
@@ -59,6 +60,10 @@ void TfrmVarentaMain::ShowWmsCounts() {
 
 void TfrmVarentaMain::ShowWmsReports() {
   if (!CanOpenWms(QStringLiteral("Raporty WMS"))) return;
+  TAppMdi::Open(QStringLiteral("WMS_REPORTS"), [this]() -> QWidget* {
+    return new TfrmWmsReports(nullptr, FSession.Wms, FSession.Company, TVarentaApp::WmsAccess(FSession),
+                              QDate::currentDate());
+  });
 }
 
 void TfrmVarentaMain::ShowWmsTerminals() {

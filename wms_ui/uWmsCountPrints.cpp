@@ -3,15 +3,12 @@
 #include "common/uFormat.h"
 #include "wms/uWms.h"
 #include "wms_tasks/uWmsCount.h"
-#include "stock_ui/uStockTurnover.h"
+#include "wms_ui/uWmsReports.h"
 #include "wms_ui/uWmsUi.h"
 
 namespace {
 
 const QString SignatureDots = QString(32, u'.');
-
-// until the report tables land: the same text as theirs
-QString ReportQuantityText(Currency AQuantity) { return TStockTurnover::CsvNumber(AQuantity); }
 
 QString NumberText(const TWmsCountSheet& ASheet) { return CountSheetNumber(ASheet); }
 
