@@ -106,7 +106,9 @@ void TfrmWmsCountSheet::BuildLayout() {
   QPushButton* closeButton = add("btnCloseSheet", QStringLiteral("Zamknij spis..."), aiOkAll, [this] { CloseSheet(); });
   add("btnPrintSheet", QStringLiteral("Drukuj arkusz"), aiPrint, [this] { PrintSheet(); });
   add("btnPrintDifferences", QStringLiteral("Drukuj różnice"), aiPrint, [this] { PrintDifferences(); });
-  add("btnRefresh", QStringLiteral("Odśwież"), aiRefresh, [this] { LoadSheet(); });
+  // a sheet deleted meanwhile is told in the status line
+  add("btnRefresh", QStringLiteral("Odśwież"), aiRefresh,
+      [this] { WmsRunCommand([this](const QString& AText, bool AIsError) { SetStatus(AText, AIsError); }, [this] { LoadSheet(); }); });
 
   TAppLayoutGroup* tabs = AddGroup(Body(), QString(), ldTabbed);
   tabs->setObjectName(QStringLiteral("grpTabs"));

@@ -43,7 +43,13 @@ TEST_F(WmsCountSheet, RefusesAMissingRepositoryAndADeletedSheet) {
     EXPECT_EQ(e.Message(), U("Arkusz spisu wymaga repozytorium spisu lokalizacji."));
   }
   const TWmsCountSheet sheet = NewSheet(false);
+  auto form = Open(sheet);
   W->Counts->DeleteSheet(sheet.Id, QStringLiteral("Anna Nowak"));
+  // "Odśwież" over a sheet deleted meanwhile tells it and keeps what it showed
+  form->findChild<QPushButton*>(QStringLiteral("btnRefresh"))->click();
+  EXPECT_TRUE(form->StatusIsError());
+  EXPECT_EQ(form->StatusText(), U("Nie znaleziono spisu lokalizacji - mógł zostać usunięty."));
+  EXPECT_EQ(form->Sheet().Lines.size(), 3);
   try {
     TfrmWmsCountSheet::Execute(W->Counts.get(), W->Firm, sheet, TTestWmsWorld::FullAccess());
     FAIL();
