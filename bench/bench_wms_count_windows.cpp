@@ -186,24 +186,26 @@ void BM_LoadPlan(benchmark::State& AState) {
   TWmsCountSheet sheet;
   db.Counts->FindSheet(db.PlanSheetId, sheet);
   TfrmWmsCountClose form(nullptr, db.Counts.get(), company, sheet, QStringLiteral("Jan"));
-  std::vector<double> loads, plans;
+  std::vector<double> loads, plans, shows;
   for (auto _ : AState) {
     QElapsedTimer timer;
     timer.start();
     form.LoadPlan();
     loads.push_back(ElapsedMs(timer));
     timer.restart();
-    benchmark::DoNotOptimize(db.Counts->Plan(db.PlanSheetId, wcmBook, false).Corrections.size());
+    const TWmsCountPlan plan = db.Counts->Plan(db.PlanSheetId, wcmBook, false);
     plans.push_back(ElapsedMs(timer));
+    timer.restart();
+    form.ShowPlan(plan);
+    shows.push_back(ElapsedMs(timer));
   }
-  const double loadMs = Median(loads);
-  const double planMs = Median(plans);
+  const double showMs = Median(shows);
   GFigures["LoadPlan of 2,000 counted locations: the window's fills and summary"] = {
-      loadMs - planMs, 300,
-      QStringLiteral("median of %1; LoadPlan %2 ms, of it the repository's Plan %3 ms; %4 corrections, %5 products")
+      showMs, 300,
+      QStringLiteral("median of %1; LoadPlan %2 ms, the repository's Plan alone %3 ms; %4 corrections, %5 products")
           .arg(loads.size())
-          .arg(loadMs, 0, 'f', 1)
-          .arg(planMs, 0, 'f', 1)
+          .arg(Median(loads), 0, 'f', 1)
+          .arg(Median(plans), 0, 'f', 1)
           .arg(form.Plan().Corrections.size())
           .arg(form.Plan().Book.size())};
 }

@@ -168,19 +168,24 @@ TWmsCountMode TfrmWmsCountClose::Mode() const { return FMode->currentIndex() == 
 void TfrmWmsCountClose::LoadPlan() {
   // the tick stays while the box is off: book mode ignores it
   SetControlEnabled(FBookExcess, Mode() == wcmPlacement);
+  TWmsCountPlan plan;
+  plan.Mode = Mode();
   try {
-    FPlan = FCounts->Plan(FSheet.Id, Mode(), FBookExcess->isChecked());
+    plan = FCounts->Plan(FSheet.Id, Mode(), FBookExcess->isChecked());
   } catch (const Exception& e) {
-    FPlan = TWmsCountPlan();
-    FPlan.Mode = Mode();
     SetStatus(e.Message(), true);
   }
+  ShowPlan(plan);
+}
+
+void TfrmWmsCountClose::ShowPlan(const TWmsCountPlan& APlan) {
+  FPlan = APlan;
   FillCorrections();
   FillBook();
   QStringList kinds;
   for (qsizetype i = 0; i < FPlan.Warnings.size(); ++i) kinds << QStringLiteral("Uwaga");
   FillRemarkRows(FWarningsView, kinds, FPlan.Warnings);
-  const QString summary = CountPlanSummaryText(FPlan) + u' ' + ModeNote(Mode());
+  const QString summary = CountPlanSummaryText(FPlan) + u' ' + ModeNote(FPlan.Mode);
   FSummary->SetText(summary);
   FSummary->setToolTip(summary);
 }

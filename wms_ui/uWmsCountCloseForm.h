@@ -29,6 +29,8 @@ public:
   TWmsCountMode Mode() const;
   // Recomputes and shows the plan of the chosen mode.
   void LoadPlan();
+  // Keeps the plan and shows it in the three lists and the summary.
+  void ShowPlan(const TWmsCountPlan& APlan);
   // Closes the count; false with the refusal in the status line.
   bool CloseSheet();
 
