@@ -13,6 +13,7 @@
 #include "wms_ui/uWmsOperatorsForm.h"
 #include "wms_ui/uWmsTerminalsForm.h"
 #include "wms_ui/uWmsCodeSettingsForm.h"
+#include "wms_ui/uWmsReportsForm.h"
 
 #include <QStringList>
 
@@ -62,6 +63,10 @@ void TfrmVarentaMain::ShowWmsCounts() {
 
 void TfrmVarentaMain::ShowWmsReports() {
   if (!CanOpenWms(QStringLiteral("Raporty WMS"))) return;
+  TAppMdi::Open(QStringLiteral("WMS_REPORTS"), [this]() -> QWidget* {
+    return new TfrmWmsReports(nullptr, FSession.Wms, FSession.Company, TVarentaApp::WmsAccess(FSession),
+                              QDate::currentDate());
+  });
 }
 
 void TfrmVarentaMain::ShowWmsTerminals() {
