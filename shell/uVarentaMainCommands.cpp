@@ -10,6 +10,7 @@
 #include "ui/uAppMdi.h"
 #include "users/windows/uUserWorkspace.h"
 #include "users/windows/uUsersForm.h"
+#include "wms_ui/uWmsStockForm.h"
 
 #include <QStringList>
 
@@ -47,6 +48,10 @@ void TfrmVarentaMain::ShowWmsLocations() {
 
 void TfrmVarentaMain::ShowWmsStock() {
   if (!CanOpenWms(QStringLiteral("Stany WMS"))) return;
+  const TWmsAccess access = TVarentaApp::WmsAccess(FSession);
+  TAppMdi::Open(QStringLiteral("WMS_STOCK"), [this, access]() -> QWidget* {
+    return new TfrmWmsStock(nullptr, FSession.Wms, FSession.Company, access, 0, QDate());
+  });
 }
 
 void TfrmVarentaMain::ShowWmsTasks() {

@@ -131,7 +131,6 @@ void TfrmWmsStock::BuildTop() {
     FTabTools[tab] = AddPanel(FTop, ldHorizontal);
     FTabTools[tab]->setObjectName(QString::fromLatin1(names[tab]));
     FTabTools[tab]->SetWrapItems(true);
-    FTabTools[tab]->SetNarrowHint(true);
   }
   const auto add = [this](int ATab, const char* AName, const QString& ACaption, TAppIcon AIcon,
                           std::function<void()> AOnClick) {
@@ -358,6 +357,8 @@ void TfrmWmsStock::ShowSummary() {
           : QString::fromUtf8("WMS wyłączony w tym magazynie - włącz go w ustawieniach WMS.");
   FSummary->setText(text);
   FSummary->setToolTip(text);
+  // Wide enough for the whole sentence; a narrow window moves it onto a line of its own.
+  FSummary->setMinimumWidth(qMin(FSummary->fontMetrics().horizontalAdvance(text) + 8, TAppFont::Px(this, 640)));
 }
 
 int TfrmWmsStock::SelectedRow(const TAppGridView* AView, int ACount) const {
