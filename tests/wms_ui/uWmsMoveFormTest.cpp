@@ -93,6 +93,8 @@ TEST_F(WmsMoveForm, TheProposalFillsTheControlsAndTheInformationLine) {
   EXPECT_FALSE(takeOut->PickButton()->isEnabled());
   EXPECT_FALSE(takeOut->ToCombo()->isEnabled());
   EXPECT_TRUE(takeOut->FromCombo()->isEnabled());
+  takeOut->show();
+  Draw(*takeOut, QStringLiteral("wms-move"));
 
   // Choosing a kind clears and disables the location it does not use.
   takeOut->KindCombo()->setCurrentIndex(0);
@@ -391,6 +393,8 @@ TEST_F(WmsPlaceForm, SavingValidatesTheLevelsAndTheLocation) {
   auto second = OpenPlace(NewPlace(W->Bread));
   second->LocationCombo()->setCurrentIndex(2);
   EXPECT_FALSE(second->Save());
+  second->show();
+  Draw(*second, QStringLiteral("wms-place"));
   EXPECT_TRUE(second->StatusText().startsWith(U("Towar ")));
   EXPECT_TRUE(second->StatusText().contains(U("ma już lokalizację stałą w tym magazynie (K-01-01).")));
 }
@@ -416,6 +420,8 @@ TEST_F(WmsPlaceForm, ReadOnlyItOnlyShowsThePlace) {
   EXPECT_TRUE(form->StatusText().startsWith(U("Tylko podgląd - ")));
   EXPECT_TRUE(form->StatusText().contains(U("Magazyn WMS - struktura magazynu, ustawienia, terminale")));
   EXPECT_FALSE(form->StatusIsError());
+  form->show();
+  Draw(*form, QStringLiteral("wms-place-readonly"));
   form->MinEdit()->setText(QStringLiteral("7"));
   EXPECT_FALSE(form->Save());
   TWmsProductPlace reread;
