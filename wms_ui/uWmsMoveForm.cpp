@@ -88,13 +88,15 @@ TfrmWmsMove::TfrmWmsMove(QWidget* AOwner, TWmsRepository* ARepository, const TCo
   FProductText->setReadOnly(true);
   FPickButton = AddButton(productRow, QStringLiteral("Wybierz..."), aiSearch, [this] { PickProduct(); }, 0);
   FPickButton->setObjectName(QStringLiteral("btnPick"));
-  TAppLayoutGroup* batchRow = AddPanel(group, ldHorizontal);
-  FBatch = AddText(batchRow, QStringLiteral("Partia:"), WmsBatchMaxLength, 140);
+  FBatchRow = AddPanel(group, ldHorizontal);
+  FBatchRow->setObjectName(QStringLiteral("pnlBatch"));
+  FBatch = AddText(FBatchRow, QStringLiteral("Partia:"), WmsBatchMaxLength, 140);
   FBatch->setObjectName(QStringLiteral("edtBatch"));
-  FExpiry = AddDate(batchRow, QString::fromUtf8("Ważna do:"));
+  FExpiry = AddDate(FBatchRow, QString::fromUtf8("Ważna do:"));
   FExpiry->setObjectName(QStringLiteral("edtExpiry"));
   FQuantity = AddNumber(group, QString::fromUtf8("Ilość:"), 4, 120);
   FQuantity->setObjectName(QStringLiteral("edtQuantity"));
+  FQuantity->SetDisplayFormat(QString::fromLatin1(WmsQuantityFormat));
   const QStringList items = WmsLocationItems(FLocations, NoLocationText);
   FFrom = LocationCombo(this, group, QStringLiteral("Z lokalizacji:"), items);
   FFrom->setObjectName(QStringLiteral("cbFrom"));
@@ -256,6 +258,7 @@ void TfrmWmsMove::UpdateControls() {
   if (IsOutboundMoveKind(kind)) FTo->setCurrentIndex(0);
   SetControlVisible(FBatch, FProduct.TrackBatches);
   SetControlVisible(FExpiry, FProduct.TrackBatches);
+  FBatchRow->SetLayoutVisible(FProduct.TrackBatches);
   SetControlEnabled(FPickButton, FMove.DocumentId == 0);
   UpdateInfo();
 }
@@ -348,6 +351,7 @@ TfrmWmsProductPlace::TfrmWmsProductPlace(QWidget* AOwner, TWmsRepository* ARepos
   FMin->setObjectName(QStringLiteral("edtMin"));
   FMax = AddNumber(levelRow, QStringLiteral("Stan maksymalny:"), 4, 110);
   FMax->setObjectName(QStringLiteral("edtMax"));
+  for (TAppNumberEdit* edit : {FMin, FMax}) edit->SetDisplayFormat(QString::fromLatin1(WmsQuantityFormat));
   AddLabel(levels,
            QString::fromUtf8("Gdy w lokalizacji stałej jest mniej niż minimum, program proponuje uzupełnienie ze "
                              "składowania do poziomu maksimum (0 - bez uzupełniania)."),
@@ -368,7 +372,7 @@ TfrmWmsProductPlace::TfrmWmsProductPlace(QWidget* AOwner, TWmsRepository* ARepos
   SetControlEnabled(FPickButton, FCanEdit && FPlace.Id == 0);
   for (QWidget* control : std::initializer_list<QWidget*>{FLocation, FMin, FMax}) SetControlEnabled(control, FCanEdit);
   if (!FCanEdit)
-    SetStatus(WmsReadOnlyText(QString::fromUtf8("zmiany lokalizacji stałych wymagają prawa „Magazyn WMS - struktura "
+    SetStatus(WmsReadOnlyText(QString::fromUtf8("zmiany wymagają prawa „Magazyn WMS - struktura "
                                                 "magazynu, ustawienia, terminale”.")),
               false);
 

@@ -97,6 +97,7 @@ private:
   QLineEdit* FScan = nullptr;
   QLineEdit* FProductText = nullptr;
   QPushButton* FPickButton = nullptr;
+  TAppLayoutGroup* FBatchRow = nullptr;
   QLineEdit* FBatch = nullptr;
   TAppDateEdit* FExpiry = nullptr;
   TAppNumberEdit* FQuantity = nullptr;
