@@ -294,7 +294,7 @@ TEST_F(WmsMoveForm, ABookedMoveKeepsTheProposalsTiesAndCancelLeavesTheMoveAsItWa
   const int32_t receipt = W->Receipt({{W->Bread, "6"}});
   TWmsMove move = Proposal(wmkPutAway, W->Bread, "6", 0, W->A2);
   move.DocumentId = receipt;
-  move.TaskId = 0;
+  move.TaskId = W->StoreTask(wtkPutAway, {{W->Bread, "6", 0, W->A2}}).Id;
   OnWindow = [](QDialog& ADialog) {
     auto* form = qobject_cast<TfrmWmsMove*>(&ADialog);
     return form && form->Save() ? int(mrOk) : int(mrCancel);
@@ -303,6 +303,8 @@ TEST_F(WmsMoveForm, ABookedMoveKeepsTheProposalsTiesAndCancelLeavesTheMoveAsItWa
   ASSERT_TRUE(TfrmWmsMove::Execute(W->Wms.get(), W->Firm, booked, QStringLiteral("Jan")));
   EXPECT_NE(booked.Id, 0);
   EXPECT_EQ(booked.DocumentId, receipt);
+  EXPECT_EQ(booked.TaskId, move.TaskId);
+  EXPECT_NE(booked.TaskId, 0);
   EXPECT_EQ(booked.Quantity, C("6"));
   EXPECT_TRUE(W->Wms->GetDocumentGaps(W->FirmId, 0).isEmpty());
 
