@@ -14,6 +14,7 @@
 #include "wms_ui/uWmsTerminalsForm.h"
 #include "wms_ui/uWmsCodeSettingsForm.h"
 #include "wms_ui/uWmsReportsForm.h"
+#include "wms_ui/uWmsStockForm.h"
 
 #include <QStringList>
 
@@ -51,6 +52,10 @@ void TfrmVarentaMain::ShowWmsLocations() {
 
 void TfrmVarentaMain::ShowWmsStock() {
   if (!CanOpenWms(QStringLiteral("Stany WMS"))) return;
+  const TWmsAccess access = TVarentaApp::WmsAccess(FSession);
+  TAppMdi::Open(QStringLiteral("WMS_STOCK"), [this, access]() -> QWidget* {
+    return new TfrmWmsStock(nullptr, FSession.Wms, FSession.Company, access, 0, QDate());
+  });
 }
 
 void TfrmVarentaMain::ShowWmsTasks() {
