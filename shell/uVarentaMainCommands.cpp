@@ -10,6 +10,9 @@
 #include "ui/uAppMdi.h"
 #include "users/windows/uUserWorkspace.h"
 #include "users/windows/uUsersForm.h"
+#include "wms_ui/uWmsLabels.h"
+#include "wms_ui/uWmsLocationsForm.h"
+#include "wms_ui/uWmsSettingsForm.h"
 
 #include <QStringList>
 
@@ -43,6 +46,13 @@ bool TfrmVarentaMain::CanOpenWms(const QString& ACaption) const {
 
 void TfrmVarentaMain::ShowWmsLocations() {
   if (!CanOpenWms(QStringLiteral("Struktura magazynu"))) return;
+  TAppMdi::Open(QStringLiteral("WMS_LOCATIONS"), [this]() -> QWidget* {
+    auto* form = new TfrmWmsLocations(nullptr, FSession.Wms, FSession.Company, TVarentaApp::WmsAccess(FSession), 0);
+    form->SetLabelsProc([](const TWmsLocations& ALocations) {
+      TWmsLabelReport::ShowLocations(ALocations, QStringLiteral("Etykiety lokalizacji"));
+    });
+    return form;
+  });
 }
 
 void TfrmVarentaMain::ShowWmsStock() {
@@ -75,6 +85,7 @@ void TfrmVarentaMain::ShowWmsCodes() {
 
 void TfrmVarentaMain::ShowWmsSettings() {
   if (!CanOpenWms(QStringLiteral("Ustawienia WMS"))) return;
+  TfrmWmsSettings::Execute(FSession.Wms, FSession.Company, TVarentaApp::WmsAccess(FSession), 0);
 }
 
 QString TfrmVarentaMain::AboutText() const {
