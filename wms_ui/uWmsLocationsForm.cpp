@@ -43,16 +43,18 @@ TfrmWmsLocations::TfrmWmsLocations(QWidget* AOwner, TWmsRepository* ARepository,
   setObjectName(QStringLiteral("frmWmsLocations"));
   FWarehouses = FRepository->GetWarehouses(FCompany.Id);
 
-  TAppLayoutGroup* top = TAppCommandRow::Add(this, Body(), QStringLiteral("grpTop"));
+  // One wrapping row per tab: the warehouse, the summary and the search move into the row of the active
+  // tab, so that they wrap together with its tools at any width.
+  TAppLayoutGroup* locationTools = TAppCommandRow::Add(this, Body(), QStringLiteral("grpLocationTools"));
+  TAppLayoutGroup* zoneTools = TAppCommandRow::Add(this, Body(), QStringLiteral("grpZoneTools"));
   QStringList captions;
   for (const TWarehouse& warehouse : FWarehouses) captions << WarehouseCaption(warehouse);
-  FWarehouse = AddCombo(top, QStringLiteral("Magazyn:"), captions, 260);
+  FWarehouse = AddCombo(locationTools, QStringLiteral("Magazyn:"), captions, 260);
   FWarehouse->setObjectName(QStringLiteral("cbWarehouse"));
   SetControlVisible(FWarehouse, CountWarehouses(FWarehouses) > 1);
-  FSummary = AddSummaryLabel(top);
+  FSummary = AddSummaryLabel(locationTools);
   FSummary->setObjectName(QStringLiteral("lblSummary"));
 
-  TAppLayoutGroup* locationTools = TAppCommandRow::Add(this, top, QStringLiteral("grpLocationTools"));
   auto add = [this](TAppLayoutGroup* ARow, const char* AName, const QString& ACaption, TAppIcon AIcon,
                     std::function<void()> AOnClick) {
     return TAppCommandRow::AddCommand(this, ARow, QString::fromLatin1(AName), ACaption, AIcon, QString(),
@@ -69,12 +71,12 @@ TfrmWmsLocations::TfrmWmsLocations(QWidget* AOwner, TWmsRepository* ARepository,
   FLabelsButton = add(locationTools, "btnLabels", QStringLiteral("Etykiety..."), aiPrint, [this] { PrintLabels(); });
   SetControlVisible(FLabelsButton, false);
   FRefreshButton = add(locationTools, "btnRefresh", QStringLiteral("Odśwież"), aiRefresh, [this] { LoadData(0); });
-  TAppLayoutGroup* zoneTools = TAppCommandRow::Add(this, top, QStringLiteral("grpZoneTools"));
   FAddZoneButton = add(zoneTools, "btnAddZone", QStringLiteral("Dodaj"), aiAdd, [this] { AddZone(); });
   FEditZoneButton = add(zoneTools, "btnEditZone", QStringLiteral("Edytuj"), aiEdit, [this] { EditZone(); });
   FDeleteZoneButton = add(zoneTools, "btnDeleteZone", QStringLiteral("Usuń"), aiDelete, [this] { DeleteZone(); });
   FTabTools = {locationTools, zoneTools};
-  FSearch = new TAppGridSearch(this, top, {}, 200);
+  FSearch = new TAppGridSearch(this, locationTools, {}, 200);
+  FSharedItems = {TAppLayoutItem::Of(FWarehouse), TAppLayoutItem::Of(FSummary), TAppLayoutItem::Of(FSearch->Edit())};
 
   FTabs = AddGroup(Body(), QString(), ldTabbed);
   FTabs->setObjectName(QStringLiteral("grpTabs"));
@@ -236,6 +238,15 @@ void TfrmWmsLocations::SetLabelsProc(TWmsLocationsProc AProc) {
 
 void TfrmWmsLocations::UpdateTabTools() {
   const int active = FTabs->TabIndex();
+  if (active >= 0 && active < static_cast<int>(FTabTools.size())) {
+    TAppLayoutGroup* row = FTabTools[active];
+    // Warehouse and summary before the tools, the search after them.
+    if (FSharedItems[0] && FSharedItems[0]->ParentGroup() != row) {
+      row->TakeIn(FSharedItems[0], 0);
+      row->TakeIn(FSharedItems[1], 1);
+      row->TakeIn(FSharedItems[2], -1);
+    }
+  }
   for (int i = 0; i < static_cast<int>(FTabTools.size()); ++i) FTabTools[i]->SetLayoutVisible(i == active);
 }
 

@@ -150,6 +150,8 @@ private:
   QPushButton* FDeleteZoneButton = nullptr;
   TAppLayoutGroup* FTabs = nullptr;
   std::vector<TAppLayoutGroup*> FTabTools;
+  // The warehouse combo, the summary and the search, shown in the tool row of the active tab.
+  std::vector<TAppLayoutItem*> FSharedItems;
   TWmsZoneEditorFunc FZoneEditor;
   TWmsLocationEditorFunc FLocationEditor;
   TWmsGeneratorFunc FGenerator;

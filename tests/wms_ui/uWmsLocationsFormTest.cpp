@@ -15,6 +15,12 @@
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTabWidget>
+#include <QMainWindow>
+
+#include "ui/uAppFormFit.h"
+#include "ui/uAppLayout.h"
+#include "ui/uAppMdi.h"
+#include "ui/uAppStatusBar.h"
 
 namespace {
 
@@ -476,26 +482,57 @@ TEST_F(WmsLocationsForm, LabelsGetTheListedLocationsInLoadOrder) {
   EXPECT_EQ(form->StatusText(), U("Etykieta nie zmieści się."));
 }
 
+// Docked as a tab of a main window of the program's client size and of its minimum size, as the main
+// window opens it.
 TEST_F(WmsLocationsForm, EveryToolButtonLiesInsideTheWindow) {
-  auto form = NewForm();
-  form->SetLabelsProc([](const TWmsLocations&) {});
-  form->show();
+  TAppScale::SetScale(100, false);
+  TAppFormFit::Initialize();
+  auto* main = new QMainWindow;
+  auto* ribbon = new QWidget;
+  ribbon->setFixedHeight(140);
+  main->setMenuWidget(ribbon);
+  auto* bar = new TStatusBarControl(main);
+  TAppStatusBar::Initialize(bar);
+  TAppMainForm::Set(main);
+  TAppMdi::Initialize(main);
+  main->show();
+  main->resize(1100, 620);
+  auto* form = static_cast<TfrmWmsLocations*>(TAppMdi::Open(QStringLiteral("WMS_LOCATIONS"), [this]() -> QWidget* {
+    auto* window = new TfrmWmsLocations(nullptr, W->Wms.get(), W->Firm, TTestWmsWorld::FullAccess(), 0);
+    window->SetLabelsProc([](const TWmsLocations&) {});
+    return window;
+  }));
+  ASSERT_NE(form, nullptr);
+  const auto inMain = [main](const QWidget* AWidget) { return QRect(AWidget->mapTo(main, QPoint(0, 0)), AWidget->size()); };
   for (const QSize size : {QSize(1100, 620), QSize(800, 480)}) {
-    for (const int tab : {0, 1}) {
+    for (const int tab : {1, 0}) {
       form->Tabs()->SetTabIndex(tab);
-      form->resize(size);
-      QCoreApplication::processEvents();
-      QCoreApplication::processEvents();
-      EXPECT_LE(form->width(), size.width());
-      const QRect window = form->rect();
+      main->resize(size);
+      for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+      const auto* layout = form->findChild<TAppLayoutControl*>(QStringLiteral("lcMain"));
+      ASSERT_NE(layout, nullptr);
+      const QRect shown = inMain(layout->viewport()) & inMain(main->centralWidget()) & main->rect();
+      int checked = 0;
       for (QPushButton* button : form->TabTools()[tab]->findChildren<QPushButton*>()) {
-        if (!button->isVisibleTo(form.get())) continue;
-        const QRect rect(button->mapTo(form.get(), QPoint(0, 0)), button->size());
-        EXPECT_TRUE(window.contains(rect)) << button->text().toStdString() << " at " << size.width();
+        if (!button->isVisibleTo(main)) continue;
+        ++checked;
+        EXPECT_TRUE(shown.contains(inMain(button))) << button->text().toStdString() << " at " << size.width();
+        QWidget* hit = main->childAt(button->mapTo(main, button->rect().center()));
+        EXPECT_TRUE(hit == button || button->isAncestorOf(hit)) << button->text().toStdString();
       }
+      EXPECT_EQ(checked, tab == 0 ? 8 : 3);
     }
-    form->Tabs()->SetTabIndex(0);
-    Draw(*form, QStringLiteral("wms-locations-%1").arg(size.width()));
+    if (!PngFolder().isEmpty()) main->grab().save(QDir(PngFolder()).filePath(QStringLiteral("wms-locations-%1.png").arg(size.width())));
   }
-  form->hide();
+  TAppMdi::FreeAll();
+  TAppMdi::Finalize();
+  delete main;
+  TAppFormFit::Finalize();
+  TAppMainForm::Set(nullptr);
+}
+
+TEST_F(WmsLocationsForm, DrawnForALook) {
+  auto form = NewForm(TTestWmsWorld::ViewOnlyAccess());
+  form->resize(1100, 620);
+  Draw(*form, QStringLiteral("wms-locations-readonly"));
 }
