@@ -27,6 +27,11 @@ QString NilText(TArgs&&... AArgs) {
 
 class WmsEditorForms : public TWmsWindowTest {
 protected:
+  // Shown and laid out, for a look at the window.
+  static void Show(QWidget& AWindow) {
+    AWindow.show();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
   TWmsZone StoredZone(int32_t AId) {
     TWmsZone zone;
     EXPECT_TRUE(W->Wms->FindZone(AId, zone));
@@ -460,12 +465,15 @@ TEST_F(WmsEditorForms, DrawnForALook) {
   const TWmsZones zones = W->Wms->GetZones(W->FirmId, 0, true);
   TWmsZone zone = StoredZone(W->ZoneStorage);
   TfrmWmsZone zoneForm(nullptr, W->Wms.get(), W->Firm, zone, U("Jan"), true);
+  Show(zoneForm);
   Draw(zoneForm, QStringLiteral("wms-zone"));
   TfrmWmsLocation locationForm(nullptr, W->Wms.get(), W->Firm, zones, LoadedLocation(W->Blocked), U("Jan"), true);
+  Show(locationForm);
   Draw(locationForm, QStringLiteral("wms-location"));
   auto generator = NewGenerator(zones);
   generator->PrefixEdit()->setText(U("A"));
   SetRange(generator->RackFromEdit(), generator->RackToEdit(), "01", "02");
   SetRange(generator->ColumnFromEdit(), generator->ColumnToEdit(), "01", "03");
+  Show(*generator);
   Draw(*generator, QStringLiteral("wms-generator"));
 }

@@ -533,6 +533,8 @@ TEST_F(WmsLocationsForm, EveryToolButtonLiesInsideTheWindow) {
 
 TEST_F(WmsLocationsForm, DrawnForALook) {
   auto form = NewForm(TTestWmsWorld::ViewOnlyAccess());
+  form->show();
   form->resize(1100, 620);
+  QCoreApplication::processEvents();
   Draw(*form, QStringLiteral("wms-locations-readonly"));
 }

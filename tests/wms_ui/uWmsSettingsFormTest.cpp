@@ -27,6 +27,11 @@ QString FirstEnabledText(const QDateTime& AMoment) {
 
 class WmsSettingsForm : public TWmsWindowTest {
 protected:
+  // Shown and laid out, for a look at the window.
+  static void Show(QWidget& AWindow) {
+    AWindow.show();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
   std::unique_ptr<TfrmWmsSettings> NewForm(int32_t AWarehouseId, const TWmsAccess& AAccess = TTestWmsWorld::FullAccess()) {
     return std::make_unique<TfrmWmsSettings>(nullptr, W->Wms.get(), W->Firm, AAccess, AWarehouseId);
   }
@@ -247,8 +252,9 @@ TEST_F(WmsSettingsForm, ReadOnlyShowsEverythingDisabledWithoutSave) {
 
 TEST_F(WmsSettingsForm, DrawnForALook) {
   auto form = NewForm(0);
-  form->resize(form->width(), form->height());
+  Show(*form);
   Draw(*form, QStringLiteral("wms-settings"));
   auto readOnly = NewForm(W->Third, TTestWmsWorld::ViewOnlyAccess());
+  Show(*readOnly);
   Draw(*readOnly, QStringLiteral("wms-settings-readonly"));
 }
