@@ -203,13 +203,16 @@ TfrmWmsLocationGenerator::TfrmWmsLocationGenerator(QWidget* AOwner, TWmsReposito
   };
   for (const TRangeRow& row : rows) {
     TAppLayoutGroup* panel = AddPanel(ranges, ldHorizontal);
-    panel->SetJoinsCaptions(true);
     *row.From = AddText(panel, row.Caption, 3, 60);
     (*row.From)->setObjectName(QStringLiteral("ed%1From").arg(QLatin1String(row.Name)));
     (*row.From)->setToolTip(row.Hint);
     *row.To = AddText(panel, QStringLiteral("do:"), 3, 60);
     (*row.To)->setObjectName(QStringLiteral("ed%1To").arg(QLatin1String(row.Name)));
   }
+  // The four rows' first captions as wide as the widest, so that the ranges line up.
+  int captionWidth = 0;
+  for (const TRangeRow& row : rows) captionWidth = qMax(captionWidth, TAppLayoutItem::Of(*row.From)->CaptionLabel()->sizeHint().width());
+  for (const TRangeRow& row : rows) TAppLayoutItem::Of(*row.From)->CaptionLabel()->setMinimumWidth(captionWidth);
 
   TAppLayoutGroup* locations = AddGroup(Body(), QStringLiteral("Lokalizacje"), ldVertical);
   locations->setObjectName(QStringLiteral("grpLocations"));
