@@ -292,6 +292,8 @@ bool TfrmWmsLocationGenerator::UpdatePreview() {
 bool TfrmWmsLocationGenerator::CreateLocations() {
   FAdded = 0;
   FSkipped.clear();
+  // A first order typed but not yet taken (Enter reaches the default button) counts as typed.
+  FFirstOrder->Commit();
   TWmsLocations locations;
   QString error;
   if (!ExpandLocationPattern(Pattern(), FCompany.Id, FWarehouseId, locations, error)) {

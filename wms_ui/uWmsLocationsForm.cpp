@@ -54,6 +54,8 @@ TfrmWmsLocations::TfrmWmsLocations(QWidget* AOwner, TWmsRepository* ARepository,
   SetControlVisible(FWarehouse, CountWarehouses(FWarehouses) > 1);
   FSummary = AddSummaryLabel(locationTools);
   FSummary->setObjectName(QStringLiteral("lblSummary"));
+  // Wide enough for the whole sentence; the hint still holds it where the row is narrower.
+  FSummary->SetDesignSize(QSize(420, 21));
 
   auto add = [this](TAppLayoutGroup* ARow, const char* AName, const QString& ACaption, TAppIcon AIcon,
                     std::function<void()> AOnClick) {

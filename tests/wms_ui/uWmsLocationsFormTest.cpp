@@ -538,3 +538,14 @@ TEST_F(WmsLocationsForm, DrawnForALook) {
   QCoreApplication::processEvents();
   Draw(*form, QStringLiteral("wms-locations-readonly"));
 }
+
+TEST_F(WmsLocationsForm, AFirmWithTheMainWarehouseOnlyHasNoWarehouseChoice) {
+  TCompany other = W->Firm;
+  other.Id = W->OtherFirmId;
+  TfrmWmsLocations form(nullptr, W->Wms.get(), other, TTestWmsWorld::FullAccess(), 0);
+  EXPECT_EQ(form.Warehouses().size(), 1);
+  EXPECT_FALSE(form.WarehouseCombo()->isVisibleTo(&form));
+  EXPECT_EQ(form.WarehouseId(), 0);
+  EXPECT_TRUE(form.Locations().isEmpty());
+  EXPECT_TRUE(form.SummaryLabel()->text().startsWith(U("Lokalizacji: 0, stref: 0, zablokowanych: 0. WMS ")));
+}

@@ -258,3 +258,13 @@ TEST_F(WmsSettingsForm, DrawnForALook) {
   Show(*readOnly);
   Draw(*readOnly, QStringLiteral("wms-settings-readonly"));
 }
+
+TEST_F(WmsSettingsForm, AFirmWithoutWarehousesOfItsOwnEditsTheMainOneWithoutAChoice) {
+  TCompany other = W->Firm;
+  other.Id = W->OtherFirmId;
+  TfrmWmsSettings form(nullptr, W->Wms.get(), other, TTestWmsWorld::FullAccess(), 0);
+  EXPECT_EQ(form.Warehouses().size(), 1);
+  EXPECT_FALSE(form.WarehouseCombo()->isVisibleTo(&form));
+  EXPECT_EQ(form.Settings().WarehouseId, 0);
+  EXPECT_EQ(form.Settings().WarehouseName, U("Magazyn główny"));
+}
