@@ -15,6 +15,9 @@
 #include "wms_ui/uWmsCodeSettingsForm.h"
 #include "wms_ui/uWmsReportsForm.h"
 #include "wms_ui/uWmsStockForm.h"
+#include "wms_ui/uWmsLabels.h"
+#include "wms_ui/uWmsLocationsForm.h"
+#include "wms_ui/uWmsSettingsForm.h"
 
 #include <QStringList>
 
@@ -48,6 +51,13 @@ bool TfrmVarentaMain::CanOpenWms(const QString& ACaption) const {
 
 void TfrmVarentaMain::ShowWmsLocations() {
   if (!CanOpenWms(QStringLiteral("Struktura magazynu"))) return;
+  TAppMdi::Open(QStringLiteral("WMS_LOCATIONS"), [this]() -> QWidget* {
+    auto* form = new TfrmWmsLocations(nullptr, FSession.Wms, FSession.Company, TVarentaApp::WmsAccess(FSession), 0);
+    form->SetLabelsProc([](const TWmsLocations& ALocations) {
+      TWmsLabelReport::ShowLocations(ALocations, QStringLiteral("Etykiety lokalizacji"));
+    });
+    return form;
+  });
 }
 
 void TfrmVarentaMain::ShowWmsStock() {
@@ -101,6 +111,7 @@ void TfrmVarentaMain::ShowWmsCodes() {
 
 void TfrmVarentaMain::ShowWmsSettings() {
   if (!CanOpenWms(QStringLiteral("Ustawienia WMS"))) return;
+  TfrmWmsSettings::Execute(FSession.Wms, FSession.Company, TVarentaApp::WmsAccess(FSession), 0);
 }
 
 QString TfrmVarentaMain::AboutText() const {
