@@ -75,31 +75,30 @@ void BM_LoadReports(benchmark::State& AState) {
     filter.DateTo = cTo.startOfDay();
     QElapsedTimer timer;
     timer.start();
-    const size_t locations = db.Wms->GetLocations(db.Firm, 0, true).size();
-    GFigures["read: GetLocations"] = {ElapsedMs(timer), 2000, QStringLiteral("%1 locations").arg(locations)};
+    TWmsLocations locations = db.Wms->GetLocations(db.Firm, 0, true);
+    GFigures["read: GetLocations"] = {ElapsedMs(timer), 2000, QStringLiteral("%1 locations").arg(locations.size())};
     timer.restart();
-    const size_t unlocated = db.Wms->GetReconciliation(db.Firm, 0, true).size();
+    TWmsReconcileItems unlocated = db.Wms->GetReconciliation(db.Firm, 0, true);
     GFigures["read: GetReconciliation (differences)"] = {ElapsedMs(timer), 5000,
-                                                        QStringLiteral("%1 items").arg(unlocated)};
+                                                        QStringLiteral("%1 items").arg(unlocated.size())};
     timer.restart();
-    const size_t stock = db.Wms->GetStock(db.Firm, 0, 0, 0).size();
-    GFigures["read: GetStock of the warehouse"] = {ElapsedMs(timer), 5000, QStringLiteral("%1 rows").arg(stock)};
+    const TWmsStockItems stock = db.Wms->GetStock(db.Firm, 0, 0, 0);
+    GFigures["read: GetStock of the warehouse"] = {ElapsedMs(timer), 5000, QStringLiteral("%1 rows").arg(stock.size())};
     timer.restart();
-    const size_t moves = db.Wms->GetMoves(db.Firm, filter).size();
+    TWmsMoves moves = db.Wms->GetMoves(db.Firm, filter);
     GFigures["read: GetMoves of the period"] = {ElapsedMs(timer), 500.0 * 35 / 31,
-                                               QStringLiteral("%1 moves in 35 days").arg(moves)};
-    double reads = 0;
-    for (const char* name : {"read: GetLocations", "read: GetReconciliation (differences)",
-                             "read: GetStock of the warehouse", "read: GetMoves of the period"})
-      reads += GFigures[name].Ms;
+                                               QStringLiteral("%1 moves in 35 days").arg(moves.size())};
+
+    // The window's own part: expiry items, the five grids and the summary over what was read.
+    timer.restart();
+    form.ShowReports(std::move(locations), std::move(unlocated), stock, std::move(moves));
+    GFigures["LoadReports own part (expiry items, grids, summary)"] = {
+        ElapsedMs(timer), 1000,
+        QStringLiteral("%1 moves, %2 expiry items").arg(form.Moves().size()).arg(form.Expiry().size())};
 
     timer.restart();
     form.LoadReports();
-    const double whole = ElapsedMs(timer);
-    GFigures["LoadReports as a whole"] = {whole, 0, QStringLiteral("%1 moves, %2 expiry items")
-                                                          .arg(form.Moves().size())
-                                                          .arg(form.Expiry().size())};
-    GFigures["LoadReports own part (whole less the reads)"] = {whole - reads, 1000, QString()};
+    GFigures["LoadReports as a whole"] = {ElapsedMs(timer), 0, QString()};
   }
 }
 BENCHMARK(BM_LoadReports)->Unit(benchmark::kMillisecond)->Iterations(1);
