@@ -10,6 +10,7 @@
 #include "ui/uAppMdi.h"
 #include "users/windows/uUserWorkspace.h"
 #include "users/windows/uUsersForm.h"
+#include "wms_ui/uWmsCountSheetsForm.h"
 #include "wms_ui/uWmsReportsForm.h"
 
 #include <QStringList>
@@ -56,6 +57,10 @@ void TfrmVarentaMain::ShowWmsTasks() {
 
 void TfrmVarentaMain::ShowWmsCounts() {
   if (!CanOpenWms(QStringLiteral("Spis lokalizacji WMS"))) return;
+  TAppMdi::Open(QStringLiteral("WMS_COUNTS"), [this]() -> QWidget* {
+    return new TfrmWmsCountSheets(nullptr, FSession.Counts, FSession.Company, TVarentaApp::WmsAccess(FSession),
+                                  QDate::currentDate());
+  });
 }
 
 void TfrmVarentaMain::ShowWmsReports() {
