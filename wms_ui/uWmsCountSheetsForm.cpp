@@ -75,6 +75,8 @@ void TfrmWmsCountSheets::BuildLayout(const QDate& AToday) {
   FDates = new TAppDateRangeFilter(this, filters, QStringLiteral("Dzień spisu:"), drpThisYear, {}, AToday);
   FSummary = AddSummaryLabel(filters);
   FSummary->setObjectName(QStringLiteral("lblSummary"));
+  // room for the whole line at hundreds of counts
+  FSummary->SetDesignSize(QSize(240, 21));
   for (TAppLayoutItem* item : filters->Items()) item->SetAlignVert(avCenter);
   connect(FDates, &TAppDateRangeFilter::Changed, this, [this] { LoadSheets(0); });
 
