@@ -13,6 +13,7 @@
 #include "wms_ui/uWmsOperatorsForm.h"
 #include "wms_ui/uWmsTerminalsForm.h"
 #include "wms_ui/uWmsCodeSettingsForm.h"
+#include "wms_ui/uWmsCountSheetsForm.h"
 #include "wms_ui/uWmsReportsForm.h"
 #include "wms_ui/uWmsStockForm.h"
 #include "wms_ui/uWmsLabels.h"
@@ -74,6 +75,10 @@ void TfrmVarentaMain::ShowWmsTasks() {
 
 void TfrmVarentaMain::ShowWmsCounts() {
   if (!CanOpenWms(QStringLiteral("Spis lokalizacji WMS"))) return;
+  TAppMdi::Open(QStringLiteral("WMS_COUNTS"), [this]() -> QWidget* {
+    return new TfrmWmsCountSheets(nullptr, FSession.Counts, FSession.Company, TVarentaApp::WmsAccess(FSession),
+                                  QDate::currentDate());
+  });
 }
 
 void TfrmVarentaMain::ShowWmsReports() {

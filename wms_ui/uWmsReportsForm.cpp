@@ -265,7 +265,6 @@ void TfrmWmsReports::ReloadOnChange() {
 void TfrmWmsReports::LoadReports() {
   ++FLoadCount;
   const int32_t warehouse = WarehouseId();
-  const int days = ExpiryDays();
   TWmsMoveFilter filter = NewWmsMoveFilter();
   filter.WarehouseId = warehouse;
   const TAppDateRange range = FDates->Range();
@@ -276,11 +275,16 @@ void TfrmWmsReports::LoadReports() {
   TWmsReconcileItems unlocated = FRepository->GetReconciliation(FCompany.Id, warehouse, true);
   const TWmsStockItems stock = FRepository->GetStock(FCompany.Id, warehouse, 0, 0);
   TWmsMoves moves = FRepository->GetMoves(FCompany.Id, filter);
+  ShowReports(std::move(locations), std::move(unlocated), stock, std::move(moves));
+}
 
-  FLocations = std::move(locations);
-  FUnlocated = std::move(unlocated);
-  FExpiry = TWmsReports::ExpiryItems(stock, FToday, days);
-  FMoves = std::move(moves);
+void TfrmWmsReports::ShowReports(TWmsLocations ALocations, TWmsReconcileItems AUnlocated, const TWmsStockItems& AStock,
+                                 TWmsMoves AMoves) {
+  const int days = ExpiryDays();
+  FLocations = std::move(ALocations);
+  FUnlocated = std::move(AUnlocated);
+  FExpiry = TWmsReports::ExpiryItems(AStock, FToday, days);
+  FMoves = std::move(AMoves);
   FLoadedWarehouseName = WarehouseName();
   FLoadedExpiryDays = days;
 

@@ -52,6 +52,10 @@ public:
   // Reads everything again and refills the tabs and the summary. The four reads come first: a failing
   // one passes on and leaves the window's data and grids as they were.
   void LoadReports();
+  // The data read for the chosen warehouse, expiry days and period into the window, the grids and the
+  // summary.
+  void ShowReports(TWmsLocations ALocations, TWmsReconcileItems AUnlocated, const TWmsStockItems& AStock,
+                   TWmsMoves AMoves);
   // The chosen warehouse's id; 0 when none is chosen.
   int32_t WarehouseId() const;
   // The chosen warehouse's caption; "Magazyn główny" when none is chosen.

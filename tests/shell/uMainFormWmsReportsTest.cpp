@@ -1,5 +1,5 @@
-// "Raporty WMS" of the main window: the WMS guard with its caption, then one reports window per run,
-// brought to the front by a second click.
+// "Raporty WMS" and "Spis lokalizacji" of the main window: the WMS guard with its caption, then one
+// window per run, brought to the front by a second click.
 #include "db/uDatabase.h"
 #include "shell/uVarentaMainForm.h"
 #include "stock/uProductRepository.h"
@@ -8,6 +8,7 @@
 #include "ui/uAppMdi.h"
 #include "wms/uWmsRepository.h"
 #include "wms_tasks/uWmsCountRepository.h"
+#include "wms_ui/uWmsCountSheetsForm.h"
 #include "wms_ui/uWmsReportsForm.h"
 
 #include <QTabWidget>
@@ -18,7 +19,7 @@ namespace {
 
 class TMainFormWmsReportsTest : public TStartupTest {};
 
-TEST_F(TMainFormWmsReportsTest, TheGuardThenOneWindowBroughtToTheFront) {
+TEST_F(TMainFormWmsReportsTest, TheGuardThenOneWindowPerKeyBroughtToTheFront) {
   TShownMessage shown;
   int dialogs = 0;
   TAppModal::SetResponder([&](QDialog& ADialog) {
@@ -47,6 +48,7 @@ TEST_F(TMainFormWmsReportsTest, TheGuardThenOneWindowBroughtToTheFront) {
   wms.CreateSchema();
   Session.Company.Id = 7;
   Session.Company.ShortName = QStringLiteral("Hurtownia Bałtyk");
+  counts.CreateSchema();
   Session.Products = &products;
   Session.Wms = &wms;
   Session.Counts = &counts;
@@ -70,7 +72,24 @@ TEST_F(TMainFormWmsReportsTest, TheGuardThenOneWindowBroughtToTheFront) {
   EXPECT_EQ(reports->LoadCount(), 1);
   EXPECT_EQ(dialogs, 1);
 
+  // The counts list the same way, under its own key and caption.
+  form->ShowWmsCounts();
+  auto* list = qobject_cast<TfrmWmsCountSheets*>(TAppMdi::Find(QStringLiteral("WMS_COUNTS")));
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->CanEdit());
+  EXPECT_EQ(TAppMdi::Tabs()->currentWidget(), list);
+  form->ShowWmsReports();
+  form->ShowWmsCounts();
+  EXPECT_EQ(TAppMdi::Find(QStringLiteral("WMS_COUNTS")), list);
+  EXPECT_EQ(TAppMdi::Tabs()->currentWidget(), list);
+  EXPECT_EQ(TAppMdi::WindowCount(), 3);
+
   TAppMdi::FreeAll();
+  Session.Company = TCompany();
+  form->Initialize(Session);
+  form->ShowWmsCounts();
+  EXPECT_EQ(shown.Options.Title, QStringLiteral("Spis lokalizacji WMS"));
+  EXPECT_EQ(TAppMdi::Find(QStringLiteral("WMS_COUNTS")), nullptr);
   form.reset();
   Session.Products = nullptr;
   Session.Wms = nullptr;

@@ -136,6 +136,8 @@ TEST(WmsReportsTest, LocationTablesStatesAndNotes) {
 }
 
 TEST(WmsReportsTest, UnlocatedExpiryAndMoveTables) {
+  // the batch text follows the user's date format
+  QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
   TWmsReconcileItem batch;
   batch.ProductCode = QStringLiteral("T1");
   batch.ProductName = QStringLiteral("Jogurt");
