@@ -6,6 +6,7 @@
 #include "ui/uAppDateRangeFilter.h"
 #include "uStockInventoryUiTest.h"
 
+#include <QRegularExpression>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
@@ -356,7 +357,9 @@ TEST_F(StockInventoryForm, CountSheetPrintsTheCountsWithoutTheBookStock) {
   for (const char* Text : {"Arkusz spisu INW 1/2026", "Spisano", "2,5", "W-1", "S-1"})
     EXPECT_TRUE(Pdf.contains(QString::fromUtf8(Text))) << Text << "\n" << U8(Pdf);
   EXPECT_FALSE(Pdf.contains(QStringLiteral("Stan |"))) << U8(Pdf);
-  EXPECT_FALSE(Pdf.contains(QStringLiteral("30"))) << "no book stock\n" << U8(Pdf);
+  // The printing time in the footer may hold a 30 of its own.
+  EXPECT_FALSE(QString(Pdf).remove(QRegularExpression(QStringLiteral("\\d{1,2}:\\d{2}"))).contains(QStringLiteral("30")))
+      << "no book stock\n" << U8(Pdf);
   Form->SetPrintProc({});
   EXPECT_FALSE(Form->PrintSheet());
 }
