@@ -42,18 +42,8 @@ struct TBenchFinishDatabase : TBenchWmsDatabase {
     Tasks->CreateSchema();
     Exec("UPDATE wms_magazyn SET id_wms_lokalizacja_przyjec = " + QString::number(MainLocations.first()) +
          " WHERE id_magazyn = 0");
-    TDbQuery query(*Connection, QStringLiteral("SELECT id FROM towar WHERE id_firma = :f AND partie = 0 ORDER BY id"));
-    query.SetParam(QStringLiteral("f"), Firm);
-    for (query.Open(); !query.Eof(); query.Next()) Goods.append(static_cast<int32_t>(query.FieldInteger(0)));
-    query.Close();
-    for (const int32_t product : Goods) {
-      if (Lying.size() >= 2 * OrderCount * OrderLines) break;
-      for (const TWmsStockItem& item : Wms->GetStock(Firm, 0, 0, product))
-        if (item.Quantity >= Currency::FromInt(2)) {
-          Lying.append({product, item});
-          break;
-        }
-    }
+    Goods = GoodsWithoutBatches();
+    Lying = LyingGoods(2 * OrderCount * OrderLines);
     std::printf("set-up: %.1f s, %lld moves, %lld document lines, %lld goods lying in locations\n",
                 ElapsedMs(timer) / 1000, static_cast<long long>(Integer(QStringLiteral("SELECT COUNT(*) FROM wms_ruch"))),
                 static_cast<long long>(Integer(QStringLiteral("SELECT COUNT(*) FROM magazyn_pozycja"))),

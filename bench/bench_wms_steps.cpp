@@ -36,19 +36,7 @@ struct TBenchStepDatabase : TBenchWmsDatabase {
     TWmsLocation target;
     Wms->FindLocation(Target, target);
     TargetCode = target.Code;
-    TDbQuery query(*Connection, QStringLiteral("SELECT id FROM towar WHERE id_firma = :f AND partie = 0 ORDER BY id"));
-    query.SetParam(QStringLiteral("f"), Firm);
-    QList<int32_t> goods;
-    for (query.Open(); !query.Eof(); query.Next()) goods.append(static_cast<int32_t>(query.FieldInteger(0)));
-    query.Close();
-    for (const int32_t product : goods) {
-      if (Lying.size() >= 2 * LineCount) break;
-      for (const TWmsStockItem& item : Wms->GetStock(Firm, 0, 0, product))
-        if (item.LocationId != Target && item.Quantity >= Currency::FromInt(2)) {
-          Lying.append({product, item});
-          break;
-        }
-    }
+    Lying = LyingGoods(2 * LineCount, Target);
     std::printf("set-up: %.1f s, %lld moves, %lld goods lying in locations\n", ElapsedMs(timer) / 1000,
                 static_cast<long long>(Integer(QStringLiteral("SELECT COUNT(*) FROM wms_ruch"))),
                 static_cast<long long>(Lying.size()));

@@ -73,4 +73,27 @@ struct TBenchWmsDatabase : TBenchStockDatabase {
       TTestWmsFixture(*Connection).AddLedger(Firm, warehouse, locations, AMoves / 2);
     }
   }
+
+  // The firm's goods without batches, in id order.
+  QList<int32_t> GoodsWithoutBatches() const {
+    QList<int32_t> goods;
+    TDbQuery query(*Connection, QStringLiteral("SELECT id FROM towar WHERE id_firma = :f AND partie = 0 ORDER BY id"));
+    query.SetParam(QStringLiteral("f"), Firm);
+    for (query.Open(); !query.Eof(); query.Next()) goods.append(static_cast<int32_t>(query.FieldInteger(0)));
+    return goods;
+  }
+  // Up to AMax of those goods, each with the first place of the main warehouse (other than AExcept) where at
+  // least 2 units of it lie.
+  QList<QPair<int32_t, TWmsStockItem>> LyingGoods(qsizetype AMax, int32_t AExcept = -1) const {
+    QList<QPair<int32_t, TWmsStockItem>> lying;
+    for (const int32_t product : GoodsWithoutBatches()) {
+      if (lying.size() >= AMax) break;
+      for (const TWmsStockItem& item : Wms->GetStock(Firm, 0, 0, product))
+        if (item.LocationId != AExcept && item.Quantity >= Currency::FromInt(2)) {
+          lying.append({product, item});
+          break;
+        }
+    }
+    return lying;
+  }
 };

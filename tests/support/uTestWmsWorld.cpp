@@ -1,9 +1,11 @@
 #include "tests/support/uTestWmsWorld.h"
 
+#include "db/uDbMigrations.h"
 #include "firms/uCompanyRepository.h"
 #include "stock/uStockDocument.h"
 #include "stock/uStockQueries.h"
 #include "tests/support/uTestDatabase.h"
+#include "wms_tasks/uWmsTaskSchema.h"
 
 namespace {
 
@@ -27,6 +29,11 @@ TWmsAccess TTestWmsWorld::AddTasksOnlyAccess() { return Access({}, {upView, upAd
 TTestWmsWorld::TTestWmsWorld() {
   RegisterTestMigrationModules();
   Connection = OpenTestDatabase(Path(), true);
+  QString error;
+  if (!TDbMigrator::Global().MigrateModule(*Connection, QStringLiteral("ParametryProgramu"), error))
+    throw EDbMigration(error);
+  // As start-up does: a WMS warehouse takes the delivery receipt that finishing a receipt task writes.
+  RegisterWmsDeliveryCheck();
   Products = std::make_unique<TProductRepository>(Connection.get());
   Products->CreateSchema();
   Products->SetClock([] { return Now(); });
@@ -123,6 +130,7 @@ TTestWmsWorld::TTestWmsWorld() {
 }
 
 TTestWmsWorld::~TTestWmsWorld() {
+  UnregisterWmsDeliveryCheck();
   if (Wms) Wms->SetCodeResolver(nullptr);
 }
 

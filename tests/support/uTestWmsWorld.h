@@ -1,7 +1,7 @@
 #pragma once
 // The data of the WMS window tests: a temporary SQLite file opened as the program opens its local
 // database with every migration module, the repositories and the task service over it, and one firm set
-// up for WMS work:
+// up for WMS work, with the program parameters' table and start-up's delivery receipt check:
 //   main warehouse (0, WMS on): receiving location PRZ (zone PRZ, receiving), shipping location WYD
 //   (zone WYD, shipping); storage zone SK with A-01-01 (label "LOC-A0101"), A-01-02, B-01-01 (one product
 //   only); picking zone KM with K-01-01; quarantine zone KW with Q-01; X-01 inactive; Z-01 blocked for

@@ -19,16 +19,6 @@ namespace {
 
 class TWmsTaskFormTest : public TWmsWindowTest {
 protected:
-  // Start-up's check that lets a WMS warehouse take a delivery receipt, which finishing a receipt writes.
-  void SetUp() override {
-    TWmsWindowTest::SetUp();
-    RegisterWmsDeliveryCheck();
-  }
-  void TearDown() override {
-    UnregisterWmsDeliveryCheck();
-    TWmsWindowTest::TearDown();
-  }
-
   // A put-away of Chleb into A-01-02 over a further receipt of it that lies in no location yet.
   TWmsTask PutAway(const char* AQuantity) {
     W->Receipt({{W->Bread, "5"}});

@@ -21,9 +21,6 @@ protected:
   void SetUp() override {
     TWmsWindowTest::SetUp();
     Users = std::make_unique<TUserRepository>(W->Connection.get());
-    // The program parameters' table, which the world's modules leave out.
-    if (W->Integer(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'parametr_programu'")) == 0)
-      W->Connection->ExecSQL(ProgramParametersTableSql(*W->Connection));
     TAppModal::SetResponder([this](QDialog& ADialog) {
       if (auto* dialog = qobject_cast<TfrmAppDialog*>(&ADialog)) YesCaptions << dialog->Options().ButtonCaption(dbYes);
       return Respond(ADialog);
