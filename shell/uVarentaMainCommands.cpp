@@ -10,6 +10,7 @@
 #include "ui/uAppMdi.h"
 #include "users/windows/uUserWorkspace.h"
 #include "users/windows/uUsersForm.h"
+#include "wms_ui/uWmsTasksForm.h"
 
 #include <QStringList>
 
@@ -37,6 +38,14 @@ bool TfrmVarentaMain::CanOpenStock(const QString& ACaption) const {
 
 bool TfrmVarentaMain::CanOpenWms(const QString& ACaption) const {
   return CanOpenStock(ACaption) && FSession.Wms && FSession.Counts;
+}
+
+void TfrmVarentaMain::ShowWmsTasks() {
+  if (!CanOpenWms(QStringLiteral("Zadania WMS")) || !FSession.Tasks) return;
+  TAppMdi::Open(QStringLiteral("WMS_TASKS"), [this]() -> QWidget* {
+    return new TfrmWmsTasks(nullptr, FSession.Tasks, FSession.Company, TVarentaApp::WmsAccess(FSession),
+                            FSession.User.Id, nullptr, QDate::currentDate());
+  });
 }
 
 QString TfrmVarentaMain::AboutText() const {

@@ -204,6 +204,11 @@ void TfrmVarentaMain::BuildRibbon() {
                             QStringLiteral("Kopia bazy danych i odtworzenie bazy z kopii (po odtworzeniu program "
                                            "uruchamia się ponownie)"),
                             aiSave, &TfrmVarentaMain::ShowBackup);
+  FWmsTasksButton = NewButton(QStringLiteral("Zadania"),
+                              QString::fromUtf8("Zadania magazynowe: przyjęcia (z ZD, z dostawy, PW), rozlokowanie, "
+                                                "kompletacja z zamówień, do zebrania, uzupełnianie; monitor, przydział, "
+                                                "priorytety, wydruk listy"),
+                              aiBoard, &TfrmVarentaMain::ShowWmsTasks);
 
   FHomeTab = layout.AddTab(QStringLiteral("Start"));
   FRecordsTab = layout.AddTab(QStringLiteral("Kartoteki"));
@@ -232,6 +237,7 @@ void TfrmVarentaMain::BuildRibbon() {
   layout.SetItems(FTradeBar, {stock("STOCK_ORDERS")}, {});
   layout.SetItems(FProductsBar, {stock("PRODUCTS")}, {stock("PRODUCTS_SERVICES"), stock("STOCK_PRICELISTS")});
   layout.SetItems(FBatchesBar, {}, {stock("STOCK_BATCHES"), stock("STOCK_INVENTORY")});
+  layout.SetItems(FWmsWorkBar, {FWmsTasksButton}, {});
   layout.SetItems(FUsersBar, {FUsersButton}, {});
   layout.SetItems(FProgramBar, {FProgramSettingsButton}, {});
   layout.SetItems(FDatabaseBar, {FConnectionsButton, FBackupButton}, {});
@@ -336,6 +342,7 @@ void TfrmVarentaMain::BindPermissions() {
   FMenuPermissions->BindAdminOnly(FUsersButton);
   FMenuPermissions->BindAdminOnly(FConnectionsButton);
   FMenuPermissions->BindAdminOnly(FBackupButton);
+  FMenuPermissions->Bind(FWmsTasksButton, WmsTasksFunctionCode, upView);
   for (QObject* container : std::initializer_list<QObject*>{
            FStockDocumentsBar, FTradeBar, FProductsBar, FBatchesBar, FWmsWorkBar, FWmsWarehouseBar, FWmsTerminalsBar,
            FUsersBar, FProgramBar, FDatabaseBar, FHomeTab, FRecordsTab, FWmsTab, FAdminTab})

@@ -76,6 +76,8 @@ public:
   bool CanOpenStock(const QString& ACaption) const;
   // CanOpenStock, then the session's WMS and count repositories; a missing one gives false silently.
   bool CanOpenWms(const QString& ACaption) const;
+  // The WMS task monitor ("WMS_TASKS"); nothing without the session's task repository.
+  void ShowWmsTasks();
   QString AboutText() const;
   void ShowAbout();
   void ShowUsers();
@@ -133,6 +135,8 @@ public:
   TAppBar* DatabaseBar() const { return FDatabaseBar; }
   bool AutoBackupDone() const { return FAutoBackupDone; }
   TAppBarButton* UpdateButton() const { return FUpdateButton; }
+  TAppBarButton* WmsTasksButton() const { return FWmsTasksButton; }
+  TAppBar* WmsWorkBar() const { return FWmsWorkBar; }
   TAppBar* UsersBar() const { return FUsersBar; }
   TAppBar* ProgramBar() const { return FProgramBar; }
   TTwoFactorButton* TwoFactor() const { return FTwoFactor; }
@@ -210,6 +214,7 @@ private:
   TAppBarButton* FBackupButton = nullptr;
   TAppBarButton* FConnectionsButton = nullptr;
   TAppBarButton* FUpdateButton = nullptr;
+  TAppBarButton* FWmsTasksButton = nullptr;
   TTwoFactorButton* FTwoFactor = nullptr;
   TAppRibbonSettings* FRibbonSettings = nullptr;
   TAppMessagesNotifier* FMessages = nullptr;
