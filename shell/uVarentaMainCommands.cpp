@@ -40,12 +40,46 @@ bool TfrmVarentaMain::CanOpenWms(const QString& ACaption) const {
   return CanOpenStock(ACaption) && FSession.Wms && FSession.Counts;
 }
 
+// ---- WMS windows ----
+
+void TfrmVarentaMain::ShowWmsLocations() {
+  if (!CanOpenWms(QStringLiteral("Struktura magazynu"))) return;
+}
+
+void TfrmVarentaMain::ShowWmsStock() {
+  if (!CanOpenWms(QStringLiteral("Stany WMS"))) return;
+}
+
 void TfrmVarentaMain::ShowWmsTasks() {
   if (!CanOpenWms(QStringLiteral("Zadania WMS")) || !FSession.Tasks) return;
   TAppMdi::Open(QStringLiteral("WMS_TASKS"), [this]() -> QWidget* {
     return new TfrmWmsTasks(nullptr, FSession.Tasks, FSession.Company, TVarentaApp::WmsAccess(FSession),
                             FSession.User.Id, nullptr, QDate::currentDate());
   });
+}
+
+void TfrmVarentaMain::ShowWmsCounts() {
+  if (!CanOpenWms(QStringLiteral("Spis lokalizacji WMS"))) return;
+}
+
+void TfrmVarentaMain::ShowWmsReports() {
+  if (!CanOpenWms(QStringLiteral("Raporty WMS"))) return;
+}
+
+void TfrmVarentaMain::ShowWmsTerminals() {
+  if (!CanOpenWms(QStringLiteral("Terminale WMS")) || !FSession.Terminals) return;
+}
+
+void TfrmVarentaMain::ShowWmsOperators() {
+  if (!CanOpenWms(QStringLiteral("Operatorzy WMS")) || !FSession.Terminals) return;
+}
+
+void TfrmVarentaMain::ShowWmsCodes() {
+  if (!CanOpenWms(QStringLiteral("Oznaczanie towaru"))) return;
+}
+
+void TfrmVarentaMain::ShowWmsSettings() {
+  if (!CanOpenWms(QStringLiteral("Ustawienia WMS"))) return;
 }
 
 QString TfrmVarentaMain::AboutText() const {

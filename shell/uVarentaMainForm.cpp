@@ -204,11 +204,7 @@ void TfrmVarentaMain::BuildRibbon() {
                             QStringLiteral("Kopia bazy danych i odtworzenie bazy z kopii (po odtworzeniu program "
                                            "uruchamia się ponownie)"),
                             aiSave, &TfrmVarentaMain::ShowBackup);
-  FWmsTasksButton = NewButton(QStringLiteral("Zadania"),
-                              QString::fromUtf8("Zadania magazynowe: przyjęcia (z ZD, z dostawy, PW), rozlokowanie, "
-                                                "kompletacja z zamówień, do zebrania, uzupełnianie; monitor, przydział, "
-                                                "priorytety, wydruk listy"),
-                              aiBoard, &TfrmVarentaMain::ShowWmsTasks);
+  BuildWmsButtons();
 
   FHomeTab = layout.AddTab(QStringLiteral("Start"));
   FRecordsTab = layout.AddTab(QStringLiteral("Kartoteki"));
@@ -237,7 +233,9 @@ void TfrmVarentaMain::BuildRibbon() {
   layout.SetItems(FTradeBar, {stock("STOCK_ORDERS")}, {});
   layout.SetItems(FProductsBar, {stock("PRODUCTS")}, {stock("PRODUCTS_SERVICES"), stock("STOCK_PRICELISTS")});
   layout.SetItems(FBatchesBar, {}, {stock("STOCK_BATCHES"), stock("STOCK_INVENTORY")});
-  layout.SetItems(FWmsWorkBar, {FWmsTasksButton}, {});
+  layout.SetItems(FWmsWorkBar, {FWmsTasksButton, FWmsStockButton}, {FWmsCountsButton, FWmsReportsButton});
+  layout.SetItems(FWmsWarehouseBar, {FWmsLocationsButton}, {FWmsCodesButton, FWmsSettingsButton});
+  layout.SetItems(FWmsTerminalsBar, {}, {FWmsTerminalsButton, FWmsOperatorsButton});
   layout.SetItems(FUsersBar, {FUsersButton}, {});
   layout.SetItems(FProgramBar, {FProgramSettingsButton}, {});
   layout.SetItems(FDatabaseBar, {FConnectionsButton, FBackupButton}, {});
@@ -261,6 +259,46 @@ void TfrmVarentaMain::BuildRibbon() {
   };
   FRibbon->SetActiveTab(FHomeTab);
   FRibbon->EndUpdate();
+}
+
+void TfrmVarentaMain::BuildWmsButtons() {
+  const auto wms = [this](const char* ACaption, const char* AHint, int AIcon, void (TfrmVarentaMain::*AClick)()) {
+    return NewButton(QString::fromUtf8(ACaption), QString::fromUtf8(AHint), AIcon, AClick);
+  };
+  FWmsLocationsButton = wms("Struktura magazynu",
+                            "Strefy i lokalizacje WMS: adresy, kody kreskowe, kolejność zbiórki, generator, import CSV, "
+                            "blokady, etykiety",
+                            aiWarehouse, &TfrmVarentaMain::ShowWmsLocations);
+  FWmsStockButton = wms("Stany WMS",
+                        "Towar w lokalizacjach, do rozlokowania i do zebrania, dokumenty bez pokrycia ruchami, "
+                        "lokalizacje stałe, przesunięcia i historia ruchów",
+                        aiProduct, &TfrmVarentaMain::ShowWmsStock);
+  FWmsTasksButton = wms("Zadania",
+                        "Zadania magazynowe: przyjęcia (z ZD, z dostawy, PW), rozlokowanie, kompletacja z zamówień, "
+                        "do zebrania, uzupełnianie; monitor, przydział, priorytety, wydruk listy",
+                        aiBoard, &TfrmVarentaMain::ShowWmsTasks);
+  FWmsCountsButton = wms("Spis lokalizacji",
+                         "Inwentaryzacja w lokalizacjach WMS: arkusze stref, regałów i adresów, spis ślepy, czytnik i "
+                         "terminal, różnice jako korekty WMS i PW / RW; start WMS",
+                         aiVerify, &TfrmVarentaMain::ShowWmsCounts);
+  FWmsReportsButton = wms("Raporty WMS",
+                          "Zajętość lokalizacji, puste lokalizacje, towary bez lokalizacji, terminy partii, historia "
+                          "ruchów - wydruk i CSV",
+                          aiPrint, &TfrmVarentaMain::ShowWmsReports);
+  FWmsTerminalsButton = wms("Terminale",
+                            "Terminale WMS: zatwierdzanie urządzeń, sesje, adres serwera i kod QR do konfiguracji "
+                            "terminala",
+                            aiTerminal, &TfrmVarentaMain::ShowWmsTerminals);
+  FWmsOperatorsButton = wms("Operatorzy", "Operatorzy terminali WMS: PIN, kod karty, odblokowanie", aiUsers,
+                            &TfrmVarentaMain::ShowWmsOperators);
+  FWmsSettingsButton = wms("Ustawienia WMS",
+                           "WMS w magazynach: włączenie, kontrola pakowania, przyjęcie ślepe, skan lokalizacji, "
+                           "lokalizacje przyjęć i wydań",
+                           aiSettings, &TfrmVarentaMain::ShowWmsSettings);
+  FWmsCodesButton = wms("Oznaczanie towaru",
+                        "Schematy kodów (GTIN, GS1 z partią i datą ważności, kody wagowe, wewnętrzne, wzory dostawców), "
+                        "kody dostawców, etykiety towarów, sprawdzenie kodu",
+                        aiBarcode, &TfrmVarentaMain::ShowWmsCodes);
 }
 
 void TfrmVarentaMain::BuildFileMenu() {
@@ -342,7 +380,11 @@ void TfrmVarentaMain::BindPermissions() {
   FMenuPermissions->BindAdminOnly(FUsersButton);
   FMenuPermissions->BindAdminOnly(FConnectionsButton);
   FMenuPermissions->BindAdminOnly(FBackupButton);
-  FMenuPermissions->Bind(FWmsTasksButton, WmsTasksFunctionCode, upView);
+  for (TAppBarButton* button : {FWmsStockButton, FWmsTasksButton, FWmsCountsButton, FWmsReportsButton})
+    FMenuPermissions->Bind(button, QStringLiteral("WMS_TASKS"), upView);
+  for (TAppBarButton* button :
+       {FWmsLocationsButton, FWmsTerminalsButton, FWmsOperatorsButton, FWmsSettingsButton, FWmsCodesButton})
+    FMenuPermissions->Bind(button, QStringLiteral("WMS_SETUP"), upView);
   for (QObject* container : std::initializer_list<QObject*>{
            FStockDocumentsBar, FTradeBar, FProductsBar, FBatchesBar, FWmsWorkBar, FWmsWarehouseBar, FWmsTerminalsBar,
            FUsersBar, FProgramBar, FDatabaseBar, FHomeTab, FRecordsTab, FWmsTab, FAdminTab})

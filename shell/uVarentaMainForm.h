@@ -76,8 +76,16 @@ public:
   bool CanOpenStock(const QString& ACaption) const;
   // CanOpenStock, then the session's WMS and count repositories; a missing one gives false silently.
   bool CanOpenWms(const QString& ACaption) const;
-  // The WMS task monitor ("WMS_TASKS"); nothing without the session's task repository.
+  // The WMS windows: each starts with CanOpenWms and opens its window with the session user's access.
+  void ShowWmsLocations();
+  void ShowWmsStock();
   void ShowWmsTasks();
+  void ShowWmsCounts();
+  void ShowWmsReports();
+  void ShowWmsTerminals();
+  void ShowWmsOperators();
+  void ShowWmsCodes();
+  void ShowWmsSettings();
   QString AboutText() const;
   void ShowAbout();
   void ShowUsers();
@@ -115,6 +123,11 @@ public:
   TAppRibbonTab* HomeTab() const { return FHomeTab; }
   TAppRibbonTab* RecordsTab() const { return FRecordsTab; }
   TAppRibbonTab* WmsTab() const { return FWmsTab; }
+  // The nine WMS buttons in ribbon order.
+  QList<TAppBarButton*> WmsButtons() const {
+    return {FWmsTasksButton,     FWmsStockButton, FWmsCountsButton,   FWmsReportsButton,   FWmsLocationsButton,
+            FWmsCodesButton, FWmsSettingsButton, FWmsTerminalsButton, FWmsOperatorsButton};
+  }
   TAppRibbonTab* AdminTab() const { return FAdminTab; }
   TAppRibbonTab* HelpTab() const { return FHelpTab; }
   TAppBar* StockDocumentsBar() const { return FStockDocumentsBar; }
@@ -135,8 +148,6 @@ public:
   TAppBar* DatabaseBar() const { return FDatabaseBar; }
   bool AutoBackupDone() const { return FAutoBackupDone; }
   TAppBarButton* UpdateButton() const { return FUpdateButton; }
-  TAppBarButton* WmsTasksButton() const { return FWmsTasksButton; }
-  TAppBar* WmsWorkBar() const { return FWmsWorkBar; }
   TAppBar* UsersBar() const { return FUsersBar; }
   TAppBar* ProgramBar() const { return FProgramBar; }
   TTwoFactorButton* TwoFactor() const { return FTwoFactor; }
@@ -163,6 +174,7 @@ protected:
 
 private:
   void BuildRibbon();
+  void BuildWmsButtons();
   void BuildFileMenu();
   void BuildStatusBar();
   void BuildWelcome();
@@ -214,7 +226,15 @@ private:
   TAppBarButton* FBackupButton = nullptr;
   TAppBarButton* FConnectionsButton = nullptr;
   TAppBarButton* FUpdateButton = nullptr;
+  TAppBarButton* FWmsLocationsButton = nullptr;
+  TAppBarButton* FWmsStockButton = nullptr;
   TAppBarButton* FWmsTasksButton = nullptr;
+  TAppBarButton* FWmsCountsButton = nullptr;
+  TAppBarButton* FWmsReportsButton = nullptr;
+  TAppBarButton* FWmsTerminalsButton = nullptr;
+  TAppBarButton* FWmsOperatorsButton = nullptr;
+  TAppBarButton* FWmsSettingsButton = nullptr;
+  TAppBarButton* FWmsCodesButton = nullptr;
   TTwoFactorButton* FTwoFactor = nullptr;
   TAppRibbonSettings* FRibbonSettings = nullptr;
   TAppMessagesNotifier* FMessages = nullptr;

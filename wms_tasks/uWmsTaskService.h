@@ -24,6 +24,9 @@ public:
   // EArgumentNilException without a repository; the repository is not owned.
   explicit TWmsTaskService(TWmsTaskRepository* ARepository);
 
+  // The task repository the service works over.
+  TWmsTaskRepository& Repository() const { return *FRepository; }
+
   TWmsTasks TasksFor(int32_t ACompanyId, int32_t AWarehouseId, int32_t AUserId) const;
   // False with the not-found text and an empty view for a missing task.
   bool Open(int32_t ATaskId, TWmsTerminalTask& AView, QString& AError) const;

@@ -323,6 +323,36 @@ TEST_F(TMainFormTest, UsersAreOnTheAdministrationTabOnlyForAnAdministrator) {
   }
 }
 
+TEST_F(TMainFormTest, WmsButtonsFollowTheViewRightsOfTheirFunctions) {
+  auto form = NewForm();
+  QStringList captions;
+  for (const TAppBarButton* button : form->WmsButtons()) captions << button->Caption();
+  EXPECT_EQ(captions.join(u','), QString::fromUtf8("Zadania,Stany WMS,Spis lokalizacji,Raporty WMS,Struktura magazynu,"
+                                                   "Oznaczanie towaru,Ustawienia WMS,Terminale,Operatorzy"));
+  struct TCase {
+    TFunctionPermissions Rights;
+    QString Visible; // of the nine, in order: 1 shown
+    bool Tab;
+  };
+  const TCase cases[] = {
+      {{}, QStringLiteral("000000000"), false},
+      {{{QStringLiteral("WMS_TASKS"), {upView}}}, QStringLiteral("111100000"), true},
+      {{{QStringLiteral("WMS_SETUP"), {upView, upEdit}}}, QStringLiteral("000011111"), true},
+  };
+  for (const TCase& c : cases) {
+    TVarentaSession session;
+    session.User = Administrator();
+    session.User.IsAdmin = false;
+    session.User.Permissions = c.Rights;
+    CurrentUserIsAdmin = false;
+    form->Initialize(session);
+    QString visible;
+    for (const TAppBarButton* button : form->WmsButtons()) visible += button->Visible() != ivNever ? u'1' : u'0';
+    EXPECT_EQ(visible, c.Visible);
+    EXPECT_EQ(form->WmsTab()->Visible(), c.Tab) << c.Visible.toStdString();
+  }
+}
+
 TEST_F(TMainFormTest, NoticesShowOnlyWhileASourceHasACount) {
   TAppTaskbarBadge::Finalize();
   auto form = NewForm();

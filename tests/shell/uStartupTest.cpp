@@ -281,8 +281,8 @@ TEST_F(StartupTest, ANewUserReachesTheMainWindowAndClosesTheProgram) {
                                  QStringLiteral("Firma: Alfa (NIP 526-025-02-74)")}));
   EXPECT_EQ(welcome, QStringLiteral("Witaj, Administrator (Admin)"));
   EXPECT_EQ(hint, QStringLiteral("Wybierz funkcję programu na wstążce u góry okna."));
-  EXPECT_EQ(tabs, QStringList({QStringLiteral("Start"), QStringLiteral("Kartoteki"), QStringLiteral("Administracja"),
-                               QStringLiteral("Pomoc")}));
+  EXPECT_EQ(tabs, QStringList({QStringLiteral("Start"), QStringLiteral("Kartoteki"), QStringLiteral("Magazyn WMS"),
+                               QStringLiteral("Administracja"), QStringLiteral("Pomoc")}));
   EXPECT_EQ(activeTab, QStringLiteral("Start"));
 
   // Shut down in order: the closing line last, the session emptied.

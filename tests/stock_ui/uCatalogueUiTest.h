@@ -4,15 +4,11 @@
 // program's message dialogs from a queue and rejects any other window.
 #include "../ui/uUiTestSupport.h"
 #include "stock/uStockOrderRepository.h"
+#include "tests/support/uTestWindowInput.h"
 #include "ui/uAppDialog.h"
 #include "ui/uAppModal.h"
 #include "uStockUiTestDatabase.h"
 
-#include <QAbstractItemView>
-#include <QCoreApplication>
-#include <QDir>
-#include <QKeyEvent>
-#include <QMouseEvent>
 
 #include <deque>
 #include <ostream>
@@ -20,32 +16,6 @@
 
 // QString in the messages of failed expectations.
 inline void PrintTo(const QString& AText, std::ostream* AStream) { *AStream << '"' << AText.toStdString() << '"'; }
-
-// A key pressed and released on the widget as the keyboard would send it.
-inline void KeyClick(QWidget* AWidget, int AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier,
-                     const QString& AText = QString()) {
-  QKeyEvent Press(QEvent::KeyPress, AKey, AModifiers, AText);
-  QCoreApplication::sendEvent(AWidget, &Press);
-  QKeyEvent Release(QEvent::KeyRelease, AKey, AModifiers, AText);
-  QCoreApplication::sendEvent(AWidget, &Release);
-}
-
-// The text typed character by character.
-inline void KeyClicks(QWidget* AWidget, const QString& AText) {
-  for (const QChar Char : AText) KeyClick(AWidget, Char.toUpper().unicode(), Qt::NoModifier, QString(Char));
-}
-
-// A double click of the left button on the view's current row.
-inline void DoubleClickCurrent(QAbstractItemView* AView) {
-  const QPointF Point = AView->visualRect(AView->currentIndex()).center();
-  const QPointF Global = AView->viewport()->mapToGlobal(Point);
-  for (const QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                                  QEvent::MouseButtonRelease}) {
-    QMouseEvent Event(Type, Point, Global, Qt::LeftButton, Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(AView->viewport(), &Event);
-  }
-}
 
 class TCatalogueUiTest : public TStockDatabaseTest {
 protected:
@@ -132,16 +102,7 @@ protected:
   // The PNG folder of the looks; empty when the pictures are not asked for.
   static QString PngFolder() { return qEnvironmentVariable("VARENTA_STOCKUI_PNG"); }
   // Draws the window light and dark into the PNG folder.
-  static void Draw(QWidget& AWindow, const QString& AName) {
-    for (const TAppThemeMode Mode : {tmLight, tmDark}) {
-      TAppTheme::SetMode(Mode, false);
-      QCoreApplication::processEvents();
-      QCoreApplication::processEvents();
-      AWindow.grab().save(QDir(PngFolder()).filePath(AName + (Mode == tmDark ? QStringLiteral("-dark.png")
-                                                                             : QStringLiteral(".png"))));
-    }
-    TAppTheme::SetMode(tmLight, false);
-  }
+  static void Draw(QWidget& AWindow, const QString& AName) { DrawWindow(AWindow, PngFolder(), AName); }
 
   TCompany Alfa;
   std::deque<int> Answers;
