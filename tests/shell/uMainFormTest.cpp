@@ -447,6 +447,13 @@ TEST_F(TMainFormTest, DrawnForALook) {
     auto form = NewForm();
     form->Initialize(LookSession());
     DrawMain(*form, QSize(1280, 760), folder + (dark ? QStringLiteral("/main-dark.png") : QStringLiteral("/main-light.png")));
+    for (const QSize size : {QSize(1100, 700), QSize(800, 480)}) {
+      auto wms = NewForm();
+      wms->Initialize(LookSession());
+      wms->Ribbon()->SetActiveTab(wms->WmsTab());
+      DrawMain(*wms, size,
+               folder + QStringLiteral("/main-wms-%1%2.png").arg(size.width()).arg(dark ? QStringLiteral("-dark") : QString()));
+    }
   }
 }
 
