@@ -17,6 +17,7 @@
 #include "wms_tasks/uWmsTaskService.h"
 #include "wms_ui/uWmsPickingNewForm.h"
 #include "wms_ui/uWmsReceiptNewForm.h"
+#include "wms_ui/uWmsTaskForm.h"
 #include "wms_ui/uWmsTaskPrints.h"
 #include "wms_ui/uWmsUi.h"
 
@@ -26,8 +27,6 @@
 namespace {
 
 const char* const KTitle = "Zadania WMS";
-
-bool OpenTaskWindow(TWmsTaskService*, const TCompany&, const TWmsAccess&, int32_t, int32_t) { return false; }
 
 int TaskLineCount(const TWmsTask& ATask) {
   return ATask.Lines.isEmpty() ? ATask.LineCount : static_cast<int>(ATask.Lines.size());
@@ -49,7 +48,7 @@ TfrmWmsTasks::TfrmWmsTasks(QWidget* AOwner, TWmsTaskRepository* ATasks, const TC
       FService(std::make_unique<TWmsTaskService>(ATasks)), FCompany(ACompany), FAccess(AAccess), FUserId(AUserId),
       FPurchaseSource(std::move(APurchaseSource)), FToday(AToday.isValid() ? AToday : QDate::currentDate()) {
   setObjectName(QStringLiteral("frmWmsTasks"));
-  FViewer = [this](int32_t ATaskId) { return OpenTaskWindow(FService.get(), FCompany, FAccess, ATaskId, FUserId); };
+  FViewer = [this](int32_t ATaskId) { return TfrmWmsTask::Execute(FService.get(), FCompany, FAccess, ATaskId, FUserId); };
   FReceiptCreator = [this](int32_t AWarehouseId, TWmsTask& ATask) {
     return TfrmWmsReceiptNew::Execute(FTasks, FCompany, FAccess, FPurchaseSource, AWarehouseId, ATask, FToday);
   };
