@@ -72,6 +72,7 @@ TEST_F(WmsPickingNew, ChecksFollowTheOrdersAndTheSummaryEveryClick) {
   KeyClick(view, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
   EXPECT_EQ(Summary(*form), U("Zamówień: 3, zaznaczonych: 1."));
   view->FocusRecord(2);
+  view->setCurrentIndex(view->model()->index(view->currentIndex().row(), TfrmWmsPickingNew::colNumber));
   DoubleClickCurrent(view);
   EXPECT_EQ(Summary(*form), U("Zamówień: 3, zaznaczonych: 2."));
   EXPECT_EQ(form->CheckedIds(), (QList<int32_t>{second, third}));

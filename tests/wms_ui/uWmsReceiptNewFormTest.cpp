@@ -90,7 +90,11 @@ TEST_F(WmsReceiptNew, RefusesWithoutTheAddRight) {
 }
 
 TEST_F(WmsReceiptNew, ListsOpenSupplierOrdersWithTheirRemainingGoods) {
-  const int32_t services = W->Order(sokSupplier, {{W->Transport, "2"}});
+  // The order store takes no services into a supplier order; an older row may hold one.
+  const int32_t services = W->Order(sokSupplier, {{W->Water, "2"}});
+  W->Connection->ExecSQL(QStringLiteral("UPDATE zamowienie_pozycja SET id_towar = %1 WHERE id_zamowienie = %2")
+                             .arg(W->Transport)
+                             .arg(services));
   TStockOrder order;
   ASSERT_TRUE(W->Tasks->Orders().FindOrder(W->SupplierOrder, order));
   order.PartyReference = QStringLiteral("ZAM/77");
@@ -155,7 +159,7 @@ TEST_F(WmsReceiptNew, BuildsTheRequestOfEachKind) {
       EXPECT_FALSE(form->CreateTask());
       EXPECT_EQ(form->StatusText(), U("Podaj dostawcę przyjęcia z dostawy (PZ bez faktury)."));
       EXPECT_TRUE(form->StatusIsError());
-      EXPECT_EQ(QApplication::focusWidget(), form->PartyNameEdit());
+      EXPECT_EQ(form->focusWidget(), form->PartyNameEdit());
       form->PartyNameEdit()->setText(QStringLiteral(" Hurt Sp. z o.o. "));
       form->PartyTaxIdEdit()->setText(QStringLiteral(" 5260250274 "));
     }
@@ -171,8 +175,12 @@ TEST_F(WmsReceiptNew, BuildsTheRequestOfEachKind) {
     EXPECT_EQ(task.Date.date(), TTestWmsWorld::Now().date());
     EXPECT_EQ(task.Party.Name, c.Kind == wrsInternal ? QString() : c.Kind == wrsDelivery ? U("Hurt Sp. z o.o.")
                                                                                           : U("Dostawca"));
-    if (c.Kind == wrsDelivery) EXPECT_EQ(task.Party.TaxId, QStringLiteral("5260250274"));
-    if (c.Kind == wrsInternal) EXPECT_EQ(task.SourceId, 0);
+    if (c.Kind == wrsDelivery) {
+      EXPECT_EQ(task.Party.TaxId, QStringLiteral("5260250274"));
+    }
+    if (c.Kind == wrsInternal) {
+      EXPECT_EQ(task.SourceId, 0);
+    }
   }
 }
 

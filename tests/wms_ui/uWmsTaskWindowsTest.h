@@ -31,6 +31,10 @@ protected:
   void SetUp() override {
     TWmsWindowTest::SetUp();
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    TAppModal::SetResponder([this](QDialog& ADialog) {
+      if (auto* dialog = qobject_cast<TfrmAppDialog*>(&ADialog)) YesCaptions << dialog->Options().ButtonCaption(dbYes);
+      return Respond(ADialog);
+    });
   }
 
   // Shown as far as the window's layout goes.
@@ -39,6 +43,8 @@ protected:
     if (!element) element = TAppLayoutItem::Of(AControl);
     return element ? element->LayoutVisible() : AControl->isVisible();
   }
+
+  QStringList YesCaptions;
 
   // A PZ of the main warehouse of one Chleb line with the stored source and purchase invoice id.
   int32_t InvoiceDocument(int ASource, int32_t ASourceId, int32_t APurchaseInvoiceId) {
