@@ -144,7 +144,8 @@ void TfrmWmsTasks::BuildFilters() {
   FState->setObjectName(QStringLiteral("cbState"));
   FState->setCurrentIndex(stateOpen);
   FSearch = new TAppGridSearch(this, row, {}, 200);
-  FSummary = AddSummaryLabel(row);
+  // On a line of its own: beside the filters it had room for a few words only.
+  FSummary = AddSummaryLabel(Body());
   FSummary->setObjectName(QStringLiteral("lblSummary"));
 
   connect(FWarehouse, &QComboBox::currentIndexChanged, this, [this] { WarehouseChanged(); });

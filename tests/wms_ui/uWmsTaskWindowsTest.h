@@ -8,6 +8,7 @@
 #include "ui/uAppGridModel.h"
 #include "ui/uAppGridRoutines.h"
 #include "ui/uAppLayout.h"
+#include "wms_tasks/uWmsTaskSchema.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -31,10 +32,17 @@ protected:
   void SetUp() override {
     TWmsWindowTest::SetUp();
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    // As the start-up does: delivery receipts (PZ without an invoice) only where WMS is on.
+    RegisterWmsDeliveryCheck();
     TAppModal::SetResponder([this](QDialog& ADialog) {
       if (auto* dialog = qobject_cast<TfrmAppDialog*>(&ADialog)) YesCaptions << dialog->Options().ButtonCaption(dbYes);
       return Respond(ADialog);
     });
+  }
+
+  void TearDown() override {
+    UnregisterWmsDeliveryCheck();
+    TWmsWindowTest::TearDown();
   }
 
   // Shown as far as the window's layout goes.

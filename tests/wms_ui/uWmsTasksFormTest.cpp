@@ -6,7 +6,11 @@
 #include "stock/uStockOrderRepository.h"
 #include "ui/uAppComboBox.h"
 #include "ui/uAppDateRangeFilter.h"
+#include "ui/uAppFormFit.h"
 #include "ui/uAppGridSearch.h"
+#include "ui/uAppMainForm.h"
+#include "ui/uAppMdi.h"
+#include "ui/uAppStatusBar.h"
 #include "ui/uAppEditors.h"
 #include "ui/uPrintDocument.h"
 #include "wms_ui/uWmsPickingNewForm.h"
@@ -16,8 +20,11 @@
 #include "wms_ui/uWmsTasksForm.h"
 
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -383,14 +390,14 @@ TEST_F(WmsTasks, CreatesTasksThroughItsDialogsAndFromTheDocumentGaps) {
     c.Button->click();
     const TWmsTask task = form->Items()[form->SelectedIndex()];
     EXPECT_EQ(task.Kind, c.Kind);
-    EXPECT_EQ(task.DocumentId, c.Document);
+    EXPECT_EQ(task.SourceId, c.Document);
     EXPECT_EQ(form->StatusText(), U("Utworzono zadanie ") + WmsTaskNumber(task) + U(" dla dokumentu ") + document + U("."));
   }
-  // The document needs nothing more: the repository's refusal.
-  form->GapsView()->FocusRecord(0);
-  EXPECT_EQ(form->Gaps().size(), 2) << "open tasks do not cover a gap before their moves";
-  EXPECT_FALSE(form->TaskForSelectedGap());
-  EXPECT_TRUE(form->StatusIsError());
+  // Without the add right no gap makes a task.
+  auto view = Form(TTestWmsWorld::ViewOnlyAccess());
+  view->GapsView()->FocusRecord(0);
+  EXPECT_FALSE(view->TaskForSelectedGap());
+  EXPECT_EQ(view->StatusText(), U("Zaznacz dokument na zakładce „Dokumenty do rozlokowania i zebrania”."));
 }
 
 TEST_F(WmsTasks, PrintsABlindReceiptWithoutItsPlannedQuantities) {
@@ -414,21 +421,54 @@ TEST_F(WmsTasks, PrintsABlindReceiptWithoutItsPlannedQuantities) {
 
 TEST_F(WmsTasks, EveryCommandLiesInsideTheWindowAtTheMainWindowsSizes) {
   W->StoreTask(wtkPicking, {{W->Bread, "3", W->A1, W->Shipping}});
-  auto form = Form();
+  InvoiceDocument(0, 0, 0);
+  TAppFormFit::Initialize();
+  auto* main = new QMainWindow;
+  auto* ribbon = new QWidget; // in place of the program's ribbon
+  ribbon->setFixedHeight(140);
+  main->setMenuWidget(ribbon);
+  auto* bar = new TStatusBarControl(main);
+  TAppStatusBar::Initialize(bar);
+  TAppMainForm::Set(main);
+  TAppMdi::Initialize(main);
+  main->show();
+  auto* form = static_cast<TfrmWmsTasks*>(TAppMdi::Open(QStringLiteral("WMS_TASKS"), [this] {
+    return new TfrmWmsTasks(nullptr, W->Tasks.get(), W->Firm, TTestWmsWorld::FullAccess(), 7, nullptr,
+                            QDate(2026, 3, 4));
+  }));
+  ASSERT_NE(form, nullptr);
+  const auto inWindow = [](const QWidget* AWidget) {
+    return QRect(AWidget->mapTo(AWidget->window(), QPoint(0, 0)), AWidget->size());
+  };
   for (const QSize size : {QSize(1100, 640), QSize(800, 480)}) {
+    main->resize(size);
     for (int tab : {0, 1}) {
-      form->Tabs()->SetTabIndex(tab);
-      form->resize(size);
-      QCoreApplication::processEvents();
-      for (QPushButton* button : form->findChildren<QPushButton*>()) {
-        if (!button->isVisibleTo(form.get())) continue;
-        const QRect rect(button->mapTo(form.get(), QPoint(0, 0)), button->size());
-        EXPECT_TRUE(form->rect().contains(rect)) << button->text().toStdString() << " at " << size.width();
+      // As the user switches: a click on the tab.
+      QTabBar* tabs = form->Tabs()->Tabs()->tabBar();
+      QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(tab).center());
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      ASSERT_EQ(form->Tabs()->TabIndex(), tab);
+      const auto* layout = form->findChild<TAppLayoutControl*>(QStringLiteral("lcMain"));
+      ASSERT_NE(layout, nullptr);
+      const QRect shown = inWindow(layout->viewport()) & inWindow(main->centralWidget()) & main->rect();
+      const QWidget* row = form->findChild<QWidget*>(QStringLiteral("grpCommands"));
+      ASSERT_NE(row, nullptr);
+      int buttons = 0;
+      for (QPushButton* button : row->findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(main)) continue;
+        ++buttons;
+        EXPECT_TRUE(shown.contains(inWindow(button))) << button->text().toStdString() << " at " << size.width();
       }
+      EXPECT_EQ(buttons, tab == 0 ? 11 : 3);
+      if (!PngFolder().isEmpty())
+        DrawWindow(*main, PngFolder(), QStringLiteral("wms-tasks-%1-tab%2").arg(size.width()).arg(tab));
     }
-    form->Tabs()->SetTabIndex(0);
-    Draw(*form, QStringLiteral("wms-tasks-%1").arg(size.width()));
   }
+  TAppMdi::FreeAll();
+  TAppMdi::Finalize();
+  delete main;
+  TAppMainForm::Set(nullptr);
+  TAppFormFit::Finalize();
 }
 
 // A receipt of the ZD carried out through the real task execution window, its put-away, then a picking
