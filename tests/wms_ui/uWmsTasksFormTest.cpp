@@ -567,5 +567,5 @@ TEST_F(WmsTasks, ReceiptPutAwayAndPickingEndToEnd) {
             done.Lines.size());
   EXPECT_TRUE(W->Wms->GetReconciliation(W->FirmId, 0, true).isEmpty());
   EXPECT_TRUE(W->Wms->GetDocumentGaps(W->FirmId, 0).isEmpty());
-  EXPECT_EQ(form->Items()[form->SelectedIndex()].State, wtsDone) << "reloaded after the window";
+  EXPECT_EQ(IndexOfWmsTask(form->Items(), picking.Id), -1) << "reloaded after the window: done, so not under Otwarte";
 }
