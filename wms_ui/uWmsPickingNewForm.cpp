@@ -29,7 +29,8 @@ TfrmWmsPickingNew::TfrmWmsPickingNew(QWidget* AOwner, TWmsTaskRepository* ATasks
   FUrgent = AddCheck(top, QStringLiteral("Pilne"));
   FUrgent->setObjectName(QStringLiteral("chkUrgent"));
   FSearch = new TAppGridSearch(this, top, {}, 200);
-  FSummary = AddSummaryLabel(top);
+  // On a line of its own: in the row it had room for a few words only.
+  FSummary = AddSummaryLabel(Body());
   FSummary->setObjectName(QStringLiteral("lblSummary"));
 
   AddGrid(Body(), FView, 260)->setObjectName(QStringLiteral("grdOrders"));

@@ -4,6 +4,7 @@
 
 #include "stock/uStockOrderRepository.h"
 #include "ui/uAppComboBox.h"
+#include "wms_ui/uWmsPickingNewForm.h"
 #include "wms_ui/uWmsReceiptNewForm.h"
 
 #include <QCheckBox>
@@ -301,4 +302,26 @@ TEST_F(WmsReceiptNew, ListsTheHostsInvoicesWithTheirRemarksAndRefusals) {
   EXPECT_TRUE(form->StatusIsError());
   EXPECT_FALSE(form->CreateTask());
   EXPECT_EQ(form->StatusText(), U("Zaznacz fakturę zakupu na liście."));
+}
+
+// The two creating dialogs at their own size and at 800 x 480, light and dark (VARENTA_WMSUI_PNG).
+TEST_F(WmsReceiptNew, DrawnForALook) {
+  if (PngFolder().isEmpty()) GTEST_SKIP() << "VARENTA_WMSUI_PNG not set";
+  W->Order(sokCustomer, {{W->Bread, "4"}});
+  auto receipt = Form(std::make_shared<TFakePurchaseSource>());
+  auto picking = std::make_unique<TfrmWmsPickingNew>(nullptr, W->Tasks.get(), W->Firm, TTestWmsWorld::FullAccess(), 0);
+  picking->show();
+  picking->SetChecked(0, true);
+  for (const QSize size : {QSize(), QSize(800, 480)}) {
+    const QString suffix = size.isValid() ? QStringLiteral("-800") : QString();
+    for (TWmsReceiptSourceKind kind : {wrsSupplierOrder, wrsDelivery}) {
+      receipt->SelectSource(kind);
+      if (size.isValid()) receipt->resize(size);
+      QCoreApplication::processEvents();
+      Draw(*receipt, QStringLiteral("wms-receipt-new-%1%2").arg(int(kind)).arg(suffix));
+    }
+    if (size.isValid()) picking->resize(size);
+    QCoreApplication::processEvents();
+    Draw(*picking, QStringLiteral("wms-picking-new%1").arg(suffix));
+  }
 }
