@@ -4,6 +4,7 @@
 #include "shell/uVarentaApp.h"
 #include "shell/uVarentaMainForm.h"
 #include "tests/support/uTestDatabase.h"
+#include "tests/support/uTestWindowInput.h"
 #include "tests/support/uTestWmsWorld.h"
 #include "uStartupTestSupport.h"
 #include "ui/uAppMdi.h"
@@ -55,6 +56,43 @@ TEST_F(TMainFormWmsTasksTest, ZadaniaOpensTheTaskMonitorOfTheSessionOnce) {
   EXPECT_EQ(dialogs, 0);
   TAppMdi::FreeAll();
   TAppModal::SetResponder({});
+  form.reset();
+  Session.Products = nullptr;
+  Session.Wms = nullptr;
+  Session.Counts = nullptr;
+  Session.Tasks = nullptr;
+}
+
+// The main window with the task monitor docked, light and dark, at 1100 x 640 and 800 x 480
+// (VARENTA_SHELL_PNG).
+TEST_F(TMainFormWmsTasksTest, DrawnForALook) {
+  const QString folder = qEnvironmentVariable("VARENTA_SHELL_PNG");
+  if (folder.isEmpty()) GTEST_SKIP() << "VARENTA_SHELL_PNG not set";
+  TTestWmsWorld world;
+  world.StoreTask(wtkPicking, {{world.Bread, "3", world.A1, world.Shipping}});
+  auto form = std::make_unique<TfrmVarentaMain>();
+  TUser admin;
+  admin.Id = 3;
+  admin.Login = QStringLiteral("Admin");
+  admin.FullName = QStringLiteral("Administrator");
+  admin.IsAdmin = true;
+  Session.User = admin;
+  Session.Database = new TdmDatabase;
+  OpenTestDatabase(Session.Database->UniConnection(), Folder.File(QStringLiteral("varenta.db")), true);
+  Session.Company = world.Firm;
+  Session.Products = world.Products.get();
+  Session.Wms = world.Wms.get();
+  Session.Counts = world.Counts.get();
+  Session.Tasks = world.Tasks.get();
+  form->Initialize(Session);
+  form->show();
+  form->Ribbon()->SetActiveTab(form->WmsTab());
+  form->WmsButtons().at(0)->Click(true);
+  for (const QSize size : {QSize(1100, 640), QSize(800, 480)}) {
+    form->resize(size);
+    DrawWindow(*form, folder, QStringLiteral("main-wms-tasks-%1").arg(size.width()));
+  }
+  TAppMdi::FreeAll();
   form.reset();
   Session.Products = nullptr;
   Session.Wms = nullptr;
