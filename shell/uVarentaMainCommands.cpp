@@ -10,6 +10,14 @@
 #include "ui/uAppMdi.h"
 #include "users/windows/uUserWorkspace.h"
 #include "users/windows/uUsersForm.h"
+#include "wms_ui/uWmsOperatorsForm.h"
+#include "wms_ui/uWmsTerminalsForm.h"
+#include "wms_ui/uWmsCodeSettingsForm.h"
+#include "wms_ui/uWmsReportsForm.h"
+#include "wms_ui/uWmsStockForm.h"
+#include "wms_ui/uWmsLabels.h"
+#include "wms_ui/uWmsLocationsForm.h"
+#include "wms_ui/uWmsSettingsForm.h"
 #include "wms_ui/uWmsTasksForm.h"
 
 #include <QStringList>
@@ -44,10 +52,21 @@ bool TfrmVarentaMain::CanOpenWms(const QString& ACaption) const {
 
 void TfrmVarentaMain::ShowWmsLocations() {
   if (!CanOpenWms(QStringLiteral("Struktura magazynu"))) return;
+  TAppMdi::Open(QStringLiteral("WMS_LOCATIONS"), [this]() -> QWidget* {
+    auto* form = new TfrmWmsLocations(nullptr, FSession.Wms, FSession.Company, TVarentaApp::WmsAccess(FSession), 0);
+    form->SetLabelsProc([](const TWmsLocations& ALocations) {
+      TWmsLabelReport::ShowLocations(ALocations, QStringLiteral("Etykiety lokalizacji"));
+    });
+    return form;
+  });
 }
 
 void TfrmVarentaMain::ShowWmsStock() {
   if (!CanOpenWms(QStringLiteral("Stany WMS"))) return;
+  const TWmsAccess access = TVarentaApp::WmsAccess(FSession);
+  TAppMdi::Open(QStringLiteral("WMS_STOCK"), [this, access]() -> QWidget* {
+    return new TfrmWmsStock(nullptr, FSession.Wms, FSession.Company, access, 0, QDate());
+  });
 }
 
 void TfrmVarentaMain::ShowWmsTasks() {
@@ -64,22 +83,40 @@ void TfrmVarentaMain::ShowWmsCounts() {
 
 void TfrmVarentaMain::ShowWmsReports() {
   if (!CanOpenWms(QStringLiteral("Raporty WMS"))) return;
+  TAppMdi::Open(QStringLiteral("WMS_REPORTS"), [this]() -> QWidget* {
+    return new TfrmWmsReports(nullptr, FSession.Wms, FSession.Company, TVarentaApp::WmsAccess(FSession),
+                              QDate::currentDate());
+  });
 }
 
 void TfrmVarentaMain::ShowWmsTerminals() {
   if (!CanOpenWms(QStringLiteral("Terminale WMS")) || !FSession.Terminals) return;
+  TWmsTerminalRepository* terminals = FSession.Terminals;
+  const TWmsAccess access = TVarentaApp::WmsAccess(FSession);
+  TAppMdi::Open(QStringLiteral("WMS_TERMINALS"), [terminals, access]() -> QWidget* {
+    return new TfrmWmsTerminals(nullptr, terminals, access, TfrmWmsTerminals::StoredServerAddress(terminals));
+  });
 }
 
 void TfrmVarentaMain::ShowWmsOperators() {
   if (!CanOpenWms(QStringLiteral("Operatorzy WMS")) || !FSession.Terminals) return;
+  TWmsTerminalRepository* terminals = FSession.Terminals;
+  const TWmsAccess access = TVarentaApp::WmsAccess(FSession);
+  TAppMdi::Open(QStringLiteral("WMS_OPERATORS"),
+                [terminals, access]() -> QWidget* { return new TfrmWmsOperators(nullptr, terminals, access); });
 }
 
 void TfrmVarentaMain::ShowWmsCodes() {
   if (!CanOpenWms(QStringLiteral("Oznaczanie towaru"))) return;
+  const TWmsAccess access = TVarentaApp::WmsAccess(FSession);
+  TAppMdi::Open(QStringLiteral("WMS_CODES"), [this, access]() -> QWidget* {
+    return TfrmWmsCodeSettings::CreateTab(nullptr, FSession.Wms, FSession.Company, access, {});
+  });
 }
 
 void TfrmVarentaMain::ShowWmsSettings() {
   if (!CanOpenWms(QStringLiteral("Ustawienia WMS"))) return;
+  TfrmWmsSettings::Execute(FSession.Wms, FSession.Company, TVarentaApp::WmsAccess(FSession), 0);
 }
 
 QString TfrmVarentaMain::AboutText() const {

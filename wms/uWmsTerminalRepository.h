@@ -133,10 +133,11 @@ public:
   // Log entries older than 7 days, then ended or expired sessions inactive for 7 days that no entry names.
   void PurgeOld();
 
-protected:
-  QDateTime CurrentTime() const { return FClock(); }
   // WmsInTransaction with the repository's write wait.
   void InTransaction(const std::function<void()>& AProc) const;
+
+protected:
+  QDateTime CurrentTime() const { return FClock(); }
   // EWmsTerminalError "Nie znaleziono użytkownika - mógł zostać usunięty." for an unknown user.
   void EnsureUserExists(int32_t AUserId) const;
   // The first column of the first row as an integer; 0 without a row or for NULL.

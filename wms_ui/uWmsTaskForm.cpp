@@ -214,6 +214,8 @@ void TfrmWmsTask::BuildTabs() {
       .Add(dfUnit, {.Caption = QStringLiteral("J.m."), .Width = 50,
                     .Write = [](const TRow& R, TCell& C) { C.Text(R.Difference->UnitName); }});
   FDifferenceColumns->Build(FDifferencesView);
+  // short lists of one task: no grouping box above them
+  for (TAppGridView* view : {FLinesView, FExecutionsView, FDifferencesView}) view->SetGroupByBoxVisible(false);
 }
 
 // ---------------------------------------------------------------------------------------------------------

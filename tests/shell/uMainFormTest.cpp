@@ -18,6 +18,8 @@
 #include "users/windows/uTwoFactorForms.h"
 #include "wms/uWmsRepository.h"
 #include "wms_tasks/uWmsCountRepository.h"
+#include "wms_ui/uWmsStockForm.h"
+#include "ui/uAppDateRangeFilter.h"
 
 #include <QLabel>
 
@@ -247,6 +249,38 @@ TEST_F(TMainFormTest, TheWmsGuardIsTheStockGuardThenTheWmsAndCountRepositoriesSi
     EXPECT_EQ(form->CanOpenWms(QStringLiteral("Stany WMS")), c.Opens);
     EXPECT_EQ(dialogs, 0);
   }
+  form.reset();
+  Session.Products = nullptr;
+  Session.Wms = nullptr;
+  Session.Counts = nullptr;
+}
+
+TEST_F(TMainFormTest, StanyWmsOpensTheStockWindowOfTheMainWarehouseOnce) {
+  auto form = NewForm();
+  Session.User = Administrator();
+  Session.Database = new TdmDatabase;
+  OpenTestDatabase(Session.Database->UniConnection(), Folder.File(QStringLiteral("varenta.db")), true);
+  TProductRepository products(&Session.Database->UniConnection());
+  TWmsRepository wms(&Session.Database->UniConnection(), &products);
+  RegisterTestMigrationModules();
+  wms.CreateSchema();
+  TWmsCountRepository counts(&wms);
+  Session.Company = Firm(QStringLiteral("5851234567"), QString());
+  Session.Products = &products;
+  Session.Wms = &wms;
+  Session.Counts = &counts;
+  form->Initialize(Session);
+  const int before = TAppMdi::WindowCount();
+  form->ShowWmsStock();
+  auto* stock = qobject_cast<TfrmWmsStock*>(TAppMdi::Find(QStringLiteral("WMS_STOCK")));
+  ASSERT_NE(stock, nullptr);
+  EXPECT_EQ(stock->WarehouseId(), 0);
+  EXPECT_EQ(stock->TitleText()->text(), QStringLiteral("Stany WMS"));
+  EXPECT_TRUE(stock->CanMove());
+  EXPECT_EQ(stock->Dates()->Range().DateFrom, QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
+  form->ShowWmsStock();
+  EXPECT_EQ(TAppMdi::WindowCount(), before + 1);
+  EXPECT_EQ(TAppMdi::Find(QStringLiteral("WMS_STOCK")), stock);
   form.reset();
   Session.Products = nullptr;
   Session.Wms = nullptr;
