@@ -498,6 +498,7 @@ TEST_F(WmsTasks, ReceiptPutAwayAndPickingEndToEnd) {
   OnWindow = [&](QDialog& ADialog) {
     auto& dialog = dynamic_cast<TfrmWmsReceiptNew&>(ADialog);
     EXPECT_EQ(dialog.Orders().size(), 1);
+    Draw(dialog, QStringLiteral("wms-road-receipt-new"));
     dialog.CreateButton()->click();
     return dialog.ModalResult();
   };
@@ -507,6 +508,7 @@ TEST_F(WmsTasks, ReceiptPutAwayAndPickingEndToEnd) {
   work = [&](TfrmWmsTask& AWindow) {
     step(AWindow, QString(), QStringLiteral("15901234123454"), C("2"), QStringLiteral("P7"), QDate(2026, 8, 31));
     step(AWindow, QString(), QStringLiteral("5900000000017"), C("10"));
+    Draw(AWindow, QStringLiteral("wms-road-receipt"));
     ASSERT_TRUE(AWindow.Finish()) << AWindow.StatusText().toStdString();
   };
   ASSERT_TRUE(form->OpenSelected());
@@ -534,6 +536,7 @@ TEST_F(WmsTasks, ReceiptPutAwayAndPickingEndToEnd) {
     }
     ASSERT_TRUE(AWindow.Finish()) << AWindow.StatusText().toStdString();
   };
+  Draw(*form, QStringLiteral("wms-road-tasks-after-receipt"));
   ASSERT_TRUE(form->OpenSelected());
   EXPECT_EQ(Stored(putAways[0].Id).State, wtsDone);
   EXPECT_TRUE(W->Wms->GetReconciliation(W->FirmId, 0, true).isEmpty());
