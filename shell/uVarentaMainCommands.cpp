@@ -19,6 +19,7 @@
 #include "wms_ui/uWmsLabels.h"
 #include "wms_ui/uWmsLocationsForm.h"
 #include "wms_ui/uWmsSettingsForm.h"
+#include "wms_ui/uWmsTasksForm.h"
 
 #include <QStringList>
 
@@ -71,6 +72,10 @@ void TfrmVarentaMain::ShowWmsStock() {
 
 void TfrmVarentaMain::ShowWmsTasks() {
   if (!CanOpenWms(QStringLiteral("Zadania WMS")) || !FSession.Tasks) return;
+  TAppMdi::Open(QStringLiteral("WMS_TASKS"), [this]() -> QWidget* {
+    return new TfrmWmsTasks(nullptr, FSession.Tasks, FSession.Company, TVarentaApp::WmsAccess(FSession),
+                            FSession.User.Id, nullptr, QDate::currentDate());
+  });
 }
 
 void TfrmVarentaMain::ShowWmsCounts() {
