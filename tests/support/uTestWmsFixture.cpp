@@ -50,6 +50,30 @@ int32_t TTestWmsFixture::AddMove(int32_t ACompanyId, int32_t AWarehouseId, int32
        {"ilosc", QVariant::fromValue(AQuantity)}}));
 }
 
+int32_t TTestWmsFixture::AddBatchMove(int32_t ACompanyId, int32_t AWarehouseId, int32_t AProductId, int32_t AFrom,
+                                      int32_t ATo, Currency AQuantity, const QDateTime& ADate, const QString& ABatch,
+                                      const QDate& AExpiry, int32_t ADocumentId) {
+  TDbQuery query(FConnection,
+                 DbInsertSql(FConnection,
+                             QStringLiteral("INSERT INTO wms_ruch (id_firma, id_magazyn, data, rodzaj, "
+                                            "id_wms_lokalizacja_z, id_wms_lokalizacja_do, id_towar, partia, "
+                                            "data_waznosci, ilosc, id_magazyn_dokument)"),
+                             QStringLiteral("VALUES (:id_firma, :id_magazyn, :data, :rodzaj, :z, :do, :id_towar, "
+                                            ":partia, :data_waznosci, :ilosc, :id_dokument)")));
+  query.SetParam(QStringLiteral("id_firma"), ACompanyId);
+  query.SetParam(QStringLiteral("id_magazyn"), AWarehouseId);
+  query.SetDateTimeParam(QStringLiteral("data"), ADate);
+  query.SetParam(QStringLiteral("rodzaj"), AFrom == 0 ? 1 : ATo == 0 ? 2 : 3);
+  query.SetIntegerParam(QStringLiteral("z"), AFrom);
+  query.SetIntegerParam(QStringLiteral("do"), ATo);
+  query.SetParam(QStringLiteral("id_towar"), AProductId);
+  query.SetTextParam(QStringLiteral("partia"), ABatch);
+  query.SetDateParam(QStringLiteral("data_waznosci"), AExpiry);
+  query.SetCurrencyParam(QStringLiteral("ilosc"), AQuantity);
+  query.SetIntegerParam(QStringLiteral("id_dokument"), ADocumentId);
+  return static_cast<int32_t>(query.NewId());
+}
+
 int32_t TTestWmsFixture::AddSettings(int32_t ACompanyId, int32_t AWarehouseId, bool AEnabled,
                                      int32_t AReceivingLocationId, int32_t AShippingLocationId) {
   return static_cast<int32_t>(Insert(

@@ -4,6 +4,8 @@
 // move kind 1 put-away); warehouse 0 is the main warehouse.
 #include "common/uCurrency.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -26,6 +28,12 @@ public:
   // One ledger row of AQuantity (> 0) from AFrom to ATo (0: outside the locations).
   int32_t AddMove(int32_t ACompanyId, int32_t AWarehouseId, int32_t AProductId, int32_t AFrom, int32_t ATo,
                   Currency AQuantity, int AKind = 1);
+  // One ledger row of AQuantity (> 0) at ADate with a batch and expiry (empty or invalid: NULL), tied to a
+  // document when ADocumentId is not 0; the kind follows the ends: put-away from outside the locations,
+  // take-out to outside them, else a transfer.
+  int32_t AddBatchMove(int32_t ACompanyId, int32_t AWarehouseId, int32_t AProductId, int32_t AFrom, int32_t ATo,
+                       Currency AQuantity, const QDateTime& ADate, const QString& ABatch = QString(),
+                       const QDate& AExpiry = QDate(), int32_t ADocumentId = 0);
   // A wms_magazyn row of version 1.
   int32_t AddSettings(int32_t ACompanyId, int32_t AWarehouseId, bool AEnabled, int32_t AReceivingLocationId = 0,
                       int32_t AShippingLocationId = 0);

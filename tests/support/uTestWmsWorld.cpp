@@ -145,24 +145,7 @@ int32_t TTestWmsWorld::AddLocation(const QString& ACode, int32_t AZoneId, int32_
 
 int32_t TTestWmsWorld::Move(int32_t AProductId, int32_t AFrom, int32_t ATo, const char* AQuantity,
                             const QString& ABatch, const QDate& AExpiry, int32_t AWarehouseId) {
-  TDbQuery query(*Connection,
-                 DbInsertSql(*Connection,
-                             QStringLiteral("INSERT INTO wms_ruch (id_firma, id_magazyn, data, rodzaj, "
-                                            "id_wms_lokalizacja_z, id_wms_lokalizacja_do, id_towar, partia, "
-                                            "data_waznosci, ilosc)"),
-                             QStringLiteral("VALUES (:id_firma, :id_magazyn, :data, :rodzaj, :z, :do, :id_towar, "
-                                            ":partia, :data_waznosci, :ilosc)")));
-  query.SetParam(QStringLiteral("id_firma"), FirmId);
-  query.SetParam(QStringLiteral("id_magazyn"), AWarehouseId);
-  query.SetDateTimeParam(QStringLiteral("data"), Now());
-  query.SetParam(QStringLiteral("rodzaj"), AFrom == 0 ? 1 : ATo == 0 ? 2 : 3);
-  query.SetIntegerParam(QStringLiteral("z"), AFrom);
-  query.SetIntegerParam(QStringLiteral("do"), ATo);
-  query.SetParam(QStringLiteral("id_towar"), AProductId);
-  query.SetTextParam(QStringLiteral("partia"), ABatch);
-  query.SetDateParam(QStringLiteral("data_waznosci"), AExpiry);
-  query.SetCurrencyParam(QStringLiteral("ilosc"), C(AQuantity));
-  return static_cast<int32_t>(query.NewId());
+  return WmsRows->AddBatchMove(FirmId, AWarehouseId, AProductId, AFrom, ATo, C(AQuantity), Now(), ABatch, AExpiry);
 }
 
 int32_t TTestWmsWorld::Receipt(std::initializer_list<std::pair<int32_t, const char*>> ALines, const QString& ABatch,

@@ -69,25 +69,8 @@ protected:
   // One ledger row of the firm Alfa with batch and expiry, tied to a document when ADocumentId is not 0.
   int32_t Move(int32_t AProductId, int32_t AFrom, int32_t ATo, const char* AQuantity, const QString& ABatch = QString(),
                const QDate& AExpiry = QDate(), int32_t ADocumentId = 0, int32_t AWarehouseId = 0) {
-    TDbQuery query(*FConnection,
-                   DbInsertSql(*FConnection,
-                               QStringLiteral("INSERT INTO wms_ruch (id_firma, id_magazyn, data, rodzaj, "
-                                              "id_wms_lokalizacja_z, id_wms_lokalizacja_do, id_towar, partia, "
-                                              "data_waznosci, ilosc, id_magazyn_dokument)"),
-                               QStringLiteral("VALUES (:id_firma, :id_magazyn, :data, :rodzaj, :z, :do, :id_towar, "
-                                              ":partia, :data_waznosci, :ilosc, :id_dokument)")));
-    query.SetParam(QStringLiteral("id_firma"), FAlfa);
-    query.SetParam(QStringLiteral("id_magazyn"), AWarehouseId);
-    query.SetDateTimeParam(QStringLiteral("data"), FNow);
-    query.SetParam(QStringLiteral("rodzaj"), AFrom == 0 ? 1 : ATo == 0 ? 2 : 3);
-    query.SetIntegerParam(QStringLiteral("z"), AFrom);
-    query.SetIntegerParam(QStringLiteral("do"), ATo);
-    query.SetParam(QStringLiteral("id_towar"), AProductId);
-    query.SetTextParam(QStringLiteral("partia"), ABatch);
-    query.SetDateParam(QStringLiteral("data_waznosci"), AExpiry);
-    query.SetCurrencyParam(QStringLiteral("ilosc"), C(AQuantity));
-    query.SetIntegerParam(QStringLiteral("id_dokument"), ADocumentId);
-    return static_cast<int32_t>(query.NewId());
+    return TTestWmsFixture(*FConnection)
+        .AddBatchMove(FAlfa, AWarehouseId, AProductId, AFrom, ATo, C(AQuantity), FNow, ABatch, AExpiry, ADocumentId);
   }
   // A wekDone execution of the task's line at the location.
   void Execute(const TWmsTask& ATask, int ALine, int32_t ALocationId, const char* AQuantity, int32_t AMoveId = 0,
