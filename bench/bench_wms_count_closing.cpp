@@ -7,6 +7,7 @@
 // - CompleteClosedCountInventories over 1,000 closed sheets on 10 days, with the number of book stock
 //   readings (GetStockAt).
 #include "uBenchWmsDatabase.h"
+#include "uBenchFigures.h"
 
 #include "platform/uDbConnection.h"
 #include "stock/uStockInventoryRepository.h"
@@ -22,13 +23,6 @@ namespace {
 
 constexpr int CountedLocations = 2000;
 constexpr int CountedGoods = 500;
-
-struct TFigure {
-  double Ms = 0;
-  double Limit = 0;
-  QString Detail;
-};
-std::map<std::string, TFigure> GFigures;
 
 struct TBenchCountDatabase : TBenchWmsDatabase {
   std::unique_ptr<TWmsCountRepository> Counts;
@@ -225,15 +219,7 @@ void BM_CompleteClosedInventories(benchmark::State& AState) {
 }
 BENCHMARK(BM_CompleteClosedInventories)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void Verdicts() {
-  for (const auto& [name, figure] : GFigures) {
-    if (figure.Limit > 0)
-      PrintVerdict(name.c_str(), figure.Ms, figure.Limit);
-    else
-      std::printf("%s: %.0f ms\n", name.c_str(), figure.Ms);
-    if (!figure.Detail.isEmpty()) std::printf("  (%s)\n", figure.Detail.toUtf8().constData());
-  }
-}
+void Verdicts() { PrintFigures(); }
 
 } // namespace
 

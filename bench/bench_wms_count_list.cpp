@@ -4,6 +4,7 @@
 //   locations made once per warehouse choice printed apart;
 // - LoadSheets of a firm with 1,000 counts at most 0.5 s.
 #include "uBenchWmsDatabase.h"
+#include "uBenchFigures.h"
 
 #include "wms_tasks/uWmsCountRepository.h"
 #include "wms_tasks/uWmsCountSchema.h"
@@ -22,13 +23,6 @@ namespace {
 constexpr int cLocations = 10000;
 constexpr int cSheets = 1000;
 constexpr int cKeystrokes = 40;
-
-struct TFigure {
-  double Ms = 0;
-  double Limit = 0;
-  QString Detail;
-};
-std::map<std::string, TFigure> GFigures;
 
 struct TBenchCountListDatabase : TBenchWmsDatabase {
   std::unique_ptr<TWmsCountRepository> Counts;
@@ -106,12 +100,7 @@ void BM_LoadSheets(benchmark::State& AState) {
 }
 BENCHMARK(BM_LoadSheets)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void Verdicts() {
-  for (const auto& [name, figure] : GFigures) {
-    PrintVerdict(name.c_str(), figure.Ms, figure.Limit);
-    if (!figure.Detail.isEmpty()) std::printf("  (%s)\n", figure.Detail.toUtf8().constData());
-  }
-}
+void Verdicts() { PrintFigures(); }
 
 } // namespace
 

@@ -6,6 +6,7 @@
 // - LoadPlan of the closing dialog over 2,000 counted locations: the repository's Plan and the window's
 //   fills and summary printed apart; the window's part at most 0.3 s.
 #include "uBenchWmsDatabase.h"
+#include "uBenchFigures.h"
 
 #include "platform/uDbConnection.h"
 #include "wms_tasks/uWmsCountRepository.h"
@@ -26,13 +27,6 @@ namespace {
 constexpr int SheetLocations = 5000;
 constexpr int LinesPerLocation = 4;
 constexpr int CountedLocations = 2000;
-
-struct TFigure {
-  double Ms = 0;
-  double Limit = 0;
-  QString Detail;
-};
-std::map<std::string, TFigure> GFigures;
 
 struct TBenchCountWindowsDatabase : TBenchWmsDatabase {
   std::unique_ptr<TWmsCountRepository> Counts;
@@ -211,12 +205,7 @@ void BM_LoadPlan(benchmark::State& AState) {
 }
 BENCHMARK(BM_LoadPlan)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void Verdicts() {
-  for (const auto& [name, figure] : GFigures) {
-    PrintVerdict(name.c_str(), figure.Ms, figure.Limit);
-    if (!figure.Detail.isEmpty()) std::printf("  (%s)\n", figure.Detail.toUtf8().constData());
-  }
-}
+void Verdicts() { PrintFigures(); }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 //   GetStock, 5 s) apart, the rest 3 s;
 // - RegisterScan on a sheet of 10,000 lines: 50 ms per scan.
 #include "uBenchWmsDatabase.h"
+#include "uBenchFigures.h"
 
 #include "platform/uDbConnection.h"
 #include "wms_tasks/uWmsCountRepository.h"
@@ -16,13 +17,6 @@
 #include <vector>
 
 namespace {
-
-struct TFigure {
-  double Ms = 0;
-  double Limit = 0;
-  QString Detail;
-};
-std::map<std::string, TFigure> GFigures;
 
 struct TBenchCountDatabase : TBenchWmsDatabase {
   std::unique_ptr<TWmsCountRepository> Counts;
@@ -141,12 +135,7 @@ void BM_RegisterScan(benchmark::State& AState) {
 }
 BENCHMARK(BM_RegisterScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void Verdicts() {
-  for (const auto& [name, figure] : GFigures) {
-    PrintVerdict(name.c_str(), figure.Ms, figure.Limit);
-    if (!figure.Detail.isEmpty()) std::printf("  (%s)\n", figure.Detail.toUtf8().constData());
-  }
-}
+void Verdicts() { PrintFigures(); }
 
 } // namespace
 

@@ -6,6 +6,7 @@
 // - LocatedQuantity and BookQuantity 5 ms each; GetMoves of one month 0.5 s;
 // - GetReconciliation of a warehouse 5 s; GetDocumentGaps with 100,000 documents after the boundary 5 s.
 #include "uBenchWmsDatabase.h"
+#include "uBenchFigures.h"
 
 #include "platform/uDbConnection.h"
 #include "stock/uStockDocument.h"
@@ -19,13 +20,6 @@
 namespace {
 
 constexpr int cIterations = 50;
-
-struct TFigure {
-  double Ms = 0;
-  double Limit = 0;
-  QString Detail;
-};
-std::map<std::string, TFigure> GFigures;
 
 TBenchWmsDatabase& Database() {
   static TBenchWmsDatabase* db = [] {
@@ -182,13 +176,7 @@ void BM_Reads(benchmark::State& AState) {
 }
 BENCHMARK(BM_Reads)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void Verdicts() {
-  for (const auto& [name, figure] : GFigures) {
-    const bool ratio = name.find(" / ") != std::string::npos;
-    PrintVerdict(name.c_str(), figure.Ms, figure.Limit, ratio ? "x" : "ms");
-    if (!figure.Detail.isEmpty()) std::printf("  (%s)\n", figure.Detail.toUtf8().constData());
-  }
-}
+void Verdicts() { PrintFigures(); }
 
 } // namespace
 

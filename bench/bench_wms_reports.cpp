@@ -7,6 +7,7 @@
 // - ToCsv and the file of the 100,000-move table <= 1 s;
 // - PrintReport of that table up to the print model's page limit <= 4 s.
 #include "uBenchWmsDatabase.h"
+#include "uBenchFigures.h"
 
 #include "ui/uAppDateRange.h"
 #include "ui/uAppDateRangeFilter.h"
@@ -26,13 +27,6 @@ namespace {
 const QDate cToday(2027, 1, 15);
 const QDate cFrom(2026, 1, 1);
 const QDate cTo(2026, 2, 4);
-
-struct TFigure {
-  double Ms = 0;
-  double Limit = 0;
-  QString Detail;
-};
-std::map<std::string, TFigure> GFigures;
 
 TBenchWmsDatabase& Database() {
   static TBenchWmsDatabase* db = [] {
@@ -140,13 +134,7 @@ void BM_PrintOfTheMoves(benchmark::State& AState) {
 }
 BENCHMARK(BM_PrintOfTheMoves)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void Verdicts() {
-  for (const auto& [name, figure] : GFigures) {
-    if (figure.Limit > 0) PrintVerdict(name.c_str(), figure.Ms, figure.Limit);
-    else std::printf("%s: %.2f ms\n", name.c_str(), figure.Ms);
-    if (!figure.Detail.isEmpty()) std::printf("  (%s)\n", figure.Detail.toUtf8().constData());
-  }
-}
+void Verdicts() { PrintFigures(); }
 
 } // namespace
 

@@ -5,6 +5,7 @@
 // information line after a change of a location combo, a typed text that only the resolver can answer
 // included, at most 50 ms on that ledger.
 #include "uBenchWmsDatabase.h"
+#include "uBenchFigures.h"
 
 #include "ui/uAppComboBox.h"
 #include "wms/uWmsCodeRepository.h"
@@ -19,13 +20,6 @@
 namespace {
 
 const QDate Today(2026, 3, 15);
-
-struct TFigure {
-  double Ms = 0;
-  double Limit = 0; // 0: printed without a target
-  QString Detail;
-};
-std::map<std::string, TFigure> GFigures;
 
 TWmsAccess FullAccess() {
   TWmsAccess access;
@@ -135,15 +129,7 @@ void BM_UpdateInfo(benchmark::State& AState) {
 }
 BENCHMARK(BM_UpdateInfo)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-void Verdicts() {
-  for (const auto& [name, figure] : GFigures) {
-    if (figure.Limit > 0)
-      PrintVerdict(name.c_str(), figure.Ms, figure.Limit);
-    else
-      std::printf("%s: %.2f ms\n", name.c_str(), figure.Ms);
-    if (!figure.Detail.isEmpty()) std::printf("  (%s)\n", figure.Detail.toUtf8().constData());
-  }
-}
+void Verdicts() { PrintFigures(); }
 
 } // namespace
 
