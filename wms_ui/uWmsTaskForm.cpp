@@ -89,6 +89,7 @@ void TfrmWmsTask::BuildScanGroup() {
                          "potwierdza krok"));
   FQuantity = AddNumber(scan, Utf8("Ilość:"), 4, 90);
   FQuantity->setObjectName(QStringLiteral("edQuantity"));
+  FQuantity->SetDisplayFormat(QString::fromLatin1(WmsQuantityFormat));
   FBatch = AddText(scan, QStringLiteral("Partia:"), 50, 100);
   FBatch->setObjectName(QStringLiteral("edBatch"));
   FExpiry = AddDate(scan, Utf8("Ważna do:"));

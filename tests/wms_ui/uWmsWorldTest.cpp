@@ -3,6 +3,8 @@
 
 #include "stock/uStockQueries.h"
 
+#include <QFile>
+
 class WmsWorld : public TWmsWindowTest {};
 
 TEST_F(WmsWorld, HoldsTheFirmWarehousesStockAndOrders) {
@@ -27,4 +29,15 @@ TEST_F(WmsWorld, HoldsTheFirmWarehousesStockAndOrders) {
   EXPECT_TRUE(CanAddWmsTasks(TTestWmsWorld::AddTasksOnlyAccess()));
   EXPECT_FALSE(CanAddWmsSetup(TTestWmsWorld::AddTasksOnlyAccess()));
   EXPECT_TRUE(CanDeleteWmsSetup(TTestWmsWorld::FullAccess()));
+}
+
+// The world as a database file for a walk through the program (VARENTA_WMS_WORLD_DB: the file to write).
+TEST_F(WmsWorld, WrittenToAFileForAWalkThroughTheProgram) {
+  const QString file = qEnvironmentVariable("VARENTA_WMS_WORLD_DB");
+  if (file.isEmpty()) GTEST_SKIP() << "VARENTA_WMS_WORLD_DB not set";
+  QFile::remove(file);
+  TDbQuery copy(*W->Connection, QStringLiteral("VACUUM INTO :file"));
+  copy.SetTextParam(QStringLiteral("file"), file);
+  copy.ExecSQL();
+  EXPECT_TRUE(QFile::exists(file));
 }
