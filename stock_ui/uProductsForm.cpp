@@ -13,6 +13,7 @@
 #include "ui/uAppDialog.h"
 #include "ui/uAppFont.h"
 #include "ui/uAppGridGrouping.h"
+#include "ui/uAppGridRoutines.h"
 #include "ui/uAppScale.h"
 
 #include <QCheckBox>
@@ -192,19 +193,7 @@ void TfrmProducts::BuildGrid() {
   // Sums that would add sets to goods, or minimum levels and component counts, mean nothing.
   for (const int position : {colAvailable, colMinStock, colComponents})
     TAppGridGrouping::ExcludeFromSummary(FView->ColumnAtPosition(position));
-  FView->OnCellDblClick = [this](TAppGridView*, const TAppGridCellHit& AHit, Qt::MouseButton AButton,
-                                 Qt::KeyboardModifiers) {
-    if (AButton != Qt::LeftButton || AHit.Kind != rkData || AHit.Record < 0) return false;
-    EditProduct();
-    return true;
-  };
-  FView->OnKeyDown = [this](TAppGridView*, int AKey, Qt::KeyboardModifiers AModifiers) {
-    if ((AKey != Qt::Key_Return && AKey != Qt::Key_Enter) ||
-        (AModifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
-      return false;
-    EditProduct();
-    return true;
-  };
+  OpenGridRowsWith(FView, [this] { EditProduct(); });
   connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateButtons(); });
 
   FSummary = AddSummaryLabel(Body());

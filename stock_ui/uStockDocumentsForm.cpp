@@ -18,6 +18,7 @@
 #include "ui/uAppDialog.h"
 #include "ui/uAppGridColumns.h"
 #include "ui/uAppFont.h"
+#include "ui/uAppGridRoutines.h"
 #include "ui/uAppGridSearch.h"
 #include "ui/uAppScale.h"
 #include "ui/uPrintReport.h"
@@ -267,19 +268,7 @@ void TfrmStockDocuments::BuildGrid() {
   connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
     if (!FLoading) UpdateButtons();
   });
-  FView->OnCellDblClick = [this](TAppGridView*, const TAppGridCellHit& AHit, Qt::MouseButton AButton,
-                                 Qt::KeyboardModifiers) {
-    if (AButton != Qt::LeftButton || AHit.Kind != rkData || AHit.Record < 0) return false;
-    OpenDocument();
-    return true;
-  };
-  FView->OnKeyDown = [this](TAppGridView*, int AKey, Qt::KeyboardModifiers AModifiers) {
-    if ((AKey != Qt::Key_Return && AKey != Qt::Key_Enter) ||
-        (AModifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
-      return false;
-    OpenDocument();
-    return true;
-  };
+  OpenGridRowsWith(FView, [this] { OpenDocument(); });
 }
 
 QWidget* TfrmStockDocuments::InitialControl() { return FView; }

@@ -12,6 +12,7 @@
 #include "ui/uAppDialog.h"
 #include "ui/uAppFont.h"
 #include "ui/uAppGridColumns.h"
+#include "ui/uAppGridRoutines.h"
 #include "ui/uAppGridSearch.h"
 #include "ui/uAppMdi.h"
 #include "ui/uAppScale.h"
@@ -183,19 +184,7 @@ void TfrmStockOrders::BuildGrids() {
   connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
     if (!FLoading) UpdateButtons();
   });
-  FView->OnCellDblClick = [this](TAppGridView*, const TAppGridCellHit& AHit, Qt::MouseButton AButton,
-                                 Qt::KeyboardModifiers) {
-    if (AButton != Qt::LeftButton || AHit.Kind != rkData || AHit.Record < 0) return false;
-    OpenOrder();
-    return true;
-  };
-  FView->OnKeyDown = [this](TAppGridView*, int AKey, Qt::KeyboardModifiers AModifiers) {
-    if ((AKey != Qt::Key_Return && AKey != Qt::Key_Enter) ||
-        (AModifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
-      return false;
-    OpenOrder();
-    return true;
-  };
+  OpenGridRowsWith(FView, [this] { OpenOrder(); });
 
   AddGrid(linesTab, FOpenLinesView, 300)->setObjectName(QStringLiteral("grdOpenLines"));
   FOpenLinesView->setObjectName(QStringLiteral("tvOpenLines"));

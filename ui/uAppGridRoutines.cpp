@@ -134,3 +134,19 @@ bool LocateGridKey(TAppGridView* AView, qint64 AKey, int AColumn) {
     if (EqualsKey(column->Value(record), AKey)) return AView->FocusRecord(record);
   return false;
 }
+
+void OpenGridRowsWith(TAppGridView* AView, std::function<void()> AOpen) {
+  AView->OnCellDblClick = [AOpen](TAppGridView*, const TAppGridCellHit& AHit, Qt::MouseButton AButton,
+                                  Qt::KeyboardModifiers) {
+    if (AButton != Qt::LeftButton || AHit.Kind != rkData || AHit.Record < 0) return false;
+    AOpen();
+    return true;
+  };
+  AView->OnKeyDown = [AOpen](TAppGridView*, int AKey, Qt::KeyboardModifiers AModifiers) {
+    if ((AKey != Qt::Key_Return && AKey != Qt::Key_Enter) ||
+        (AModifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+      return false;
+    AOpen();
+    return true;
+  };
+}

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 // Read-only list, columns sharing the width, whole-row selection kept when the list loses the focus,
 // incremental search, "<Brak danych>" for no rows; then grouping, moving and sums of every list.
 void SetupGridView(TAppGridView* AView);
@@ -37,3 +39,5 @@ int FocusedGridRow(const TAppGridView* AView);
 qint64 FocusedGridKey(const TAppGridView* AView, int AColumn);
 // Focuses the first record whose cell equals the key, alone selected; false (nothing changed) for none.
 bool LocateGridKey(TAppGridView* AView, qint64 AKey, int AColumn);
+// A left double click on a data row, or Enter without Shift, Ctrl or Alt, runs AOpen; either is consumed.
+void OpenGridRowsWith(TAppGridView* AView, std::function<void()> AOpen);

@@ -8,6 +8,7 @@
 #include "ui/uAppDialog.h"
 #include "ui/uAppFont.h"
 #include "ui/uAppGridColumns.h"
+#include "ui/uAppGridRoutines.h"
 #include "ui/uAppGridSearch.h"
 #include "ui/uAppScale.h"
 #include "ui/uAppSetup.h"
@@ -206,19 +207,7 @@ void TfrmWmsTasks::BuildGrids() {
   connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
     if (!FLoading) UpdateButtons();
   });
-  FView->OnCellDblClick = [this](TAppGridView*, const TAppGridCellHit& AHit, Qt::MouseButton AButton,
-                                 Qt::KeyboardModifiers) {
-    if (AButton != Qt::LeftButton || AHit.Kind != rkData || AHit.Record < 0) return false;
-    OpenSelected();
-    return true;
-  };
-  FView->OnKeyDown = [this](TAppGridView*, int AKey, Qt::KeyboardModifiers AModifiers) {
-    if ((AKey != Qt::Key_Return && AKey != Qt::Key_Enter) ||
-        (AModifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
-      return false;
-    OpenSelected();
-    return true;
-  };
+  OpenGridRowsWith(FView, [this] { OpenSelected(); });
 
   AddGrid(gapsTab, FGapsView, 300)->setObjectName(QStringLiteral("grdGaps"));
   FGapsView->setObjectName(QStringLiteral("tvGaps"));

@@ -4,6 +4,7 @@
 #include "ui/uAppCommandRow.h"
 #include "ui/uAppDialog.h"
 #include "ui/uAppFont.h"
+#include "ui/uAppGridRoutines.h"
 #include "ui/uAppScale.h"
 #include "ui/uAppSetup.h"
 #include "users/uUserRepository.h"
@@ -43,19 +44,7 @@ TfrmUserRoles::TfrmUserRoles(QWidget* AOwner, TUserRepository* ARepository, cons
   connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
     if (!FLoading) UpdateButtons();
   });
-  FView->OnCellDblClick = [this](TAppGridView*, const TAppGridCellHit& AHit, Qt::MouseButton AButton,
-                                 Qt::KeyboardModifiers) {
-    if (AButton != Qt::LeftButton || AHit.Kind != rkData || AHit.Record < 0) return false;
-    EditRole();
-    return true;
-  };
-  FView->OnKeyDown = [this](TAppGridView*, int AKey, Qt::KeyboardModifiers AModifiers) {
-    if ((AKey != Qt::Key_Return && AKey != Qt::Key_Enter) ||
-        (AModifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
-      return false;
-    EditRole();
-    return true;
-  };
+  OpenGridRowsWith(FView, [this] { EditRole(); });
   FSummary = AddLabel(Body(), QString(), true);
   FSummary->setObjectName(QStringLiteral("lblSummary"));
   FSummary->SetElideMode(Qt::ElideNone);

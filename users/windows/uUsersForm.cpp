@@ -6,6 +6,7 @@
 #include "ui/uAppCommandRow.h"
 #include "ui/uAppDialog.h"
 #include "ui/uAppFont.h"
+#include "ui/uAppGridRoutines.h"
 #include "ui/uAppGridSearch.h"
 #include "ui/uAppScale.h"
 #include "ui/uAppSetup.h"
@@ -93,19 +94,7 @@ TfrmUsers::TfrmUsers(QWidget* AOwner) : TAppCodeForm(AOwner, QStringLiteral("Uż
   connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
     if (!FLoading) UpdateButtons();
   });
-  FView->OnCellDblClick = [this](TAppGridView*, const TAppGridCellHit& AHit, Qt::MouseButton AButton,
-                                 Qt::KeyboardModifiers) {
-    if (AButton != Qt::LeftButton || AHit.Kind != rkData || AHit.Record < 0) return false;
-    EditUser();
-    return true;
-  };
-  FView->OnKeyDown = [this](TAppGridView*, int AKey, Qt::KeyboardModifiers AModifiers) {
-    if ((AKey != Qt::Key_Return && AKey != Qt::Key_Enter) ||
-        (AModifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
-      return false;
-    EditUser();
-    return true;
-  };
+  OpenGridRowsWith(FView, [this] { EditUser(); });
   AddFooterButton(QStringLiteral("Zamknij"), aiCancel, nullptr, mrClose)->setObjectName(QStringLiteral("btnClose"));
 
   FEditor = [this](TUser& AUser) {
