@@ -6,14 +6,12 @@
 //   RW) measured apart on the same differences;
 // - CompleteClosedCountInventories over 1,000 closed sheets on 10 days, with the number of book stock
 //   readings (GetStockAt).
-#include "uBenchWmsDatabase.h"
+#include "uBenchWmsCountDatabase.h"
 #include "uBenchFigures.h"
 
 #include "platform/uDbConnection.h"
 #include "stock/uStockInventoryRepository.h"
 #include "wms_tasks/uWmsCountCompletion.h"
-#include "wms_tasks/uWmsCountRepository.h"
-#include "wms_tasks/uWmsCountSchema.h"
 
 #include <map>
 #include <memory>
@@ -24,17 +22,10 @@ namespace {
 constexpr int CountedLocations = 2000;
 constexpr int CountedGoods = 500;
 
-struct TBenchCountDatabase : TBenchWmsDatabase {
-  std::unique_ptr<TWmsCountRepository> Counts;
+struct TBenchCountDatabase : TBenchWmsCountDatabase {
   QList<int32_t> Goods;     // the 500 goods of the counted locations
   QList<int32_t> Locations; // C00001...C02000 of the main warehouse
   int32_t SheetId = 0;
-
-  TBenchCountDatabase() {
-    RegisterWmsCountMigrations();
-    Counts = std::make_unique<TWmsCountRepository>(Wms.get());
-    Counts->CreateSchema();
-  }
 
   // 2,000 locations of three goods each (of 500 without batches), put away beside the ledger.
   void AddCountedLocations() {
@@ -74,10 +65,7 @@ struct TBenchCountDatabase : TBenchWmsDatabase {
     scope.CodeTo = QStringLiteral("C02000");
     Counts->CreateSheet(sheet, scope, QStringLiteral("Jan"));
     SheetId = sheet.Id;
-    const QString id = QString::number(SheetId);
-    Exec("UPDATE wms_spis_pozycja SET spisano = stan - CASE WHEN id % 4 = 0 THEN 1 WHEN id % 7 = 0 THEN -1 ELSE 0 END "
-         "WHERE id_wms_spis = " + id);
-    Exec("UPDATE wms_spis_lokalizacja SET spisana = 1 WHERE id_wms_spis = " + id);
+    MarkSheetCounted(SheetId);
   }
 };
 

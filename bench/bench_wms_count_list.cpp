@@ -3,11 +3,9 @@
 // - the preview after a keystroke in "Adresy od:" at most 50 ms; the read of the warehouse's active
 //   locations made once per warehouse choice printed apart;
 // - LoadSheets of a firm with 1,000 counts at most 0.5 s.
-#include "uBenchWmsDatabase.h"
+#include "uBenchWmsCountDatabase.h"
 #include "uBenchFigures.h"
 
-#include "wms_tasks/uWmsCountRepository.h"
-#include "wms_tasks/uWmsCountSchema.h"
 #include "wms_ui/uWmsCountNewForm.h"
 #include "wms_ui/uWmsCountSheetsForm.h"
 
@@ -24,15 +22,7 @@ constexpr int cLocations = 10000;
 constexpr int cSheets = 1000;
 constexpr int cKeystrokes = 40;
 
-struct TBenchCountListDatabase : TBenchWmsDatabase {
-  std::unique_ptr<TWmsCountRepository> Counts;
-
-  TBenchCountListDatabase() {
-    RegisterWmsCountMigrations();
-    Counts = std::make_unique<TWmsCountRepository>(Wms.get());
-    Counts->CreateSchema();
-  }
-};
+using TBenchCountListDatabase = TBenchWmsCountDatabase;
 
 TBenchCountListDatabase& Database() {
   static TBenchCountListDatabase* db = [] {

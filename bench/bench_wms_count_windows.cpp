@@ -5,12 +5,10 @@
 //   window's fills printed apart;
 // - LoadPlan of the closing dialog over 2,000 counted locations: the repository's Plan and the window's
 //   fills and summary printed apart; the window's part at most 0.3 s.
-#include "uBenchWmsDatabase.h"
+#include "uBenchWmsCountDatabase.h"
 #include "uBenchFigures.h"
 
 #include "platform/uDbConnection.h"
-#include "wms_tasks/uWmsCountRepository.h"
-#include "wms_tasks/uWmsCountSchema.h"
 #include "wms_ui/uWmsCountCloseForm.h"
 #include "wms_ui/uWmsCountSheetForm.h"
 
@@ -28,19 +26,12 @@ constexpr int SheetLocations = 5000;
 constexpr int LinesPerLocation = 4;
 constexpr int CountedLocations = 2000;
 
-struct TBenchCountWindowsDatabase : TBenchWmsDatabase {
-  std::unique_ptr<TWmsCountRepository> Counts;
+struct TBenchCountWindowsDatabase : TBenchWmsCountDatabase {
   QList<int32_t> Goods;
   int32_t ScanSheetId = 0;
   int32_t PlanSheetId = 0;
   int32_t ScanLocation = 0;
   QString ScanCode = QStringLiteral("5901234123457");
-
-  TBenchCountWindowsDatabase() {
-    RegisterWmsCountMigrations();
-    Counts = std::make_unique<TWmsCountRepository>(Wms.get());
-    Counts->CreateSchema();
-  }
 
   // ACount locations APrefix00001... of the main warehouse, each holding APerLocation goods of 500.
   QList<int32_t> AddStockedLocations(const QString& APrefix, int ACount, int APerLocation) {
@@ -91,10 +82,7 @@ struct TBenchCountWindowsDatabase : TBenchWmsDatabase {
 
     AddStockedLocations(QStringLiteral("C"), CountedLocations, 3);
     PlanSheetId = AddSheet(QStringLiteral("C00001"), QStringLiteral("C02000"));
-    const QString id = QString::number(PlanSheetId);
-    Exec("UPDATE wms_spis_pozycja SET spisano = stan - CASE WHEN id % 4 = 0 THEN 1 WHEN id % 7 = 0 THEN -1 ELSE 0 END "
-         "WHERE id_wms_spis = " + id);
-    Exec("UPDATE wms_spis_lokalizacja SET spisana = 1 WHERE id_wms_spis = " + id);
+    MarkSheetCounted(PlanSheetId);
   }
 };
 

@@ -3,12 +3,10 @@
 // - CreateSheet of 2,000 locations with blocking (the median of three): the snapshot (a whole-warehouse
 //   GetStock, 5 s) apart, the rest 3 s;
 // - RegisterScan on a sheet of 10,000 lines: 50 ms per scan.
-#include "uBenchWmsDatabase.h"
+#include "uBenchWmsCountDatabase.h"
 #include "uBenchFigures.h"
 
 #include "platform/uDbConnection.h"
-#include "wms_tasks/uWmsCountRepository.h"
-#include "wms_tasks/uWmsCountSchema.h"
 
 #include <algorithm>
 #include <map>
@@ -18,15 +16,7 @@
 
 namespace {
 
-struct TBenchCountDatabase : TBenchWmsDatabase {
-  std::unique_ptr<TWmsCountRepository> Counts;
-
-  TBenchCountDatabase() {
-    RegisterWmsCountMigrations();
-    Counts = std::make_unique<TWmsCountRepository>(Wms.get());
-    Counts->CreateSchema();
-  }
-};
+using TBenchCountDatabase = TBenchWmsCountDatabase;
 
 // Made on first use, removed with its file at the end of the run.
 std::unique_ptr<TBenchCountDatabase> GDatabase;
